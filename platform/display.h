@@ -1,0 +1,52 @@
+// What a display does (present the screens, feed keys and tones, keep time), which one is in use, and the program's end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A display presents the core's text cells or framebuffer (whichever mode is in force), types keys
+// into the keyboard buffer, sounds tones and keeps the clock. It reads the core's state; it owns none of it.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Milliseconds since the display started.
+  virtual int64_t now_ms() = 0;
+  // Block until the keyboard buffer holds a key: the program waits without a time limit.
+  virtual void wait_key() = 0;
+  // Block until the clock reaches `deadline_ms`; with `stop_on_key`, return earlier once a key waits.
+  // Keys that arrive meanwhile go into the buffer.
+  virtual void wait_until(int64_t deadline_ms, bool stop_on_key) = 0;
+  // Take in waiting input without blocking; called at most about once a millisecond.
+  virtual void poll() = 0;
+  // Start a tone (hz > 0) or stop it (hz = 0).
+  virtual void tone(int hz) = 0;
+  // Put the terminal or window back as it was found; safe to call more than once.
+  virtual void shutdown() = 0;
+};
+
+// The display in use; the core calls it for every wait, tone and poll.
+void set_display(std::unique_ptr<Display> display);
+Display& display();
+bool has_display();
+
+// The program's one way out. `halt` runs the exit procedure once with the code (it may show a message,
+// wait for a key and change the exit status), then shuts the display down and ends the process with
+// the exit status (the code itself unless the exit procedure set another).
+// `halt_at_once` skips the exit procedure: used for SIGTERM, SIGHUP and the end of a key script.
+using ExitProc = void (*)(int code);
+void set_exit_proc(ExitProc proc);
+void set_exit_status(int status);
+[[noreturn]] void halt(int code);
+[[noreturn]] void halt_at_once(int status);
+// True while the exit procedure runs (a failure inside it is not caught again).
+bool halting();
+
+// Signals: SIGTERM and SIGHUP end the program at once (status 128 + signal), SIGINT ends it through
+// the exit procedure with code 255. The handlers only set a flag; every wait checks it.
+void install_signal_handlers();
+void check_signals();
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+// The graphics surface: an indexed framebuffer of PC colours 0..15 with the classic PC graphics operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Adapters reported by detection, and the modes of the one adapter this surface provides.
+inline constexpr int adapter_detect = 0;
+inline constexpr int adapter_vga = 9;
+inline constexpr int vga_lo = 0;   // 640x200
+inline constexpr int vga_med = 1;  // 640x350, the mode the program runs in
+inline constexpr int vga_hi = 2;   // 640x480, chosen by detection
+
+inline constexpr int max_width = 640;
+inline constexpr int max_height = 480;
+
+// Result codes.
+inline constexpr int gr_ok = 0;
+inline constexpr int gr_no_init_graph = -1;
+inline constexpr int gr_not_detected = -2;
+inline constexpr int gr_file_not_found = -3;
+inline constexpr int gr_invalid_driver = -4;
+inline constexpr int gr_no_load_mem = -5;
+inline constexpr int gr_invalid_mode = -10;
+inline constexpr int gr_error = -11;
+
+// Line styles and thicknesses.
+inline constexpr int solid_line = 0;
+inline constexpr int dotted_line = 1;  // two pixels on, two off along the line
+inline constexpr int center_line = 2;
+inline constexpr int dashed_line = 3;
+inline constexpr int userbit_line = 4;
+inline constexpr int norm_width = 1;
+inline constexpr int thick_width = 3;
+
+// Fill patterns: empty fills with the background colour, solid with the fill colour.
+inline constexpr int empty_fill = 0;
+inline constexpr int solid_fill = 1;
+
+// Text: font 0 is the 8x8 bitmap font; direction 0 horizontal; justification.
+inline constexpr int default_font = 0;
+inline constexpr int horiz_dir = 0;
+inline constexpr int left_text = 0, center_text = 1, right_text = 2;
+inline constexpr int bottom_text = 0, top_text = 2;  // vertical: 0 bottom, 1 centre, 2 top
+
+struct LineSettings {
+  int style, pattern, thickness;
+};
+struct TextSettings {
+  int font, direction, char_size, horiz, vert;
+};
+struct FillSettings {
+  int pattern, colour;
+};
+struct ViewportSettings {
+  int left, top, right, bottom;
+  bool clip;
+};
+
+// Start and stop.
+void detect_graph(int& driver, int& mode);
+// driver 0 detects; the directory names where driver files lie and is not needed by this surface.
+// On success the graphics screen is in force (cleared, defaults set); driver and mode say what started.
+void init_graph(int& driver, int& mode, std::string_view driver_dir);
+int graph_result();  // the last result code; reading it resets it to gr_ok
+std::string grapherror_msg(int code);
+void set_graph_mode(int mode);  // clears the screen and sets the defaults
+void graph_defaults();
+void close_graph();  // back to the text mode in force before init_graph
+bool graphics_mode();  // the graphics screen is shown (not the text screen)
+
+// Queries.
+int get_max_x();
+int get_max_y();
+void get_aspect_ratio(int& xasp, int& yasp);
+int get_x();
+int get_y();
+int get_color();
+int get_bk_color();
+int get_pixel(int x, int y);  // viewport-relative; 0 outside the screen
+int text_width(std::string_view text);
+int text_height(std::string_view text);
+LineSettings get_line_settings();
+TextSettings get_text_settings();
+FillSettings get_fill_settings();
+ViewportSettings get_view_settings();
+
+// Drawing; coordinates are relative to the viewport and clipped to it when clipping is on.
+void move_to(int x, int y);
+void line_to(int x, int y);
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int x1, int y1, int x2, int y2);
+void bar(int x1, int y1, int x2, int y2);  // filled with the fill style, no border
+void circle(int x, int y, int radius);     // radius in x; y radius corrected by the aspect ratio
+void put_pixel(int x, int y, int colour);
+void out_text_xy(int x, int y, std::string_view text);  // only the characters' pixels, in the drawing colour
+void clear_device();     // whole screen to the background colour, viewport reset, position (0, 0)
+void clear_viewport();   // viewport to the background colour, position (0, 0)
+void set_viewport(int x1, int y1, int x2, int y2, bool clip);
+
+// State.
+void set_color(int colour);
+void set_bk_color(int colour);
+void set_line_style(int style, unsigned pattern, int thickness);
+void set_fill_style(int pattern, int colour);
+void set_text_style(int font, int direction, int char_size);
+void set_text_justify(int horiz, int vert);
+
+// Images: ((width + 7) / 8) bytes a row and plane, 4 planes, times the height, plus 6; 0 when over 65535.
+unsigned image_size(int x1, int y1, int x2, int y2);
+void get_image(int x1, int y1, int x2, int y2, void* buffer);  // buffer of image_size bytes
+void put_image(int x, int y, const void* buffer);                  // copy
+
+// The framebuffer as the displays read it: get_max_y()+1 rows of max_width colour numbers.
+const uint8_t* framebuffer();
+// The PC palette as 0xRRGGBB.
+uint32_t palette_rgb(int colour);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// The printer channel: the first parallel printer (or a device, named pipe or file given by path) as a raw byte channel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr const char* default_printer_path = "/dev/lp0";
+
+// Open the channel once at start-up for raw output; a regular file is appended to, never truncated.
+// When it cannot be opened the program still runs and the status reads "off line".
+void open_printer(const std::string& path);
+void close_printer();
+bool printer_open();
+
+// The PC firmware's printer status byte: bit 0 time-out, bit 3 I/O error, bit 4 selected,
+// bit 5 out of paper, bit 7 not busy. 0 when the channel is not open ("off line").
+// A file or a pipe is always ready (0x90).
+uint8_t printer_status();
+
+// Write bytes unchanged. Returns 0 on success, otherwise a file error code below 200
+// (a closed pipe, a full disk or a device that went away); never raises a signal.
+int printer_write(const void* data, size_t size);
+
+}  // namespace platform

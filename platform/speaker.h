@@ -1,0 +1,22 @@
+// The PC speaker and the clock: tones in hertz, waits in milliseconds, the time in milliseconds.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Start a tone of `hz` hertz (0 or less stops it); it sounds until stopped.
+void sound(int hz);
+// Stop the tone.
+void nosound();
+// Wait `ms` milliseconds (0 or less: return at once). Keys typed meanwhile stay in the buffer.
+void delay_ms(int ms);
+// Wait until the clock reaches `deadline_ms` or a key waits, whichever comes first; true when a key waits.
+// This is how a paced computation waits: it sleeps, never spins.
+bool wait_key_until(int64_t deadline_ms);
+// The clock: milliseconds since the display started (virtual on the headless display).
+int64_t clock_ms();
+// The tone now sounding, 0 for none.
+int current_tone();
+
+}  // namespace platform
