@@ -1,0 +1,148 @@
+// The command line: options, the choice of display, and the start of the program on it.
+#include "solver/cmdline.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+#include "solver/driver.h"
+
+namespace solver {
+
+namespace {
+
+struct {
+  Options options;  // the options in force once the command line is read
+} state;
+
+constexpr const char* version_text = "kolventa 1.0.0\n";
+
+constexpr const char* usage_text =
+    "Usage: kolventa [-m] [--window | --headless] [--keys FILE] [--snap-dir DIR]\n"
+    "                [--printer PATH] [--pace N] [--text-mode N] [--help] [--version]\n"
+    "\n"
+    "Shows how five one-step methods solve the equation of the circle\n"
+    "x' = -Omega*y, y' = Omega*x from the start point (1, 0).\n"
+    "\n"
+    "Options:\n"
+    "  -m              monochrome colours (only as the first argument; /m and -M too)\n"
+    "  --window        show the program in a window (the default when a desktop is reachable)\n"
+    "  --headless      no window and no sound: keys from a script, a virtual clock\n"
+    "  --keys FILE     the key script of --headless (- reads standard input)\n"
+    "  --snap-dir DIR  where --headless writes snapshots and sound.log (default: .)\n"
+    "  --printer PATH  the printer channel: a device, a named pipe or a file to append to\n"
+    "                  (default: /dev/lp0)\n"
+    "  --pace N        steps a run makes per second (default 200; 0: as fast as possible)\n"
+    "  --text-mode N   text mode the headless console starts in (3 colour, 7 monochrome;\n"
+    "                  0 and 1 are the 40-column modes the program refuses)\n"
+    "  --help          print this text\n"
+    "  --version       print the name and version\n"
+    "\n"
+    "Key script (--keys): tokens separated by white space, # starts a comment.\n"
+    "  Enter Esc Space Tab Backspace Ctrl+Backspace Ctrl+Enter F1..F10 Up Down Left Right\n"
+    "  Home End PgUp PgDn Ins Del Ctrl+Left Ctrl+Right Alt+G   named keys\n"
+    "  x               a single printable character types that key\n"
+    "  \"text\"          types the characters of the text\n"
+    "  wait:MS         the next key comes MS milliseconds after the previous key was read\n"
+    "  snap:NAME       writes the screen just before the next key: NAME.txt and NAME.attr\n"
+    "                  (text) or NAME.png (graphics), and NAME.json\n"
+    "When the script has no key left while the program waits, it ends with status 3.\n";
+
+int usage_error(const char* message, const char* argument) {
+  std::fprintf(stderr, "kolventa: %s%s%s\n\n%s", message, argument ? ": " : "", argument ? argument : "",
+               usage_text);
+  return 2;
+}
+
+bool parse_int(const char* text, int low, int high, int& out) {
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, value);
+  if (ec != std::errc() || ptr != end || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+// The monochrome switch: the second character of the first argument is M or m (as in /M or -m).
+bool is_mono_switch(const char* arg) {
+  return (arg[0] == '-' || arg[0] == '/') && (arg[1] == 'm' || arg[1] == 'M') && arg[2] == '\0';
+}
+
+}  // namespace
+
+const Options& options() { return state.options; }
+
+int program_main(int argc, char** argv) {
+  Options& opt = state.options;
+  int text_mode = 3;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (i == 1 && is_mono_switch(arg)) continue;
+    if (std::strcmp(arg, "--help") == 0) {
+      std::fputs(usage_text, stdout);
+      return 0;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      std::fputs(version_text, stdout);
+      return 0;
+    }
+    if (std::strcmp(arg, "--window") == 0) {
+      opt.window = true;
+    } else if (std::strcmp(arg, "--headless") == 0) {
+      opt.headless = true;
+    } else if (std::strcmp(arg, "--keys") == 0 || std::strcmp(arg, "--snap-dir") == 0 ||
+               std::strcmp(arg, "--printer") == 0) {
+      const char* v = value();
+      if (!v || !*v) return usage_error("option needs a value", arg);
+      if (arg[2] == 'k') opt.keys_path = v;
+      else if (arg[2] == 's') opt.snap_dir = v;
+      else opt.printer_path = v;
+    } else if (std::strcmp(arg, "--pace") == 0) {
+      const char* v = value();
+      if (!v || !parse_int(v, 0, 1000000, opt.pace))
+        return usage_error("--pace takes a whole number of steps per second from 0 to 1000000", v);
+    } else if (std::strcmp(arg, "--text-mode") == 0) {
+      const char* v = value();
+      if (!v || !parse_int(v, 0, 7, text_mode) || !(text_mode <= 3 || text_mode == 7))
+        return usage_error("--text-mode takes 0, 1, 2, 3 or 7", v);
+    } else if (is_mono_switch(arg)) {
+      return usage_error("the monochrome switch counts only as the first argument", arg);
+    } else {
+      return usage_error("unknown option", arg);
+    }
+  }
+  if (opt.headless && opt.window) return usage_error("choose one display: --window or --headless", nullptr);
+  if (!opt.keys_path.empty() && !opt.headless) return usage_error("--keys goes with --headless", nullptr);
+  if (opt.headless && opt.keys_path.empty()) return usage_error("--headless needs --keys FILE", nullptr);
+  if (text_mode != 3 && !opt.headless) return usage_error("--text-mode goes with --headless", nullptr);
+
+  std::string error;
+  std::unique_ptr<platform::Display> display;
+  if (opt.headless) {
+    platform::HeadlessOptions headless;
+    headless.keys_path = opt.keys_path;
+    headless.snap_dir = opt.snap_dir;
+    headless.start_mode = text_mode;
+    display = platform::make_headless_display(headless, error);
+  } else if (opt.window || platform::window_available()) {
+    display = platform::make_window_display(error);
+  } else {
+    error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "use --window with a desktop, or --headless --keys FILE";
+  }
+  if (!display) {
+    std::fprintf(stderr, "kolventa: %s\n", error.c_str());
+    return 2;
+  }
+  platform::set_display(std::move(display));
+  platform::install_signal_handlers();
+  return run_program(argc, argv);
+}
+
+}  // namespace solver
