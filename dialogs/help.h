@@ -1,0 +1,50 @@
+// The help viewer: the help-topic table, the help file's name, the help-file reader and show_help.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dialogs {
+
+inline constexpr int help_slot_count = 23;  // slots 0..22
+inline constexpr int help_line_chars = 60;  // characters of a help line that are shown
+inline constexpr int help_page_lines = 20;  // lines on one page
+inline constexpr int help_max_lines = 80;   // lines of a topic that are kept (four pages)
+inline constexpr int help_bad_number = 106; // run-time error code of a malformed header number
+
+// Start-up: every slot of the table 0 (no help), the file name empty.
+void init_help();
+
+// The help-topic table. Slot 0: the topic of the entry form on the screen; slots 1..22: the topics of
+// items 1..22 of the list on the screen. A topic of 0 or less means no help. Slot must be 0..22.
+// Callers write it directly: dialogs::help_topics(0) = 13;
+int8_t& help_topics(int slot);
+
+// The full path of the help file, read by show_help on every call. Cut to 80 characters.
+void set_help_file_name(std::string_view name);
+const std::string& help_file_name();
+
+// One topic as read from a help file.
+struct HelpTopic {
+  int error_code = 0;              // 0, or help_bad_number when a header number is malformed
+  std::vector<std::string> lines;  // the topic's lines (at most 80), each cut to its first 60 characters
+};
+
+// Read topic `topic` (1 or more) out of the whole contents of a help file. Pure and total: any bytes
+// give a result. The file's rules: a Ctrl+Z (26) ends it; lines end with CR LF or a lone CR, a lone LF is
+// a character of its line; the header holds the line counts of topics 1, 2, ... as decimal integers in
+// -32768..32767, each preceded by any characters of code 32 or less and ended by the next one; a number
+// beyond the end of the file reads as 0; after the topic's own number the rest of that line is skipped
+// and the text lines start on the next line. A negative count reads as no lines, a count above 80 as 80;
+// missing lines read as empty. A token that is not such a number gives error_code 106 and no lines.
+HelpTopic read_help_topic(std::string_view file, int topic);
+
+// Show the topic help_topics(slot) in a box, twenty lines a page (PgDn, PgUp), until Esc; the screen,
+// row 25 and the cursor are left as they were. A topic of 0 or less: nothing. A missing help file:
+// the message "Brak pliku " with the file name. A malformed header number: the run-time error 106.
+// Slot must be 0..22.
+void show_help(int slot);
+
+}  // namespace dialogs
