@@ -1,0 +1,164 @@
+// The program driver: start-up order, driver state and defaults, the title, the menu loop and start_run.
+#include "solver/driver.h"
+
+#include <string>
+
+#include "dialogs/choice.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/help.h"
+#include "graphics/print.h"
+#include "graphics/startup.h"
+#include "platform/display.h"
+#include "solver/cmdline.h"
+#include "solver/run.h"
+#include "solver/selection.h"
+#include "solver/title_menu.h"
+#include "textui/box.h"
+#include "textui/exits.h"
+#include "textui/hints.h"
+#include "textui/screens.h"
+#include "textui/settings.h"
+#include "twindows/twindows.h"
+
+namespace solver {
+
+namespace {
+
+struct {
+  DriverState work;              // the user's work: method, values and flags
+  bool run_loop_active = false;  // start_run's loop of runs is under way
+  bool next_run = false;         // the dialogs after N asked that loop for one more run
+} state;
+
+constexpr const char* program_name = "KOLVENTA";
+constexpr const char* help_file = "KOLVENTA.HLP";
+constexpr int menu_entries = 5;
+constexpr int choice_info = 1;
+constexpr int choice_method = 2;
+constexpr int choice_values = 3;
+constexpr int choice_start = 4;
+constexpr int choice_end = 5;
+constexpr int help_program = 7;
+constexpr const char* no_method_message = " NIE WYBRALES METODY NUMERYCZNEJ ";
+constexpr const char* no_values_message = " NIE NADALES WARTOSCI PARAMETROM OBLICZEN ";
+
+const dialogs::ItemList& menu_texts() {
+  static const dialogs::ItemList entries = {
+      "    Informacje                        ",
+      "    wybor Metody                      ",
+      "    wybor wartosci Parametrow         ",
+      "    Start                             ",
+      "    Koniec                            ",
+  };
+  return entries;
+}
+
+// Title screen: banner and credits, the box with the three title lines, the box with the program's name.
+void show_title() {
+  title_screen(title_colors());
+  textui::draw_box({"", "", textui::title_box_colors(), 18, 63, 16, 20});
+  const uint8_t line_attr = textui::mono_display() ? 0x0F : 0x1F;
+  centre_line(17, line_attr, "ROZWIAZYWANIE");
+  centre_line(18, line_attr, "ZE STALYM KROKIEM");
+  centre_line(19, line_attr, "ROWNANIA ROZNICZKOWEGO OKREGU");
+  textui::draw_box({"PROGRAM KOLVENTA", "", textui::title_box_colors(), 29, 52, 21, 23});
+}
+
+// The start-up routines of the modules, each after those it reads.
+void start_modules(int argc, char** argv) {
+  textui::init_settings(argc, argv);                     // scheme, colour words, screen stack, epsilon
+  twindows::init_TWindows();                             // display check, console reset
+  graphics::init_printer(options().printer_path);        // the printer channel for raw output
+  // VPorts starts not ready by itself: it has no start-up routine to call.
+  textui::init_exits();                                  // the one exit handler, fallback_dir
+  graphics::init_graphics_startup();                     // the next start of graphics is the first
+  dialogs::init_dialogs();                               // help table empty, restore_flag on
+  init_title_menu();                                     // title colours, menu choice 1
+}
+
+}  // namespace
+
+DriverState& driver_state() { return state.work; }
+
+void set_driver_defaults() {
+  state.work = DriverState{};
+  state.work.label_fill = textui::mono_display() ? 0 : 1;
+  set_run_ended(false);
+}
+
+void dispatch_menu_choice(int choice) {
+  DriverState& s = state.work;
+  switch (choice) {
+    case choice_info:
+      dialogs::help_topics(1) = help_program;
+      dialogs::show_help(1);
+      break;
+    case choice_method:
+      choose_method();
+      break;
+    case choice_values:
+      if (s.method == 0) {
+        textui::message_box(no_method_message);
+        break;
+      }
+      textui::refresh_screen();
+      s.from_run = false;
+      enter_parameters();
+      break;
+    case choice_start:
+      start_run();
+      break;
+    case choice_end:
+      textui::final_cleanup();
+      break;
+    default:
+      break;
+  }
+}
+
+void driver_body() {
+  show_title();
+  textui::await_start();  // Esc ends the program here
+  dialogs::set_help_file_name(help_file);
+  dialogs::set_help_file_name(textui::program_dir_path(dialogs::help_file_name()));
+  set_driver_defaults();
+  int choice = 0;
+  do {
+    program_menu(program_name, menu_entries, menu_texts());
+    choice = menu_choice();
+    state.work.from_run = false;
+    dispatch_menu_choice(choice);
+  } while (choice != choice_end);
+}
+
+int run_program(int argc, char** argv) {
+  start_modules(argc, argv);
+  driver_body();
+  platform::halt(0);
+}
+
+void start_run() {
+  DriverState& s = state.work;
+  if (state.run_loop_active) {
+    // Reached from the dialogs after N in a run: the loop below starts the next run once they return.
+    s.from_run = false;
+    state.next_run = true;
+    return;
+  }
+  state.run_loop_active = true;
+  do {
+    state.next_run = false;
+    s.from_run = false;
+    if (s.method == 0) {
+      textui::message_box(no_method_message);
+    } else if (s.values_missing) {
+      textui::message_box(no_values_message);
+    } else {
+      run_solution();
+      if (s.from_run) method_chosen();  // N: the dialogs, which end by asking for the next run
+    }
+  } while (state.next_run);
+  state.run_loop_active = false;
+}
+
+}  // namespace solver

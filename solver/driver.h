@@ -1,0 +1,44 @@
+// The program driver: start-up of every module in its order, the user's work state, the title, the menu loop and start_run.
+#pragma once
+
+namespace solver {
+
+// The state of the user's work, read and written by the dialog chain and the run.
+struct DriverState {
+  int method = 0;              // chosen method 1..5; 0 when none is chosen
+  long double P = 1.0L;        // parameter of method 3 (0.5 whenever method 2 is chosen)
+  long double Omega = 1.0L;    // angular speed
+  long double h = 0.1L;        // constant step; the values form gives it the sign of Tmax
+  long double Tmax = 500.0L;   // end time of a run
+  bool values_missing = true;  // the values form has never been opened
+  bool from_run = false;       // the dialogs were entered from a run by N: they end by starting the next run
+  bool line_mode = false;      // draw by line segments (true) or single pixels (false)
+  int label_fill = 1;          // fill colour of the run screen's labels: 1 colour, 0 monochrome
+};
+
+// The driver state; its defaults are set once the title screen has been passed.
+DriverState& driver_state();
+
+// The program: the start-up routines of all modules in their fixed order (the toolkit reads the
+// monochrome switch from argv), the title screen, then the menu loop until "Koniec"; ends with exit
+// code 0 through platform::halt. Never returns.
+[[noreturn]] int run_program(int argc, char** argv);
+
+// The driver body alone (title screen, help file path, defaults, menu loop), for tests that have run
+// the start-up routines themselves. Returns after "Koniec" and the final clean-up.
+void driver_body();
+
+// Gives the driver state its defaults (label_fill by the scheme in force).
+void set_driver_defaults();
+
+// "Start", and the end of the dialog chain after N in a run: no method gives " NIE WYBRALES METODY
+// NUMERYCZNEJ ", values never opened " NIE NADALES WARTOSCI PARAMETROM OBLICZEN ", otherwise the run.
+// Runs follow one another in a loop while the user asks for new values with N: a start_run reached from
+// inside the dialogs of a run only asks for the next run, so the call depth stays the same however many
+// runs follow.
+void start_run();
+
+// The menu's dispatch of choice 1..5 (5 runs the final clean-up); for tests of single entries.
+void dispatch_menu_choice(int choice);
+
+}  // namespace solver

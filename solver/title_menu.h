@@ -1,0 +1,48 @@
+// The title screen, the centred line, the program menu with its exit question, and the help-table filler for lists.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dialogs/choice.h"
+#include "textui/box.h"
+
+namespace solver {
+
+// Start-up (after the toolkit and the dialogs): the title colour word by the scheme and the menu's
+// remembered choice 1.
+void init_title_menu();
+
+// The title colour word chosen at start-up: 0x0007F7F7 monochrome, 0x66032EE7 colour. Bits 28..31 give
+// the background, bits 4..7 the banner colour, bits 0..3 the colour the screen is cleared with.
+textui::ColorWord title_colors();
+
+// The title screen's fixed texts: the nine banner rows (screen rows 6..14, from column 3), the two
+// credit lines (rows 2 and 4) and the key line (row 25).
+inline constexpr int banner_first_row = 6;
+inline constexpr int banner_rows = 9;
+extern const std::string_view banner[banner_rows];
+extern const std::string_view credit_project_line;
+extern const std::string_view credit_authors_line;
+extern const std::string_view title_key_line;
+
+// Clears the screen in the word's background and text colour, hides the cursor, draws the banner in its
+// attribute over columns 3..77 of rows 6..14, and the credit and key lines in white on the background.
+void title_screen(textui::ColorWord colors);
+
+// Writes `text` (cut to 80) centred on `row` from column 41 - length div 2, colours its cells with `attr`
+// and puts the cursor at column 76 of that row.
+void centre_line(int row, uint8_t attr, std::string_view text);
+
+// The program menu "Oferta programu " + name (name cut to 23) with n entries (1..22) centred on column
+// 40 from row 5. Esc asks " Czy koniec pracy programu " + name + "? " (only Enter, T or N answer):
+// "Nie" shows the menu again, "Tak" gives the last entry. Leaves the choice 1..n in menu_choice().
+void program_menu(std::string_view name, int n, const dialogs::ItemList& entries);
+// The menu entry chosen last (1 at start-up); 0 only between an Esc and the answer "Nie".
+int menu_choice();
+
+// The help pages of what is on the screen: n = 0 sets slot 0 (a form) to a; n > 0 sets slots 1..n
+// (the lines of a list) to a + b*i; a negative n does nothing.
+void set_help_topics(int n, int a, int b);
+
+}  // namespace solver
