@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 namespace textui {
 
@@ -14,6 +15,10 @@ void set_graphics_active(bool active);
 // and installs the failure handlers (heap exhaustion 203, uncaught exceptions, fatal signals on an
 // alternate signal stack: stack overflow 202, faults in the 216 range, integer division by zero 200).
 void init_exits();
+// The failure handlers alone (init_exits installs them): a new-handler (203), a terminate handler
+// (std::bad_alloc 203, any other uncaught exception 217), and SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT
+// and SIGSYS caught on an alternate signal stack and mapped by fatal_signal_code.
+void install_failure_handlers();
 
 // close_VPorts if graphics is open; then show the last saved text screen again; graphics_active false.
 void leave_graphics();
@@ -49,8 +54,13 @@ void check_float_errors();
 // The code for a set of raised fenv flags (FE_*), 0 when none of the three is among them.
 int float_error_code(int raised_flags);
 
-// The code for a fatal signal (its si_code, and whether the fault address lies on the stack's guard).
+// The code for a fatal signal, from its si_code and whether the fault lies just below the stack:
+// SIGSEGV 202 on the stack's edge, else 216; SIGFPE by si_code (integer division 200, integer
+// overflow 215, float division 200, overflow 205, underflow 206, invalid 207, other 207);
+// SIGABRT 217; SIGBUS, SIGILL, SIGSYS and any other 216.
 int fatal_signal_code(int signo, int si_code, bool stack_overflow);
+// The code for an exception that reached std::terminate: 203 for std::bad_alloc, 217 otherwise.
+int uncaught_exception_code(std::exception_ptr exception);
 
 // Forget graphics_active (tests that reuse the process).
 void reset_exits();

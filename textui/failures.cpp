@@ -1,0 +1,166 @@
+// This platform's failures mapped onto run-time error codes: heap, uncaught exceptions, fatal signals,
+// floating-point flags and file errors, all ending in the exit handler.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cfenv>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "platform/display.h"
+#include "textui/exits.h"
+
+namespace textui {
+
+namespace {
+
+// What the failure handlers need ready before anything fails.
+struct {
+  void* alt_stack = nullptr;      // the alternate signal stack (mapped once)
+  size_t alt_stack_size = 1 << 20;
+  void* heap_reserve = nullptr;   // freed when the heap runs out, so that the exit handler can work
+  uintptr_t stack_low = 0;        // lowest address of the main stack, 0 when unknown
+} failures;
+
+constexpr size_t heap_reserve_size = 256 * 1024;
+constexpr uintptr_t stack_edge = 1 << 20;  // a fault this far below or 64 KiB into the stack is an overflow
+
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS};
+
+[[noreturn]] void end_with(int code) {
+  if (platform::halting()) platform::halt_at_once(code);
+  platform::halt(code);
+}
+
+void on_heap_exhausted() {
+  std::free(failures.heap_reserve);
+  failures.heap_reserve = nullptr;
+  end_with(203);
+}
+
+[[noreturn]] void on_terminate() { end_with(uncaught_exception_code(std::current_exception())); }
+
+bool on_stack_edge(const void* address) {
+  auto a = reinterpret_cast<uintptr_t>(address);
+  return failures.stack_low != 0 && a + stack_edge >= failures.stack_low && a < failures.stack_low + 64 * 1024;
+}
+
+// A synchronous fault cannot be returned from (the instruction would fault again), so the handler ends
+// the program from here, on the alternate stack: the exit handler shows its box and the display is put
+// back. SA_RESETHAND makes a second fault while it runs end the process by the default action.
+void on_fatal_signal(int signo, siginfo_t* info, void*) {
+  bool overflow = signo == SIGSEGV && on_stack_edge(info->si_addr);
+  end_with(fatal_signal_code(signo, info->si_code, overflow));
+}
+
+void find_main_stack() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &low, &size) == 0) failures.stack_low = reinterpret_cast<uintptr_t>(low);
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+void install_failure_handlers() {
+  if (!failures.heap_reserve) failures.heap_reserve = std::malloc(heap_reserve_size);
+  std::set_new_handler(on_heap_exhausted);
+  std::set_terminate(on_terminate);
+  if (!failures.alt_stack) {
+    void* stack = ::mmap(nullptr, failures.alt_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+    if (stack != MAP_FAILED) failures.alt_stack = stack;
+  }
+  if (failures.alt_stack) {
+    stack_t ss{};
+    ss.ss_sp = failures.alt_stack;
+    ss.ss_size = failures.alt_stack_size;
+    ::sigaltstack(&ss, nullptr);
+  }
+  find_main_stack();
+  struct sigaction action {};
+  action.sa_sigaction = on_fatal_signal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signo : fatal_signals) ::sigaction(signo, &action, nullptr);
+}
+
+int fatal_signal_code(int signo, int si_code, bool stack_overflow) {
+  switch (signo) {
+    case SIGSEGV: return stack_overflow ? 202 : 216;
+    case SIGFPE:
+      switch (si_code) {
+        case FPE_INTDIV: return 200;
+        case FPE_INTOVF: return 215;
+        case FPE_FLTDIV: return 200;
+        case FPE_FLTOVF: return 205;
+        case FPE_FLTUND: return 206;
+        default: return 207;
+      }
+    case SIGABRT: return 217;
+    default: return 216;
+  }
+}
+
+int uncaught_exception_code(std::exception_ptr exception) {
+  if (!exception) return 217;
+  try {
+    std::rethrow_exception(exception);
+  } catch (const std::bad_alloc&) {
+    return 203;
+  } catch (...) {
+    return 217;
+  }
+}
+
+void run_error(int code) {
+  assert(code > 0 && code <= 255 && "run_error takes a run-time error code 1..255");
+  end_with(code);
+}
+
+int file_error_code(int errno_value) {
+  switch (errno_value) {
+    case ENOENT: return 2;     // file not found
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;      // path not found
+    case EMFILE:
+    case ENFILE: return 4;     // too many open files
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+    case EISDIR: return 5;     // file access denied
+    case EBADF: return 6;      // invalid file handle
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return 101;   // disk write error
+    case EIO: return 100;      // disk read error
+    default: return 5;
+  }
+}
+
+void clear_float_errors() { std::feclearexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID); }
+
+int float_error_code(int raised_flags) {
+  if (raised_flags & FE_DIVBYZERO) return 200;
+  if (raised_flags & FE_OVERFLOW) return 205;
+  if (raised_flags & FE_INVALID) return 207;
+  return 0;
+}
+
+void check_float_errors() {
+  int code = float_error_code(std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID));
+  if (code == 0) return;
+  clear_float_errors();
+  run_error(code);
+}
+
+}  // namespace textui
