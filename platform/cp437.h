@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -11,5 +13,10 @@ namespace platform {
 char32_t cp437_to_unicode(uint8_t code);
 // Append the UTF-8 form of a code page 437 character.
 void append_utf8(std::string& out, uint8_t code);
+// The code page 437 character shown as `c`, or -1 when there is none (a blank gives 32, not 0).
+int unicode_to_cp437(char32_t c);
+// Decode one UTF-8 character of `text` starting at `pos`: its length in bytes (0 when malformed or at
+// the end) and the character in `out`.
+size_t decode_utf8(std::string_view text, size_t pos, char32_t& out);
 
 }  // namespace platform

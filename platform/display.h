@@ -15,6 +15,8 @@ class Display {
   // Milliseconds since the display started.
   virtual int64_t now_ms() = 0;
   // Block until the keyboard buffer holds a key: the program waits without a time limit.
+  // It may return earlier (the core calls it again while the buffer is empty); it should return
+  // soon after a signal arrives (signal_pending()), so that the core can act on it.
   virtual void wait_key() = 0;
   // Block until the clock reaches `deadline_ms`; with `stop_on_key`, return earlier once a key waits.
   // Keys that arrive meanwhile go into the buffer.
@@ -28,6 +30,7 @@ class Display {
 };
 
 // The display in use; the core calls it for every wait, tone and poll.
+// Setting a new display shuts the old one down and forgets the tone sounding on it.
 void set_display(std::unique_ptr<Display> display);
 Display& display();
 bool has_display();
@@ -48,5 +51,7 @@ bool halting();
 // the exit procedure with code 255. The handlers only set a flag; every wait checks it.
 void install_signal_handlers();
 void check_signals();
+// True when a signal has arrived that check_signals has not yet acted on (for a display's blocking waits).
+bool signal_pending();
 
 }  // namespace platform

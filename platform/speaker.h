@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// Start a tone of `hz` hertz (0 or less stops it); it sounds until stopped.
+// Start a tone of `hz` hertz (0 or less stops it); it sounds until stopped. Only changes reach the
+// display: starting the tone that already sounds, or stopping when all is quiet, is no event.
 void sound(int hz);
 // Stop the tone.
 void nosound();
@@ -18,5 +19,7 @@ bool wait_key_until(int64_t deadline_ms);
 int64_t clock_ms();
 // The tone now sounding, 0 for none.
 int current_tone();
+// Forget the tone without telling the display: set_display calls it for a new display.
+void reset_speaker();
 
 }  // namespace platform

@@ -1,0 +1,204 @@
+// The headless display: keys from a script, a virtual clock, snapshots and a sound log in a directory.
+//
+// Implements: now_ms (the virtual clock, from 0), wait_key (types the script's next key, or ends the
+// program with status 3 when there is none), wait_until (moves the clock on, typing timed keys on the
+// way), poll (types timed keys that are due), tone (a line in sound.log), shutdown.
+#include "platform/headless.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/keyscript.h"
+#include "platform/snapshot.h"
+
+namespace platform {
+
+namespace {
+
+// When the script's next key (or its end) is typed:
+//  - an untimed key only when the program waits for a key with nothing typed ahead;
+//  - a timed key (after wait:MS) MS ms after the later of the last read of a byte and the moment the
+//    key before it was typed (or the start), during any wait or poll once the clock has got there.
+class HeadlessDisplay final : public Display {
+ public:
+  HeadlessDisplay(KeyScript script, int dir_fd, int sound_fd)
+      : script_(std::move(script)), dir_fd_(dir_fd), sound_fd_(sound_fd) {}
+  ~HeadlessDisplay() override { shutdown(); }
+
+  int64_t now_ms() override { return clock_; }
+
+  void wait_key() override {
+    if (key_waiting()) return;
+    if (next_ < script_.keys.size()) {
+      const ScriptKey& key = script_.keys[next_];
+      if (key.timed) clock_ = std::max(clock_, due(key.wait_ms));
+      type_next();
+      return;
+    }
+    if (script_.end_timed) clock_ = std::max(clock_, due(script_.end_wait_ms));
+    end_script();
+  }
+
+  void wait_until(int64_t deadline_ms, bool stop_on_key) override {
+    for (;;) {
+      deliver_due();
+      if (stop_on_key && key_waiting()) return;
+      const int64_t next = next_due();
+      if (next < 0 || next > deadline_ms) break;
+      clock_ = std::max(clock_, next);
+    }
+    clock_ = std::max(clock_, deadline_ms);
+  }
+
+  void poll() override { deliver_due(); }
+
+  void tone(int hz) override {
+    if (sound_fd_ < 0) return;
+    const std::string line = std::to_string(clock_) + " " + std::to_string(hz < 0 ? 0 : hz) + "\n";
+    if (::write(sound_fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      std::fprintf(stderr, "kolventa: cannot write sound.log: %s\n", std::strerror(errno));
+  }
+
+  void shutdown() override {
+    if (sound_fd_ >= 0) ::close(sound_fd_);
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    sound_fd_ = dir_fd_ = -1;
+  }
+
+ private:
+  // The clock at which a key waiting `wait_ms` is due.
+  int64_t due(int64_t wait_ms) const { return std::max<int64_t>(last_read_ms(), last_typed_) + wait_ms; }
+
+  // The clock at which the next timed event (a key or the end) is due, -1 when the next is untimed.
+  int64_t next_due() const {
+    if (next_ < script_.keys.size()) {
+      const ScriptKey& key = script_.keys[next_];
+      return key.timed ? due(key.wait_ms) : -1;
+    }
+    if (script_.end_timed && !ended_) return due(script_.end_wait_ms);
+    return -1;
+  }
+
+  void deliver_due() {
+    for (int64_t at = next_due(); at >= 0 && at <= clock_; at = next_due()) {
+      if (next_ < script_.keys.size()) type_next();
+      else end_script();
+    }
+  }
+
+  void type_next() {
+    const ScriptKey& key = script_.keys[next_++];
+    take_snaps(key.snaps);
+    type_key(key.key);  // into a full buffer the key is lost, as on a PC
+    last_typed_ = clock_;
+  }
+
+  void take_snaps(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      std::string error;
+      if (dir_fd_ < 0 || !write_snapshot(dir_fd_, name, clock_, error))
+        std::fprintf(stderr, "kolventa: snapshot %s: %s\n", name.c_str(), error.c_str());
+    }
+  }
+
+  [[noreturn]] void end_script() {
+    ended_ = true;
+    take_snaps(script_.end_snaps);
+    std::fputs("kolventa: key script ended\n", stderr);
+    halt_at_once(3);
+  }
+
+  KeyScript script_;
+  size_t next_ = 0;         // the script's next key
+  int64_t clock_ = 0;       // the virtual clock, ms
+  int64_t last_typed_ = 0;  // the clock when the last key was typed (0: the start)
+  bool ended_ = false;
+  int dir_fd_;    // the snapshot directory
+  int sound_fd_;  // sound.log in it
+};
+
+bool read_script(const std::string& path, std::string& text, std::string& error) {
+  if (path == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    text = all.str();
+    if (std::cin.bad()) {
+      error = "cannot read the key script from standard input";
+      return false;
+    }
+    return true;
+  }
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = "cannot read the key script " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    error = "cannot read the key script " + path + ": it is a directory";
+    return false;
+  }
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) {
+    error = "cannot read the key script " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> make_headless_display(const HeadlessOptions& options, std::string& error) {
+  const int mode = options.start_mode;
+  if (!((mode >= mode_bw40 && mode <= mode_co80) || mode == mode_mono)) {
+    error = "text mode " + std::to_string(mode) + " is not one of 0, 1, 2, 3 and 7";
+    return nullptr;
+  }
+  std::string text;
+  if (!read_script(options.keys_path, text, error)) return nullptr;
+  KeyScript script;
+  std::string parse_error;
+  if (!parse_key_script(text, script, parse_error)) {
+    error = "key script " + (options.keys_path == "-" ? std::string("(standard input)") : options.keys_path) +
+            ", " + parse_error;
+    return nullptr;
+  }
+  const std::string& dir = options.snap_dir.empty() ? std::string(".") : options.snap_dir;
+  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+    error = "cannot make the snapshot directory " + dir + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) {
+    error = "cannot open the snapshot directory " + dir + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  const int sound_fd =
+      ::openat(dir_fd, "sound.log", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (sound_fd < 0) {
+    error = "cannot write in the snapshot directory " + dir + ": " + std::strerror(errno);
+    ::close(dir_fd);
+    return nullptr;
+  }
+  init_console(options.start_mode);
+  reset_keyboard();
+  return std::make_unique<HeadlessDisplay>(std::move(script), dir_fd, sound_fd);
+}
+
+}  // namespace platform

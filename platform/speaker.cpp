@@ -1,0 +1,46 @@
+// The speaker and the clock, both kept by the display in use.
+#include "platform/speaker.h"
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+namespace {
+
+struct {
+  int tone = 0;  // the tone now sounding, 0 for none
+} speaker;
+
+// Tell the display only about changes, so that its sound log holds one line per real event.
+void set_tone(int hz) {
+  if (hz == speaker.tone) return;
+  speaker.tone = hz;
+  display().tone(hz);
+}
+
+}  // namespace
+
+void sound(int hz) { set_tone(hz > 0 ? hz : 0); }
+void nosound() { set_tone(0); }
+
+void delay_ms(int ms) {
+  check_signals();
+  if (ms <= 0) return;
+  display().wait_until(display().now_ms() + ms, false);
+  check_signals();
+}
+
+bool wait_key_until(int64_t deadline_ms) {
+  check_signals();
+  if (key_waiting()) return true;
+  display().wait_until(deadline_ms, true);
+  check_signals();
+  return key_waiting();
+}
+
+int64_t clock_ms() { return display().now_ms(); }
+int current_tone() { return speaker.tone; }
+void reset_speaker() { speaker.tone = 0; }
+
+}  // namespace platform
