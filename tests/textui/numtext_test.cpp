@@ -1,0 +1,195 @@
+// Tests of the number texts: fixed and floating forms, the panel and field texts, and the field parsers.
+#include "textui/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+using textui::fixed_text;
+using textui::float_text;
+
+struct FixedCase {
+  long double v;
+  int width, decimals;
+  const char* text;
+};
+
+TEST(FixedText, RoundsTheExactBinaryValue) {
+  const FixedCase cases[] = {
+      {0.125L, 0, 2, "0.13"},          // exact tie: away from zero
+      {-0.125L, 0, 2, "-0.13"},
+      {0.015625L, 0, 5, "0.01563"},    // 2^-6, exact tie
+      {0.375L, 6, 2, "  0.38"},
+      {2.5L, 0, 0, "3"},               // no point with 0 decimals; tie away from zero
+      {-2.5L, 3, 0, " -3"},
+      {0.1L, 0, 20, "0.10000000000000000000"},  // 0.1L is 0.1000000000000000000013553
+      {0.1L, 0, 25, "0.1000000000000000000013553"},
+      {1.005L, 0, 2, "1.00"},          // 1.005L lies below 1.005
+      {9.995L, 0, 2, "9.99"},
+      {9.9999L, 0, 2, "10.00"},        // the carry lengthens the integer part
+      {-999.999995L, 0, 5, "-1000.00000"},
+      {0, 5, 2, " 0.00"},
+      {-0.0L, 5, 2, " 0.00"},          // -0 is not negative
+      {-0.001L, 0, 2, "-0.00"},        // a negative value keeps its sign when it rounds to zero
+      {1.0L, 10, 5, "   1.00000"},
+      {-2.5L, 5, 2, "-2.50"},          // the scale numbers
+      {1.25L, 5, 2, " 1.25"},
+      {0, 4, 2, "0.00"},
+      {1, 8, 6, "1.000000"},           // the stability hint
+      {123456, 10, 5, "123456.00000"}, // longer than the width: never cut
+      {1e35L, 0, 0, "99999999999999999997871448567840768"},  // the extended value nearest 10^35
+      {1e35L, 0, 10, "99999999999999999997871448567840768.0000000000"},
+      {LDBL_TRUE_MIN, 0, 3, "0.000"},
+      {18446744073709551615.0L, 0, 1, "18446744073709551615.0"},
+      {std::numeric_limits<long double>::infinity(), 5, 2, "  INF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fixed_text(c.v, c.width, c.decimals), c.text) << (double)c.v << " " << c.decimals;
+    EXPECT_EQ(textui::fixed_text_exact(c.v, c.width, c.decimals), c.text) << (double)c.v;
+  }
+  EXPECT_EQ(fixed_text(LDBL_MAX, 0, 0).size(), 4933u);
+}
+
+struct FloatCase {
+  long double v;
+  int width;
+  const char* text;
+};
+
+TEST(FloatText, SignDigitPointDigitsAndFourDigitExponent) {
+  const FloatCase cases[] = {
+      {12345, 10, " 1.2E+0004"},
+      {-12345, 10, "-1.2E+0004"},
+      {9.96L, 10, " 1.0E+0001"},        // the carry raises the exponent
+      {9.94L, 10, " 9.9E+0000"},
+      {0.00005L, 10, " 5.0E-0005"},
+      {0.0625L, 10, " 6.3E-0002"},      // exact tie 6.25: away from zero
+      {-0.0625L, 10, "-6.3E-0002"},
+      {125, 10, " 1.3E+0002"},
+      {0, 10, " 0.0E+0000"},
+      {1e35L, 12, " 1.000E+0035"},      // the field editor's largest-value message
+      {1e35L, 9, " 1.0E+0035"},         // below width 10 the text is longer than the width
+      {1, 30, "     1.00000000000000000E+0000"},  // at most 17 further digits, then padding
+      {LDBL_MAX, 10, " 1.2E+4932"},
+      {LDBL_MIN, 12, " 3.362E-4932"},
+      {LDBL_TRUE_MIN, 10, " 3.6E-4951"},
+      {-std::numeric_limits<long double>::infinity(), 10, "      -INF"},
+      {std::numeric_limits<long double>::quiet_NaN(), 10, "       NAN"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(float_text(c.v, c.width), c.text) << (double)c.v;
+    EXPECT_EQ(textui::float_text_exact(c.v, c.width), c.text) << (double)c.v;
+  }
+}
+
+TEST(RealToText, FixedRangeAndFloatingOutsideIt) {
+  const FloatCase cases[] = {
+      {9999.99999L, 10, "9999.99999"}, {-999.99999L, 10, "-999.99999"}, {10000, 10, " 1.0E+0004"},
+      {-1000, 10, "-1.0E+0003"},       {0, 10, "   0.00000"},         {0.0001L, 10, "   0.00010"},
+      {-0.0001L, 10, "  -0.00010"},    {0.00005L, 10, " 5.0E-0005"},  {1, 10, "   1.00000"},
+      {0.1L, 10, "   0.10000"},        {-0.5L, 10, "  -0.50000"},     {1e-20L, 10, " 1.0E-0020"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(textui::real_to_text(c.v, c.width), c.text) << (double)c.v;
+}
+
+TEST(RealFieldText, FixedBelowTheWidthScientificFromIt) {
+  EXPECT_EQ(textui::real_field_text(1, 10, 5), "   1.00000");
+  EXPECT_EQ(textui::real_field_text(0.5L, 15, 10), "   0.5000000000");
+  EXPECT_EQ(textui::real_field_text(1e35L, 12, 12), " 1.000E+0035");
+  EXPECT_EQ(textui::real_field_text(-3, 10, 10), "-3.0E+0000");
+  EXPECT_EQ(textui::real_field_text(123456, 10, 5).size(), 12u);  // does not fit: the editor's " ?"
+  EXPECT_EQ(textui::real_field_text(-1234, 10, 5), "-1234.00000");  // one too long
+  EXPECT_EQ(textui::real_field_text(99999.999994L, 11, 5), "99999.99999");  // fills the width exactly
+  EXPECT_EQ(textui::integer_text(-32000, 7), " -32000");
+  EXPECT_EQ(textui::integer_text(2000000000, 10), "2000000000");
+}
+
+// The values around a tie: the tie itself and one ulp either side.
+void add_with_neighbours(std::vector<long double>& out, long double v) {
+  out.push_back(v);
+  out.push_back(std::nextafter(v, std::numeric_limits<long double>::infinity()));
+  out.push_back(std::nextafter(v, -std::numeric_limits<long double>::infinity()));
+  out.push_back(-v);
+}
+
+TEST(FastFormatters, AgreeWithTheExactReference) {
+  std::vector<long double> values;
+  for (int n = 0; n < 4000; ++n) {  // ties of 1 to 5 decimals: (n + 0.5) / 10^d when exact in binary
+    add_with_neighbours(values, (n + 0.5L) / 1.0L);
+    add_with_neighbours(values, (n + 0.5L) / 4.0L);
+    add_with_neighbours(values, std::ldexp((long double)(2 * n + 1), -6));
+    add_with_neighbours(values, std::ldexp((long double)(2 * n + 1), -17));
+  }
+  for (int e = -80; e <= 80; ++e)  // ties of two significant digits: d.d5 * 10^e where exact
+    for (int d = 10; d < 100; d += 7) add_with_neighbours(values, (d + 0.5L) * std::pow(10.0L, (long double)e));
+  std::mt19937_64 rng(12345);
+  std::uniform_real_distribution<double> mag(-30, 30);
+  for (int i = 0; i < 40000; ++i) values.push_back((i % 2 ? -1 : 1) * std::pow(10.0L, (long double)mag(rng)));
+  for (int i = 0; i < 4000; ++i) {  // any bit pattern of the significand and a wide exponent range
+    const long double v = std::ldexp((long double)(rng() | (1ull << 63)), (int)(rng() % 400) - 263);
+    values.push_back(v);
+  }
+  int checked = 0;
+  for (long double v : values) {
+    ASSERT_EQ(fixed_text(v, 10, 5), textui::fixed_text_exact(v, 10, 5)) << (double)v;
+    ASSERT_EQ(fixed_text(v, 0, 2), textui::fixed_text_exact(v, 0, 2)) << (double)v;
+    ASSERT_EQ(float_text(v, 10), textui::float_text_exact(v, 10)) << (double)v;
+    ASSERT_EQ(float_text(v, 26), textui::float_text_exact(v, 26)) << (double)v;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+TEST(ParseRealField, AcceptsOnlyDecimalReals) {
+  struct { const char* text; bool ok; long double value; } cases[] = {
+      {"", true, 0},          {"1", true, 1},         {".5", true, 0.5L},    {"-.5", true, -0.5L},
+      {"+2.", true, 2},       {".", true, 0},         {"1.5e3", true, 1500}, {"1E-2", true, 0.01L},
+      {"2e35", true, 2e35L},  {"0.1", true, 0.1L},    {"1e4932", true, 1e4932L},
+      {"1e4998", false, 0},   // within the exponent range but beyond the extended range
+      {"1e-4998", true, 0},   // underflows to 0: accepted
+      {"1e-4950", true, 1e-4950L},
+      {"1e4999", false, 0},   {"1e-4999", false, 0},  {"1e+04998", false, 0},
+      {"1,5", false, 0},      {"1.5x", false, 0},     {" 1", false, 0},      {"1 ", false, 0},
+      {"1 000", false, 0},    {"0x10", false, 0},     {"inf", false, 0},     {"nan", false, 0},
+      {"-", false, 0},        {"+", false, 0},        {"e5", false, 0},      {"1e", false, 0},
+      {"1e+", false, 0},      {"--1", false, 0},      {"1.2.3", false, 0},   {"1e5.0", false, 0},
+  };
+  for (const auto& c : cases) {
+    long double v = 42;
+    EXPECT_EQ(textui::parse_real_field(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : 42) << c.text;
+  }
+  long double v = 0;
+  ASSERT_TRUE(textui::parse_real_field("-0.015625", v));
+  EXPECT_EQ(v, -0.015625L);
+  ASSERT_TRUE(textui::parse_real_field("3e-4951", v));  // rounds to the smallest subnormal
+  EXPECT_EQ(v, LDBL_TRUE_MIN);
+  ASSERT_TRUE(textui::parse_real_field("1e-4951", v));  // below half of it: rounds to 0
+  EXPECT_EQ(v, 0);
+}
+
+TEST(ParseIntegerFields, RefuseTextsOutsideTheType) {
+  struct { const char* text; bool ok16; bool ok32; int64_t value; } cases[] = {
+      {"", true, true, 0},              {"32767", true, true, 32767},     {"-32768", true, true, -32768},
+      {"32768", false, true, 32768},    {"-32769", false, true, -32769},  {"+12", true, true, 12},
+      {"2147483647", false, true, 2147483647LL}, {"-2147483648", false, true, -2147483648LL},
+      {"2147483648", false, false, 0},  {"99999999999999999999", false, false, 0},
+      {"1.0", false, false, 0},         {"1e3", false, false, 0},         {"-", false, false, 0},
+      {" 5", false, false, 0},          {"5x", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    int16_t a = 7;
+    int32_t b = 7;
+    EXPECT_EQ(textui::parse_integer_field(c.text, a), c.ok16) << c.text;
+    EXPECT_EQ(textui::parse_longint_field(c.text, b), c.ok32) << c.text;
+    EXPECT_EQ(a, c.ok16 ? c.value : 7) << c.text;
+    EXPECT_EQ(b, c.ok32 ? c.value : 7) << c.text;
+  }
+}
+
+}  // namespace

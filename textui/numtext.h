@@ -1,0 +1,51 @@
+// Numbers as text and back: the fixed and floating forms of reals, the panels' and fields' texts, the field parsers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace textui {
+
+// Every formatter rounds the exact binary value to the digits shown, to nearest, an exact tie away
+// from zero; a carry may lengthen the integer part or raise the exponent. "Negative" means v < 0, so
+// -0 is written like 0. Infinities and NaN (which no run or field produces) are written "INF", "-INF"
+// and "NAN", padded on the left.
+
+// Fixed form: the minus sign if v < 0, the integer digits, a point and `decimals` decimals (no point when
+// `decimals` is 0), padded with blanks on the left to `width` characters (never cut).
+std::string fixed_text(long double v, int width, int decimals);
+
+// Floating form in `width` characters: a blank or a minus sign, one digit, a point, width - 9 further
+// digits (at least 1, at most 17), "E", the exponent's sign and four exponent digits, padded with blanks on
+// the left to `width`. Widths below 10 still give the 10-character text.
+std::string float_text(long double v, int width);
+
+// The run screen's panel value: the fixed form with 5 decimals when -999.99999 <= v <= 9999.99999 and
+// (|v| >= 0.0001 or v = 0), otherwise the floating form in 10 characters; cut to 80 characters.
+std::string real_to_text(long double v, int width);
+
+// The text of a Real field before the field editor's fit check: the fixed form with `decimals` when
+// decimals < width, otherwise the floating form in `width`. A text longer than `width` does not fit.
+std::string real_field_text(long double v, int width, int decimals);
+
+// An integer right-aligned in `width` cells (a minus sign for negatives; never cut).
+std::string integer_text(int64_t v, int width);
+
+// The same formatters computed the slow, exact way (the whole decimal expansion of the binary value);
+// the fast ones above must give the same texts for every value. For tests and checks.
+std::string fixed_text_exact(long double v, int width, int decimals);
+std::string float_text_exact(long double v, int width);
+
+// Reads a Real field's trimmed text: empty gives 0; otherwise an optional sign, digits with an optional
+// point (at least one digit or the point), an optional exponent of E or e with an optional sign and digits,
+// between -4998 and 4998, and nothing else. Converted with correct rounding; a value beyond the extended
+// range is refused. Returns false (value untouched) when refused.
+bool parse_real_field(std::string_view text, long double& value);
+
+// Reads an Integer (16-bit) or LongInt (32-bit) field's trimmed text: empty gives 0; otherwise an
+// optional sign and at least one digit, nothing else, within the type's range. False when refused.
+bool parse_integer_field(std::string_view text, int16_t& value);
+bool parse_longint_field(std::string_view text, int32_t& value);
+
+}  // namespace textui
