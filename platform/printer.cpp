@@ -1,0 +1,176 @@
+// The printer channel: a parallel or USB printer device, a named pipe or a file, opened once for raw output.
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/display.h"
+
+namespace platform {
+
+namespace {
+
+struct {
+  int fd = -1;                 // the open channel, -1 when closed or not opened
+  std::string path;            // what open_printer was given
+  bool fifo_waiting = false;   // a named pipe that had no reader: opened when the status is next asked
+  bool is_stream = false;      // a regular file or a pipe: always ready
+  bool termios_saved = false;  // the channel is a terminal put into raw mode
+  termios saved_termios{};     // its settings before, put back by close_printer
+} state;
+
+// File error codes (as the program's run-time library numbers them; all below 200 and never 152).
+constexpr int error_not_open = 103;       // file not open
+constexpr int error_disk_write = 101;     // disk write error: the disk is full
+constexpr int error_device_write = 160;   // device write fault: a closed pipe, a device gone or failing
+
+// Firmware status bits.
+constexpr uint8_t status_io_error = 0x08;
+constexpr uint8_t status_selected = 0x10;
+constexpr uint8_t status_not_busy = 0x80;
+constexpr uint8_t status_ready = status_not_busy | status_selected;  // 0x90
+
+bool is_device_path(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
+
+// Opens without waiting: a device whose printer is off line still opens, a pipe without a reader fails
+// with ENXIO instead of hanging. Then writes block as they would on a printer.
+int open_channel(const std::string& path) {
+  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // Only a plain file is ever made: a missing device is not created as a file in its place.
+  if (!is_device_path(path)) flags |= O_CREAT;
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return -1;
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+void take_channel(int fd) {
+  state.fd = fd;
+  state.fifo_waiting = false;
+  struct stat info {};
+  state.is_stream = ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode));
+  termios tio{};
+  if (::isatty(fd) && ::tcgetattr(fd, &tio) == 0) {
+    // A serial printer behind a terminal device: no translation of any byte.
+    state.saved_termios = tio;
+    state.termios_saved = true;
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+  }
+}
+
+void try_open() {
+  const int fd = open_channel(state.path);
+  if (fd >= 0) {
+    take_channel(fd);
+    return;
+  }
+  struct stat info {};
+  state.fifo_waiting = errno == ENXIO && ::stat(state.path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// The firmware's status byte from the port's status register: the error and acknowledge lines are
+// active low and come inverted, the busy line already arrives inverted; no time-out is ever seen.
+uint8_t firmware_status(int port_status) { return static_cast<uint8_t>((port_status & 0xF8) ^ 0x48); }
+
+int error_code(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return error_disk_write;
+    default: return error_device_write;
+  }
+}
+
+// One write with SIGPIPE held back, so that a pipe without a reader gives EPIPE and never the signal.
+ssize_t write_without_sigpipe(const void* data, size_t size) {
+  sigset_t pipe_set, old_set;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+  const ssize_t n = ::write(state.fd, data, size);
+  const int saved_errno = errno;
+  if (n < 0 && saved_errno == EPIPE && !was_pending) {
+    // Take the signal that this write raised, so that it never arrives once unblocked.
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_set, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+  errno = saved_errno;
+  return n;
+}
+
+}  // namespace
+
+void open_printer(const std::string& path) {
+  close_printer();
+  state.path = path;
+  try_open();
+}
+
+void close_printer() {
+  if (state.fd >= 0) {
+    if (state.termios_saved) ::tcsetattr(state.fd, TCSANOW, &state.saved_termios);
+    ::close(state.fd);
+  }
+  state.fd = -1;
+  state.fifo_waiting = false;
+  state.is_stream = false;
+  state.termios_saved = false;
+}
+
+bool printer_open() { return state.fd >= 0; }
+
+uint8_t printer_status() {
+  if (state.fd < 0 && state.fifo_waiting) try_open();
+  if (state.fd < 0) return 0;
+  if (state.is_stream) return status_ready;
+  int port_status = 0;
+  if (::ioctl(state.fd, LPGETSTATUS, &port_status) == 0) return firmware_status(port_status);
+  switch (errno) {
+    case ENOTTY:
+    case EINVAL:
+      // A device without a printer port's status (a serial line, /dev/null): ready.
+      return status_ready;
+    case ENODEV:
+    case ENXIO:
+      return 0;  // gone: off line
+    default:
+      return status_selected | status_io_error;
+  }
+}
+
+int printer_write(const void* data, size_t size) {
+  if (state.fd < 0) return error_not_open;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = write_without_sigpipe(bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) {
+        check_signals();  // a signal that ends the program ends it here
+        continue;
+      }
+      return error_code(errno);
+    }
+    if (n == 0) return error_device_write;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace platform
