@@ -189,8 +189,9 @@ std::unique_ptr<Display> make_headless_display(const HeadlessOptions& options, s
     error = "cannot open the snapshot directory " + dir + ": " + std::strerror(errno);
     return nullptr;
   }
+  ::unlinkat(dir_fd, "sound.log", 0);  // a link standing there is replaced, never written through
   const int sound_fd =
-      ::openat(dir_fd, "sound.log", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      ::openat(dir_fd, "sound.log", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (sound_fd < 0) {
     error = "cannot write in the snapshot directory " + dir + ": " + std::strerror(errno);
     ::close(dir_fd);

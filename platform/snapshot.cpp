@@ -75,9 +75,11 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-// Create or replace a file inside the directory, refusing to follow a symbolic link.
+// Create or replace a file inside the directory. What stood under the name before (a symbolic link
+// above all) is removed first, so that nothing outside the directory is ever written through it.
 int open_in(int dir_fd, const std::string& file) {
-  return ::openat(dir_fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  ::unlinkat(dir_fd, file.c_str(), 0);
+  return ::openat(dir_fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 bool write_text_file(int dir_fd, const std::string& file, const std::string& text, std::string& error) {

@@ -1,0 +1,135 @@
+// Tests of the key script parser: what each token types, how directives attach to keys, and errors.
+#include "platform/keyscript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The parsed script in a compact form: each key as its character code or "0:code" for an extended key,
+// preceded by its directives and '>' ("+MS" when timed, "@name" for each snapshot); then "| end" with
+// the directives after the last key.
+std::string describe(const platform::KeyScript& script) {
+  std::string out;
+  auto directives = [&](bool timed, int64_t ms, const std::vector<std::string>& snaps) {
+    if (timed) out += "+" + std::to_string(ms);
+    for (const auto& s : snaps) out += "@" + s;
+  };
+  for (const auto& k : script.keys) {
+    if (!out.empty()) out += " ";
+    if (k.timed || !k.snaps.empty()) {
+      directives(k.timed, k.wait_ms, k.snaps);
+      out += ">";
+    }
+    out += k.key.ch ? std::to_string(k.key.ch) : "0:" + std::to_string(k.key.code);
+  }
+  if (script.end_timed || !script.end_snaps.empty()) {
+    out += " | end";
+    directives(script.end_timed, script.end_wait_ms, script.end_snaps);
+  }
+  return out;
+}
+
+struct ParseCase {
+  const char* script;
+  const char* keys;
+};
+
+class ParseOk : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseOk, TypesTheKeys) {
+  platform::KeyScript script;
+  std::string error;
+  ASSERT_TRUE(platform::parse_key_script(GetParam().script, script, error)) << error;
+  EXPECT_EQ(describe(script), GetParam().keys) << "script: " << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ParseOk,
+    ::testing::Values(
+        ParseCase{"Enter Esc Space Tab Backspace Ctrl+Backspace Ctrl+Enter", "13 27 32 9 8 127 10"},
+        ParseCase{"F1 F2 F9 F10 Alt+G", "0:59 0:60 0:67 0:68 0:34"},
+        ParseCase{"Home Up PgUp Left Right End Down PgDn Ins Del Ctrl+Left Ctrl+Right",
+                  "0:71 0:72 0:73 0:75 0:77 0:79 0:80 0:81 0:82 0:83 0:115 0:116"},
+        ParseCase{"enter ESC f1 ctrl+left", "13 27 0:59 0:115"},
+        ParseCase{"a Z 5 ~ ! \\", "97 90 53 126 33 92"},
+        ParseCase{"\"ab c\" d", "97 98 32 99 100"},
+        ParseCase{"\"\" x", "120"},
+        ParseCase{"\" Enter", "34 13"},
+        ParseCase{"\"a#b\" # a comment with Esc\nTab", "97 35 98 9"},
+        ParseCase{"Enter# Esc\n  \t Tab  # F1", "13 9"},
+        ParseCase{"\xC3\xB3 \xE2\x96\x92", "162 177"},  // ó and ▒ in UTF-8
+        ParseCase{"wait:100 a b", "+100>97 98"},
+        ParseCase{"wait:30 wait:40 a", "+70>97"},
+        ParseCase{"wait:0 a", "+0>97"},
+        ParseCase{"wait:5 \"xy\"", "+5>120 121"},
+        ParseCase{"snap:one snap:two x snap:three y", "@one@two>120 @three>121"},
+        ParseCase{"snap:A-b_c.9 wait:10 Enter", "+10@A-b_c.9>13"},
+        ParseCase{"x wait:20 snap:end snap:end2", "120 | end+20@end@end2"},
+        ParseCase{"snap:only", " | end@only"},
+        ParseCase{"", ""},
+        ParseCase{"# nothing but a comment", ""}));
+
+struct ErrorCase {
+  const char* script;
+  const char* line;   // "line N:" expected at the start
+  const char* token;  // the token named in quotes
+};
+
+class ParseError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ParseError, NamesTheTokenAndItsLine) {
+  platform::KeyScript script;
+  std::string error;
+  ASSERT_FALSE(platform::parse_key_script(GetParam().script, script, error)) << "script: " << GetParam().script;
+  EXPECT_EQ(error.rfind(GetParam().line, 0), 0u) << error;
+  EXPECT_NE(error.find(std::string("\"") + GetParam().token + "\""), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ParseError,
+    ::testing::Values(ErrorCase{"Enter\nEntr", "line 2:", "Entr"},
+                      ErrorCase{"ab", "line 1:", "ab"},
+                      ErrorCase{"F11", "line 1:", "F11"},
+                      ErrorCase{"# c\n\n  Ctrl+X", "line 3:", "Ctrl+X"},
+                      ErrorCase{"wait:", "line 1:", "wait:"},
+                      ErrorCase{"wait:-5 x", "line 1:", "wait:-5"},
+                      ErrorCase{"wait:1x", "line 1:", "wait:1x"},
+                      ErrorCase{"wait:99999999999 x", "line 1:", "wait:99999999999"},
+                      ErrorCase{"wait:600000000 wait:600000000 x", "line 1:", "wait:600000000"},
+                      ErrorCase{"snap:", "line 1:", "snap:"},
+                      ErrorCase{"x\nsnap:../escape", "line 2:", "snap:../escape"},
+                      ErrorCase{"snap:a/b", "line 1:", "snap:a/b"},
+                      ErrorCase{"snap:/etc/passwd", "line 1:", "snap:/etc/passwd"},
+                      ErrorCase{"snap:.hidden", "line 1:", "snap:.hidden"},
+                      ErrorCase{"snap:a*b", "line 1:", "snap:a*b"},
+                      ErrorCase{"snap:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "line 1:",
+                                "snap:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+                      ErrorCase{"\"abc\nx\"", "line 1:", "\"abc"},
+                      ErrorCase{"\"ab\"c", "line 1:", "\"ab\"c"},
+                      ErrorCase{"\"tab\there\"", "line 1:", "\"tab\there\""},
+                      ErrorCase{"\x01", "line 1:", "\x01"},
+                      ErrorCase{"\xC3", "line 1:", "\xC3"}));
+
+TEST(SnapName, LongestNameIsTaken) {
+  const std::string name(64, 'n');
+  platform::KeyScript script;
+  std::string error;
+  ASSERT_TRUE(platform::parse_key_script("snap:" + name + " x", script, error)) << error;
+  ASSERT_EQ(script.keys.size(), 1u);
+  EXPECT_EQ(script.keys[0].snaps, std::vector<std::string>{name});
+}
+
+TEST(KeyScriptLines, KeysRememberTheirLine) {
+  platform::KeyScript script;
+  std::string error;
+  ASSERT_TRUE(platform::parse_key_script("a\n\n\"bc\" # x\nEnter", script, error)) << error;
+  ASSERT_EQ(script.keys.size(), 4u);
+  EXPECT_EQ(script.keys[0].line, 1);
+  EXPECT_EQ(script.keys[1].line, 3);
+  EXPECT_EQ(script.keys[2].line, 3);
+  EXPECT_EQ(script.keys[3].line, 4);
+}
+
+}  // namespace
