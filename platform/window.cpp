@@ -1,0 +1,487 @@
+// The window display: the text and graphics screens in one resizable SDL window, keys from it, tones to the audio device.
+//
+// Implements platform::Display for a desktop:
+//  - presents the core's cell block (9-dot VGA cells, blinking cursor and attributes) or its framebuffer,
+//    at 4:3, letterboxed, scaled by whole factors and then fitted smoothly, at most once per display frame;
+//  - types the keys of the window into the keyboard buffer (platform/keymap.h), Alt+Enter toggles full screen;
+//  - sounds tones as square waves (platform/tone.h) from one audio device fed by its callback, or runs silent;
+//  - keeps the real clock from its start, and blocks in SDL_WaitEventTimeout while the program waits;
+//  - closing the window ends the program at once.
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/keymap.h"
+#include "platform/render.h"
+#include "platform/tone.h"
+
+namespace platform {
+
+namespace {
+
+// Tone changes waiting for the audio callback, each with the time it was asked for.
+struct ToneEvent {
+  int64_t at_us;
+  int hz;
+};
+constexpr int tone_queue_size = 64;
+
+// Cursor and attribute blink, as a VGA's: the cursor turns every quarter second, bit 7 every half second.
+constexpr int64_t cursor_half_ms = 250;
+constexpr int64_t attr_blink_half_ms = 500;
+// The longest a wait sleeps before it looks at the signal flag again.
+constexpr int64_t signal_check_ms = 250;
+
+// What the window last showed, to tell whether a new picture is needed.
+struct Shown {
+  bool valid = false;             // false: draw anew at the next chance
+  bool graphics = false;          // the graphics screen
+  int height = 0;                 // framebuffer rows (graphics)
+  std::vector<uint8_t> pixels;    // framebuffer copy (graphics)
+  uint8_t cells[screen_bytes]{};  // cell block copy (text)
+  TextView view{};                // cursor, mode and blink phases the text was drawn with (cells excepted)
+};
+
+// The display's state: one window, its textures, the audio device and the pairing of keys.
+struct WindowState {
+  bool open = false;                // between a successful start and shutdown
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* text_texture = nullptr;   // 720x400, the text screen at its own size
+  SDL_Texture* graph_texture = nullptr;  // 640x480, the framebuffer at its own size (top rows used at 350)
+  SDL_Texture* scaled_texture = nullptr;  // the native picture scaled by whole factors (nearest)
+  int scaled_w = 0, scaled_h = 0;         // its size
+  bool targets = false;                   // the renderer can draw into textures
+  uint64_t start_ticks = 0;               // SDL_GetTicks64 at the start: the clock's zero
+  int64_t frame_ms = 16;                  // one display frame
+  int64_t next_frame_ms = 0;              // the earliest clock for the next present
+  int64_t next_poll_look_ms = 0;          // when poll next compares the screen with the picture shown
+  bool frame_pending = false;             // the picture changed while it was too early to present
+  Shown shown;
+  std::vector<uint32_t> rgb;              // the picture being made, 0xRRGGBB
+  uint32_t palette[16]{};                 // the PC colours
+  KeymapState keymap;
+  // Audio: the device (0 when silent), its generator and the queue of tone changes, both guarded
+  // by the device's lock because the callback runs on the audio thread.
+  SDL_AudioDeviceID audio = 0;
+  ToneSynth synth;
+  ToneEvent queue[tone_queue_size]{};
+  int queue_head = 0, queue_count = 0;
+  double stream_us = 0.0;       // the clock time that the next sample rendered stands for
+  double latency_us = 0.0;      // how far behind the clock the samples are placed
+} state;
+
+int64_t clock_now_ms() { return static_cast<int64_t>(SDL_GetTicks64() - state.start_ticks); }
+
+int64_t clock_now_us() {
+  return static_cast<int64_t>(static_cast<long double>(SDL_GetPerformanceCounter()) * 1000000.0L /
+                              static_cast<long double>(SDL_GetPerformanceFrequency()));
+}
+
+// ---- Sound ----
+
+// The audio thread: places each waiting tone change at its sample, then renders the block.
+void audio_callback(void*, Uint8* stream, int length) {
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  const int count = length / static_cast<int>(sizeof(int16_t));
+  const double now = static_cast<double>(clock_now_us());
+  const double us_per_sample = 1000000.0 / state.synth.rate;
+  // While quiet the samples follow the clock; a stream that fell far behind (a stalled device) catches up.
+  if ((!tone_sounding(state.synth) && state.queue_count == 0) || state.stream_us < now - 4 * state.latency_us)
+    state.stream_us = now - state.latency_us;
+  ToneChange changes[tone_queue_size];
+  int change_count = 0;
+  while (state.queue_count > 0) {
+    const ToneEvent& event = state.queue[state.queue_head];
+    const double offset = (static_cast<double>(event.at_us) - state.stream_us) / us_per_sample;
+    if (offset >= count) break;
+    changes[change_count++] = ToneChange{offset < 0 ? 0 : static_cast<int>(offset), event.hz};
+    state.queue_head = (state.queue_head + 1) % tone_queue_size;
+    --state.queue_count;
+  }
+  tone_render(state.synth, out, count, changes, change_count);
+  state.stream_us += count * us_per_sample;
+}
+
+void open_audio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = audio_callback;
+  SDL_AudioSpec have{};
+  state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (state.audio == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  state.synth = ToneSynth{};
+  state.synth.rate = have.freq;
+  // Two blocks behind the clock: a change asked for since the last callback still finds its sample.
+  state.latency_us = 2.0 * have.samples * 1000000.0 / have.freq;
+  state.queue_head = state.queue_count = 0;
+  SDL_PauseAudioDevice(state.audio, 0);
+}
+
+void queue_tone(int hz) {
+  if (state.audio == 0) return;
+  SDL_LockAudioDevice(state.audio);
+  const ToneEvent event{clock_now_us(), hz > 0 ? hz : 0};
+  if (state.queue_count == tone_queue_size) {
+    // A full queue keeps its earlier changes; the newest one takes the last place.
+    state.queue[(state.queue_head + state.queue_count - 1) % tone_queue_size] = event;
+  } else {
+    state.queue[(state.queue_head + state.queue_count) % tone_queue_size] = event;
+    ++state.queue_count;
+  }
+  SDL_UnlockAudioDevice(state.audio);
+}
+
+// ---- Picture ----
+
+// The text screen as the core holds it now, with the blink phases of the clock `now`.
+TextView current_text_view(int64_t now) {
+  TextView view{};
+  view.cells = screen_block();
+  view.row_bytes = text_cols * 2;
+  view.columns = screen_columns();
+  view.mono = current_mode() == mode_mono;
+  view.blink_visible = (now / attr_blink_half_ms) % 2 == 0;
+  const WindowCorners corners = window_corners();
+  view.cursor_column = corners.left + where_x() - 1;
+  view.cursor_row = corners.top + where_y() - 1;
+  view.cursor_start = cursor_start_line();
+  view.cursor_end = cursor_end_line();
+  view.cursor_visible = cursor_shown() && (now / cursor_half_ms) % 2 == 0;
+  return view;
+}
+
+bool any_blinking_cell(const uint8_t* cells) {
+  for (int i = 1; i < screen_bytes; i += 2)
+    if (cells[i] & 0x80) return true;
+  return false;
+}
+
+// True when the text picture for `view` differs from the one shown. The attribute blink phase counts
+// only when a cell blinks, the cursor's only when it is shown.
+bool text_changed(const TextView& view) {
+  const Shown& s = state.shown;
+  if (!s.valid || s.graphics) return true;
+  if (std::memcmp(s.cells, view.cells, screen_bytes) != 0) return true;
+  const TextView& old = s.view;
+  if (old.columns != view.columns || old.mono != view.mono || old.cursor_visible != view.cursor_visible)
+    return true;
+  if (view.cursor_visible &&
+      (old.cursor_column != view.cursor_column || old.cursor_row != view.cursor_row ||
+       old.cursor_start != view.cursor_start || old.cursor_end != view.cursor_end))
+    return true;
+  return old.blink_visible != view.blink_visible && any_blinking_cell(view.cells);
+}
+
+bool graphics_changed(const uint8_t* pixels, int height) {
+  const Shown& s = state.shown;
+  if (!s.valid || !s.graphics || s.height != height) return true;
+  return std::memcmp(s.pixels.data(), pixels, static_cast<size_t>(max_width) * height) != 0;
+}
+
+// The largest 4:3 rectangle in the middle of the window.
+SDL_Rect letterbox() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(state.renderer, &w, &h);
+  SDL_Rect r{0, 0, w, h};
+  if (static_cast<int64_t>(w) * 3 > static_cast<int64_t>(h) * 4)
+    r.w = h * 4 / 3;
+  else
+    r.h = w * 3 / 4;
+  r.x = (w - r.w) / 2;
+  r.y = (h - r.h) / 2;
+  return r;
+}
+
+// Draws the native picture (`source` of the texture) into the window: first scaled up by whole factors
+// with nearest neighbours, so every pixel stays sharp, then fitted into the 4:3 box smoothly.
+void present(SDL_Texture* texture, SDL_Rect source) {
+  const SDL_Rect box = letterbox();
+  SDL_SetRenderTarget(state.renderer, nullptr);
+  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(state.renderer);
+  if (box.w > 0 && box.h > 0) {
+    const int kx = std::max(1, (box.w + source.w - 1) / source.w);
+    const int ky = std::max(1, (box.h + source.h - 1) / source.h);
+    const int sw = source.w * kx, sh = source.h * ky;
+    if (state.targets && (sw != state.scaled_w || sh != state.scaled_h || !state.scaled_texture)) {
+      if (state.scaled_texture) SDL_DestroyTexture(state.scaled_texture);
+      state.scaled_texture =
+          SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh);
+      if (state.scaled_texture) SDL_SetTextureScaleMode(state.scaled_texture, SDL_ScaleModeLinear);
+      state.scaled_w = sw;
+      state.scaled_h = sh;
+    }
+    if (state.targets && state.scaled_texture && SDL_SetRenderTarget(state.renderer, state.scaled_texture) == 0) {
+      SDL_RenderCopy(state.renderer, texture, &source, nullptr);
+      SDL_SetRenderTarget(state.renderer, nullptr);
+      SDL_RenderCopy(state.renderer, state.scaled_texture, nullptr, &box);
+    } else {
+      SDL_RenderCopy(state.renderer, texture, &source, &box);
+    }
+  }
+  SDL_RenderPresent(state.renderer);
+}
+
+// Shows the core's screen if it changed since it was last shown (or `force`), at most once a frame;
+// a change that comes too early is remembered and shown when the frame is due.
+void refresh(bool force) {
+  if (!state.open) return;
+  const int64_t now = clock_now_ms();
+  if (force) state.shown.valid = false;
+  bool changed;
+  if (graphics_mode()) {
+    const int height = get_max_y() + 1;
+    changed = graphics_changed(framebuffer(), height);
+  } else {
+    changed = text_changed(current_text_view(now));
+  }
+  if (!changed) {
+    state.frame_pending = false;
+    return;
+  }
+  if (now < state.next_frame_ms) {
+    state.frame_pending = true;
+    return;
+  }
+  state.frame_pending = false;
+  state.next_frame_ms = now + state.frame_ms;
+  Shown& s = state.shown;
+  if (graphics_mode()) {
+    const int height = std::clamp(get_max_y() + 1, 1, max_height);
+    const uint8_t* pixels = framebuffer();
+    s.pixels.assign(pixels, pixels + static_cast<size_t>(max_width) * height);
+    s.graphics = true;
+    s.height = height;
+    state.rgb.resize(static_cast<size_t>(max_width) * height);
+    render_framebuffer(pixels, max_width, height, state.palette, state.rgb.data());
+    const SDL_Rect source{0, 0, max_width, height};
+    SDL_UpdateTexture(state.graph_texture, &source, state.rgb.data(), max_width * 4);
+    present(state.graph_texture, source);
+  } else {
+    const TextView view = current_text_view(now);
+    std::memcpy(s.cells, view.cells, screen_bytes);
+    s.view = view;
+    s.graphics = false;
+    state.rgb.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
+    render_text(view, state.palette, state.rgb.data());
+    SDL_UpdateTexture(state.text_texture, nullptr, state.rgb.data(), text_pixel_width * 4);
+    present(state.text_texture, SDL_Rect{0, 0, text_pixel_width, text_pixel_height});
+  }
+  s.valid = true;
+}
+
+// How long a wait may sleep before the picture needs a look: the pending frame, the next blink turn.
+int64_t picture_wait_ms() {
+  const int64_t now = clock_now_ms();
+  int64_t until = now + signal_check_ms;
+  if (state.frame_pending) until = std::min(until, state.next_frame_ms);
+  if (!graphics_mode()) {
+    if (cursor_shown()) until = std::min(until, (now / cursor_half_ms + 1) * cursor_half_ms);
+    if (any_blinking_cell(screen_block())) until = std::min(until, (now / attr_blink_half_ms + 1) * attr_blink_half_ms);
+  }
+  return std::max<int64_t>(0, until - now);
+}
+
+// ---- Events ----
+
+void type_keys(const KeyAction& action) {
+  for (const Key& key : action.keys) type_key(key);
+  if (action.toggle_fullscreen) {
+    const bool full = SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(state.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    state.shown.valid = false;
+  }
+}
+
+void handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      halt_at_once(0);  // closing the window ends the program; the exit path shuts the display down
+    case SDL_KEYDOWN:
+      type_keys(map_key_down(state.keymap, event.key.keysym.sym, event.key.keysym.mod));
+      break;
+    case SDL_TEXTINPUT:
+      type_keys(map_text_input(state.keymap, event.text.text));
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_RESTORED)
+        state.shown.valid = false;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      state.shown.valid = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void drain_events() {
+  SDL_Event event;
+  while (state.open && SDL_PollEvent(&event)) handle_event(event);
+}
+
+// Sleeps until an event comes or `ms` pass, then takes in every waiting event.
+void sleep_for_events(int64_t ms) {
+  SDL_Event event;
+  const int timeout = static_cast<int>(std::clamp<int64_t>(ms, 0, signal_check_ms));
+  if (SDL_WaitEventTimeout(&event, timeout)) handle_event(event);
+  drain_events();
+}
+
+// ---- Start and stop ----
+
+void close_window() {
+  if (state.audio) {
+    SDL_CloseAudioDevice(state.audio);
+    state.audio = 0;
+  }
+  if (state.scaled_texture) SDL_DestroyTexture(state.scaled_texture);
+  if (state.text_texture) SDL_DestroyTexture(state.text_texture);
+  if (state.graph_texture) SDL_DestroyTexture(state.graph_texture);
+  if (state.renderer) SDL_DestroyRenderer(state.renderer);
+  if (state.window) SDL_DestroyWindow(state.window);
+  state.scaled_texture = state.text_texture = state.graph_texture = nullptr;
+  state.renderer = nullptr;
+  state.window = nullptr;
+  state.scaled_w = state.scaled_h = 0;
+  state.open = false;
+  SDL_Quit();
+}
+
+// The window's first size: twice 640x480 where the desktop has room, else the largest that fits.
+void initial_size(int& w, int& h) {
+  SDL_Rect usable{0, 0, 1280, 1024};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int sizes[][2] = {{1280, 960}, {960, 720}, {800, 600}, {640, 480}};
+  for (const auto& size : sizes) {
+    w = size[0];
+    h = size[1];
+    if (w <= usable.w && h + 40 <= usable.h) return;  // room for the title bar too
+  }
+}
+
+bool open_window(std::string& error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the core handles SIGINT, SIGTERM and SIGHUP
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start the window system: ") + SDL_GetError();
+    return false;
+  }
+  int w = 0, h = 0;
+  initial_size(w, h);
+  state.window = SDL_CreateWindow("KOLVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (state.window) {
+    SDL_SetWindowMinimumSize(state.window, 320, 240);
+    state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (state.renderer) {
+    state.text_texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                           text_pixel_width, text_pixel_height);
+    state.graph_texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                            max_width, max_height);
+  }
+  if (!state.text_texture || !state.graph_texture) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    close_window();
+    return false;
+  }
+  SDL_SetTextureScaleMode(state.text_texture, SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(state.graph_texture, SDL_ScaleModeNearest);
+  state.targets = SDL_RenderTargetSupported(state.renderer);
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(state.window, &mode) == 0 && mode.refresh_rate > 0)
+    state.frame_ms = std::max(1, 1000 / mode.refresh_rate);
+  for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
+  SDL_StartTextInput();
+  state.start_ticks = SDL_GetTicks64();
+  state.next_frame_ms = 0;
+  state.shown = Shown{};
+  state.keymap = KeymapState{};
+  state.open = true;
+  open_audio();
+  return true;
+}
+
+class WindowDisplay final : public Display {
+ public:
+  ~WindowDisplay() override { shutdown(); }
+
+  int64_t now_ms() override { return clock_now_ms(); }
+
+  void wait_key() override {
+    drain_events();
+    while (state.open && !key_waiting() && !signal_pending()) {
+      refresh(false);
+      sleep_for_events(picture_wait_ms());
+    }
+    refresh(false);
+  }
+
+  void wait_until(int64_t deadline_ms, bool stop_on_key) override {
+    drain_events();
+    while (state.open && !signal_pending()) {
+      if (stop_on_key && key_waiting()) break;
+      refresh(false);
+      const int64_t left = deadline_ms - clock_now_ms();
+      if (left <= 0) break;
+      sleep_for_events(std::min(left, picture_wait_ms()));
+    }
+    refresh(false);
+  }
+
+  void poll() override {
+    drain_events();
+    // Looking at the picture costs a comparison of the screen: once a frame is enough.
+    const int64_t now = clock_now_ms();
+    if (now >= state.next_poll_look_ms || !state.shown.valid) {
+      state.next_poll_look_ms = now + state.frame_ms;
+      refresh(false);
+    }
+  }
+
+  void tone(int hz) override { queue_tone(hz); }
+
+  void shutdown() override {
+    if (state.open) close_window();
+  }
+};
+
+}  // namespace
+
+bool window_available() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+std::unique_ptr<Display> make_window_display(std::string& error) {
+  if (state.open) {
+    error = "a window is open already";
+    return nullptr;
+  }
+  if (!open_window(error)) return nullptr;
+  init_console(mode_co80);
+  return std::make_unique<WindowDisplay>();
+}
+
+}  // namespace platform
