@@ -1,0 +1,481 @@
+// The graphics surface: a 640-wide indexed framebuffer and its drawing state, with no display needed to draw.
+#include "platform/graph.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/fonts.h"
+
+namespace platform {
+
+namespace {
+
+// Everything the surface knows: the pixels, the mode, and the drawing state that the operations read back.
+struct Surface {
+  uint8_t pixels[max_height][max_width] = {};  // colour numbers 0..15, rows of the full width
+  bool started = false;       // init_graph succeeded and close_graph has not run
+  int mode = vga_med;         // the mode in force (vga_lo, vga_med, vga_hi)
+  int height = 350;           // rows of the mode
+  int text_mode_before = 3;   // the console's text mode when init_graph ran
+  int result = gr_ok;         // the last result code
+  int colour = 15;            // drawing colour
+  int bk_colour = 0;          // background colour: what clearing fills with
+  int x = 0, y = 0;           // current position, relative to the viewport
+  LineSettings line = {solid_line, 0xFFFF, norm_width};
+  FillSettings fill = {solid_fill, 15};
+  TextSettings text = {default_font, horiz_dir, 1, left_text, top_text};
+  ViewportSettings view = {0, 0, 639, 349, true};
+};
+Surface surface;
+
+constexpr int mode_height(int mode) { return mode == vga_lo ? 200 : mode == vga_med ? 350 : 480; }
+
+// The rectangle that drawing may touch, in screen coordinates: the viewport when clipping, else the screen.
+struct Clip {
+  int left, top, right, bottom;
+};
+Clip clip_rect() {
+  const ViewportSettings& v = surface.view;
+  if (v.clip) return {v.left, v.top, v.right, v.bottom};
+  return {0, 0, max_width - 1, surface.height - 1};
+}
+
+// Sets one pixel given in viewport coordinates, clipped.
+inline void plot(int x, int y, int colour, const Clip& c) {
+  const int sx = x + surface.view.left, sy = y + surface.view.top;
+  if (sx < c.left || sx > c.right || sy < c.top || sy > c.bottom) return;
+  surface.pixels[sy][sx] = static_cast<uint8_t>(colour);
+}
+
+// Fills a rectangle given in screen coordinates, clipped.
+void fill_screen_rect(int x1, int y1, int x2, int y2, int colour, const Clip& c) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, c.left);
+  y1 = std::max(y1, c.top);
+  x2 = std::min(x2, c.right);
+  y2 = std::min(y2, c.bottom);
+  for (int y = y1; y <= y2; ++y) std::memset(&surface.pixels[y][x1], colour, x2 >= x1 ? x2 - x1 + 1 : 0);
+}
+
+// One pixel wide line from (x1,y1) to (x2,y2) with both ends drawn; the pattern's bit 15 goes with the first
+// pixel and the pattern repeats every 16 pixels along the line.
+void thin_line(int x1, int y1, int x2, int y2, unsigned pattern, const Clip& c) {
+  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int err = dx - dy;
+  for (int i = 0;; ++i) {
+    if (pattern & (0x8000u >> (i & 15))) plot(x1, y1, surface.colour, c);
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) { err -= dy; x1 += sx; }
+    if (e2 < dx) { err += dx; y1 += sy; }
+  }
+}
+
+unsigned line_pattern() {
+  switch (surface.line.style) {
+    case dotted_line: return 0xCCCC;
+    case center_line: return 0xFC78;
+    case dashed_line: return 0xF8F8;
+    case userbit_line: return static_cast<unsigned>(surface.line.pattern) & 0xFFFF;
+    default: return 0xFFFF;
+  }
+}
+
+// A line in the current style: a thick line is three thin ones side by side, across its major direction.
+void styled_line(int x1, int y1, int x2, int y2) {
+  const Clip c = clip_rect();
+  const unsigned pattern = line_pattern();
+  thin_line(x1, y1, x2, y2, pattern, c);
+  if (surface.line.thickness != thick_width) return;
+  if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
+    thin_line(x1, y1 - 1, x2, y2 - 1, pattern, c);
+    thin_line(x1, y1 + 1, x2, y2 + 1, pattern, c);
+  } else {
+    thin_line(x1 - 1, y1, x2 - 1, y2, pattern, c);
+    thin_line(x1 + 1, y1, x2 + 1, y2, pattern, c);
+  }
+}
+
+bool valid_colour(int colour) { return colour >= 0 && colour <= 15; }
+
+void set_result(int code) { surface.result = code; }
+
+// Packing of a saved image: a 6-byte header (width-1, height-1 as 16-bit little-endian, then two spare bytes)
+// and per row four bit planes of (width+7)/8 bytes each, plane p holding bit p of each colour number.
+constexpr size_t image_header = 6;
+
+}  // namespace
+
+// --- Start and stop ---
+
+void detect_graph(int& driver, int& mode) {
+  driver = adapter_vga;
+  mode = vga_hi;
+}
+
+void init_graph(int& driver, int& mode, std::string_view /*driver_dir*/) {
+  if (driver == adapter_detect) {
+    detect_graph(driver, mode);
+  } else if (driver != adapter_vga) {
+    set_result(gr_not_detected);
+    return;
+  } else if (mode < vga_lo || mode > vga_hi) {
+    set_result(gr_invalid_mode);
+    return;
+  }
+  if (!surface.started) surface.text_mode_before = current_mode();
+  surface.started = true;
+  set_graph_mode(mode);
+}
+
+int graph_result() {
+  const int code = surface.result;
+  surface.result = gr_ok;
+  return code;
+}
+
+std::string grapherror_msg(int code) {
+  switch (code) {
+    case gr_ok: return "No error";
+    case gr_no_init_graph: return "Graphics not started";
+    case gr_not_detected: return "Graphics hardware not found";
+    case gr_file_not_found: return "Driver file not found";
+    case gr_invalid_driver: return "Invalid driver file";
+    case gr_no_load_mem: return "Not enough memory to load the driver";
+    case gr_invalid_mode: return "Invalid graphics mode for this driver";
+    case gr_error: return "Graphics error";
+    default: return "Graphics error (" + std::to_string(code) + ")";
+  }
+}
+
+void set_graph_mode(int mode) {
+  if (!surface.started) {
+    set_result(gr_no_init_graph);
+    return;
+  }
+  if (mode < vga_lo || mode > vga_hi) {
+    set_result(gr_invalid_mode);
+    return;
+  }
+  surface.mode = mode;
+  surface.height = mode_height(mode);
+  std::memset(surface.pixels, 0, sizeof surface.pixels);
+  graph_defaults();
+  set_result(gr_ok);
+}
+
+void graph_defaults() {
+  surface.view = {0, 0, max_width - 1, surface.height - 1, true};
+  surface.x = surface.y = 0;
+  surface.colour = 15;
+  surface.bk_colour = 0;
+  surface.line = {solid_line, 0xFFFF, norm_width};
+  surface.fill = {solid_fill, 15};
+  surface.text = {default_font, horiz_dir, 1, left_text, top_text};
+}
+
+void close_graph() {
+  if (!surface.started) return;
+  surface.started = false;
+  set_text_mode(surface.text_mode_before);
+}
+
+bool graphics_mode() { return surface.started; }
+
+// --- Queries ---
+
+int get_max_x() { return max_width - 1; }
+int get_max_y() { return surface.height - 1; }
+
+void get_aspect_ratio(int& xasp, int& yasp) {
+  // Every mode is shown on a 4:3 screen: a pixel is (4/640) wide and (3/height) high.
+  yasp = 10000;
+  xasp = (surface.height * 4 * 10000 + (max_width * 3) / 2) / (max_width * 3);
+}
+
+int get_x() { return surface.x; }
+int get_y() { return surface.y; }
+int get_color() { return surface.colour; }
+int get_bk_color() { return surface.bk_colour; }
+
+int get_pixel(int x, int y) {
+  const int sx = x + surface.view.left, sy = y + surface.view.top;
+  if (sx < 0 || sx >= max_width || sy < 0 || sy >= surface.height) return 0;
+  return surface.pixels[sy][sx];
+}
+
+int text_width(std::string_view text) { return static_cast<int>(text.size()) * 8 * surface.text.char_size; }
+int text_height(std::string_view /*text*/) { return 8 * surface.text.char_size; }
+
+LineSettings get_line_settings() { return surface.line; }
+TextSettings get_text_settings() { return surface.text; }
+FillSettings get_fill_settings() { return surface.fill; }
+ViewportSettings get_view_settings() { return surface.view; }
+
+// --- Drawing ---
+
+void move_to(int x, int y) {
+  surface.x = x;
+  surface.y = y;
+}
+
+void line_to(int x, int y) {
+  styled_line(surface.x, surface.y, x, y);
+  move_to(x, y);
+}
+
+void line(int x1, int y1, int x2, int y2) { styled_line(x1, y1, x2, y2); }
+
+void rectangle(int x1, int y1, int x2, int y2) {
+  styled_line(x1, y1, x2, y1);
+  styled_line(x2, y1, x2, y2);
+  styled_line(x2, y2, x1, y2);
+  styled_line(x1, y2, x1, y1);
+}
+
+void bar(int x1, int y1, int x2, int y2) {
+  const int colour = surface.fill.pattern == empty_fill ? surface.bk_colour : surface.fill.colour;
+  const int l = surface.view.left, t = surface.view.top;
+  fill_screen_rect(x1 + l, y1 + t, x2 + l, y2 + t, colour, clip_rect());
+}
+
+void circle(int cx, int cy, int radius) {
+  if (radius < 0) return;
+  int xasp = 0, yasp = 0;
+  get_aspect_ratio(xasp, yasp);
+  const long long ry_scaled = static_cast<long long>(radius) * xasp;
+  const int ry = static_cast<int>((ry_scaled + yasp / 2) / yasp);
+  const int rx = radius;
+  const Clip c = clip_rect();
+  const int half = surface.line.thickness == thick_width ? 1 : 0;
+  // A thick circle is three concentric ellipses, one pixel apart in x and in y.
+  for (int d = -half; d <= half; ++d) {
+    const long long a = rx + d, b = ry + d;
+    if (a < 0 || b < 0) continue;
+    // Midpoint ellipse: region 1 steps in x while the slope is under 1, region 2 steps in y.
+    auto put4 = [&](long long px, long long py) {
+      plot(cx + static_cast<int>(px), cy + static_cast<int>(py), surface.colour, c);
+      plot(cx - static_cast<int>(px), cy + static_cast<int>(py), surface.colour, c);
+      plot(cx + static_cast<int>(px), cy - static_cast<int>(py), surface.colour, c);
+      plot(cx - static_cast<int>(px), cy - static_cast<int>(py), surface.colour, c);
+    };
+    if (a == 0 || b == 0) {  // a flat ellipse is a line through the centre
+      for (long long i = -a; i <= a; ++i) plot(cx + static_cast<int>(i), cy, surface.colour, c);
+      for (long long i = -b; i <= b; ++i) plot(cx, cy + static_cast<int>(i), surface.colour, c);
+      continue;
+    }
+    const long long a2 = a * a, b2 = b * b;
+    long long px = 0, py = b;
+    long long p = 4 * b2 - 4 * a2 * b + a2;  // 4 * (b^2 - a^2 b + a^2/4)
+    while (b2 * px <= a2 * py) {
+      put4(px, py);
+      if (p < 0) {
+        p += 4 * b2 * (2 * px + 3);
+      } else {
+        p += 4 * b2 * (2 * px + 3) - 8 * a2 * (py - 1);
+        --py;
+      }
+      ++px;
+    }
+    // Region 2 from the other end (x = a, y = 0) so that the points on the x axis are exact.
+    long long qx = a, qy = 0;
+    long long q = 4 * a2 - 4 * b2 * a + b2;
+    while (a2 * qy < b2 * qx) {
+      put4(qx, qy);
+      if (q < 0) {
+        q += 4 * a2 * (2 * qy + 3);
+      } else {
+        q += 4 * a2 * (2 * qy + 3) - 8 * b2 * (qx - 1);
+        --qx;
+      }
+      ++qy;
+    }
+  }
+}
+
+void put_pixel(int x, int y, int colour) {
+  assert(valid_colour(colour) && "put_pixel: colours are 0..15");
+  plot(x, y, colour & 15, clip_rect());
+}
+
+void out_text_xy(int x, int y, std::string_view text) {
+  if (text.empty()) return;
+  const int size = surface.text.char_size;
+  const int w = text_width(text), h = text_height(text);
+  if (surface.text.horiz == center_text) x -= w / 2;
+  else if (surface.text.horiz == right_text) x -= w;
+  if (surface.text.vert == bottom_text) y -= h;
+  else if (surface.text.vert == 1) y -= h / 2;
+  const int sx = x + surface.view.left, sy = y + surface.view.top;
+  const Clip c = clip_rect();
+  const uint8_t colour = static_cast<uint8_t>(surface.colour);
+  const bool inside = sx >= c.left && sy >= c.top && sx + w - 1 <= c.right && sy + h - 1 <= c.bottom;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = font8x8[static_cast<uint8_t>(text[i])];
+    const int gx = sx + static_cast<int>(i) * 8 * size;
+    if (!inside && (gx > c.right || gx + 8 * size - 1 < c.left)) continue;
+    for (int row = 0; row < 8; ++row) {
+      const unsigned bits = glyph[row];
+      if (bits == 0) continue;
+      for (int rep = 0; rep < size; ++rep) {
+        const int py = sy + row * size + rep;
+        if (!inside && (py < c.top || py > c.bottom)) continue;
+        uint8_t* dest = &surface.pixels[py][0];
+        for (int bit = 0; bit < 8; ++bit) {
+          if (!(bits & (0x80u >> bit))) continue;
+          for (int s = 0; s < size; ++s) {
+            const int px = gx + bit * size + s;
+            if (inside || (px >= c.left && px <= c.right)) dest[px] = colour;
+          }
+        }
+      }
+    }
+  }
+}
+
+void clear_device() {
+  std::memset(surface.pixels, surface.bk_colour, sizeof surface.pixels);
+  surface.view = {0, 0, max_width - 1, surface.height - 1, surface.view.clip};
+  move_to(0, 0);
+}
+
+void clear_viewport() {
+  const ViewportSettings& v = surface.view;
+  const Clip whole = {0, 0, max_width - 1, surface.height - 1};
+  fill_screen_rect(v.left, v.top, v.right, v.bottom, surface.bk_colour, whole);
+  move_to(0, 0);
+}
+
+void set_viewport(int x1, int y1, int x2, int y2, bool clip) {
+  if (x1 < 0 || y1 < 0 || x2 >= max_width || y2 >= surface.height || x1 > x2 || y1 > y2) {
+    set_result(gr_error);
+    return;
+  }
+  surface.view = {x1, y1, x2, y2, clip};
+  move_to(0, 0);
+}
+
+// --- State ---
+
+void set_color(int colour) {
+  assert(valid_colour(colour) && "set_color: colours are 0..15");
+  surface.colour = colour & 15;
+}
+
+void set_bk_color(int colour) {
+  assert(valid_colour(colour) && "set_bk_color: colours are 0..15");
+  surface.bk_colour = colour & 15;
+}
+
+void set_line_style(int style, unsigned pattern, int thickness) {
+  if (style < solid_line || style > userbit_line || (thickness != norm_width && thickness != thick_width)) {
+    set_result(gr_error);
+    return;
+  }
+  surface.line = {style, static_cast<int>(pattern & 0xFFFF), thickness};
+}
+
+void set_fill_style(int pattern, int colour) {
+  assert(valid_colour(colour) && "set_fill_style: colours are 0..15");
+  if (pattern != empty_fill && pattern != solid_fill) {
+    set_result(gr_error);
+    return;
+  }
+  surface.fill = {pattern, colour & 15};
+}
+
+void set_text_style(int font, int direction, int char_size) {
+  if (font != default_font || direction != horiz_dir || char_size < 1 || char_size > 2) {
+    set_result(gr_error);
+    return;
+  }
+  surface.text.font = font;
+  surface.text.direction = direction;
+  surface.text.char_size = char_size;
+}
+
+void set_text_justify(int horiz, int vert) {
+  if (horiz < left_text || horiz > right_text || vert < bottom_text || vert > top_text) {
+    set_result(gr_error);
+    return;
+  }
+  surface.text.horiz = horiz;
+  surface.text.vert = vert;
+}
+
+// --- Images ---
+
+unsigned image_size(int x1, int y1, int x2, int y2) {
+  const long long w = std::abs(x2 - x1) + 1LL, h = std::abs(y2 - y1) + 1LL;
+  const long long size = ((w + 7) / 8) * 4 * h + static_cast<long long>(image_header);
+  return size > 65535 ? 0 : static_cast<unsigned>(size);
+}
+
+void get_image(int x1, int y1, int x2, int y2, void* buffer) {
+  assert(buffer && "get_image: no buffer");
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const unsigned size = image_size(x1, y1, x2, y2);
+  if (size == 0) {
+    set_result(gr_error);
+    return;
+  }
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1, row_bytes = (w + 7) / 8;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  out[0] = static_cast<uint8_t>((w - 1) & 0xFF);
+  out[1] = static_cast<uint8_t>((w - 1) >> 8);
+  out[2] = static_cast<uint8_t>((h - 1) & 0xFF);
+  out[3] = static_cast<uint8_t>((h - 1) >> 8);
+  out[4] = out[5] = 0;
+  uint8_t* planes = out + image_header;
+  std::memset(planes, 0, size - image_header);
+  for (int row = 0; row < h; ++row) {
+    uint8_t* dest = planes + static_cast<size_t>(row) * 4 * row_bytes;
+    for (int col = 0; col < w; ++col) {
+      const int colour = get_pixel(x1 + col, y1 + row);
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (col & 7));
+      for (int p = 0; p < 4; ++p)
+        if (colour & (1 << p)) dest[p * row_bytes + col / 8] |= bit;
+    }
+  }
+}
+
+void put_image(int x, int y, const void* buffer) {
+  assert(buffer && "put_image: no image");
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  const int w = (in[0] | (in[1] << 8)) + 1, h = (in[2] | (in[3] << 8)) + 1, row_bytes = (w + 7) / 8;
+  const uint8_t* planes = in + image_header;
+  // The image goes back where it fits on the screen; the viewport does not clip it.
+  const Clip screen = {0, 0, max_width - 1, surface.height - 1};
+  const int left = surface.view.left, top = surface.view.top;
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* src = planes + static_cast<size_t>(row) * 4 * row_bytes;
+    const int sy = y + row + top;
+    if (sy < screen.top || sy > screen.bottom) continue;
+    for (int col = 0; col < w; ++col) {
+      const int sx = x + col + left;
+      if (sx < screen.left || sx > screen.right) continue;
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (col & 7));
+      int colour = 0;
+      for (int p = 0; p < 4; ++p)
+        if (src[p * row_bytes + col / 8] & bit) colour |= 1 << p;
+      surface.pixels[sy][sx] = static_cast<uint8_t>(colour);
+    }
+  }
+}
+
+const uint8_t* framebuffer() { return &surface.pixels[0][0]; }
+
+uint32_t palette_rgb(int colour) {
+  static constexpr uint32_t palette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                           0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                           0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  assert(valid_colour(colour) && "palette_rgb: colours are 0..15");
+  return palette[colour & 15];
+}
+
+}  // namespace platform
