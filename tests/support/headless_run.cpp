@@ -357,13 +357,14 @@ Run& Run::operator=(Run&& other) noexcept {
     dir = std::move(other.dir);
     snap_dir = std::move(other.snap_dir);
     keys_path = std::move(other.keys_path);
+    owner_pid = other.owner_pid;
     other.dir.clear();
   }
   return *this;
 }
 
 Run::~Run() {
-  if (dir.empty()) return;
+  if (dir.empty() || owner_pid != ::getpid()) return;
   if (keep_runs()) {
     std::fprintf(stderr, "kept the run's directory %s\n", dir.c_str());
     return;
@@ -376,6 +377,7 @@ Run run_kolventa(std::string_view script, const RunOptions& options) {
   Run run;
   run.dir = make_temp_dir();
   if (run.dir.empty()) return run;
+  run.owner_pid = ::getpid();
   run.snap_dir = run.dir + "/snaps";
   run.keys_path = run.dir + "/keys.txt";
   std::filesystem::create_directory(run.snap_dir);
@@ -490,10 +492,10 @@ void HeadlessTest::start(std::string_view script, int start_mode) {
   if (!start_headless(script, start_mode, error)) FAIL() << "the headless display did not start: " << error;
 }
 
-TempDir::TempDir() : path_(make_temp_dir()) {}
+TempDir::TempDir() : path_(make_temp_dir()), owner_pid_(::getpid()) {}
 
 TempDir::~TempDir() {
-  if (path_.empty() || keep_runs()) return;
+  if (path_.empty() || keep_runs() || owner_pid_ != ::getpid()) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }

@@ -124,6 +124,7 @@ struct Run {
                              // kept when KOLVENTA_KEEP_RUNS is set in the environment)
   std::string snap_dir;      // dir + "/snaps", given as --snap-dir
   std::string keys_path;     // dir + "/keys.txt", the script as given
+  int owner_pid = 0;         // the process that made `dir` (only it removes it)
   Run() = default;
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -164,7 +165,8 @@ class HeadlessTest : public ::testing::Test {
   void start(std::string_view script = "", int start_mode = 3);
 };
 
-// A fresh temporary directory, removed with everything in it when the object goes.
+// A fresh temporary directory, removed with everything in it when the object goes (only by the process
+// that made it: a death test's child ending through halt() leaves it to the parent).
 class TempDir {
  public:
   TempDir();
@@ -178,6 +180,7 @@ class TempDir {
 
  private:
   std::string path_;
+  int owner_pid_;
 };
 
 // Whole contents of a file ("" when it cannot be read).
