@@ -78,10 +78,6 @@ void try_open() {
   state.fifo_waiting = errno == ENXIO && ::stat(state.path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-// The firmware's status byte from the port's status register: the error and acknowledge lines are
-// active low and come inverted, the busy line already arrives inverted; no time-out is ever seen.
-uint8_t firmware_status(int port_status) { return static_cast<uint8_t>((port_status & 0xF8) ^ 0x48); }
-
 int error_code(int err) {
   switch (err) {
     case ENOSPC:
@@ -133,6 +129,10 @@ void close_printer() {
   state.termios_saved = false;
 }
 
+// The error and acknowledge lines are active low and come inverted, the busy line already arrives
+// inverted; bits 0..2 carry no line, and no time-out is ever seen here.
+uint8_t printer_status_from_port(int port_status) { return static_cast<uint8_t>((port_status & 0xF8) ^ 0x48); }
+
 bool printer_open() { return state.fd >= 0; }
 
 uint8_t printer_status() {
@@ -140,7 +140,7 @@ uint8_t printer_status() {
   if (state.fd < 0) return 0;
   if (state.is_stream) return status_ready;
   int port_status = 0;
-  if (::ioctl(state.fd, LPGETSTATUS, &port_status) == 0) return firmware_status(port_status);
+  if (::ioctl(state.fd, LPGETSTATUS, &port_status) == 0) return printer_status_from_port(port_status);
   switch (errno) {
     case ENOTTY:
     case EINVAL:

@@ -19,6 +19,8 @@ bool printer_open();
 // bit 5 out of paper, bit 7 not busy. 0 when the channel is not open ("off line").
 // A file or a pipe is always ready (0x90).
 uint8_t printer_status();
+// The firmware's status byte for a parallel port's status register (as LPGETSTATUS reads it).
+uint8_t printer_status_from_port(int port_status);
 
 // Write bytes unchanged. Returns 0 on success, otherwise a file error code below 200
 // (a closed pipe, a full disk or a device that went away); never raises a signal.

@@ -132,14 +132,20 @@ std::string find_on_path(std::string_view file_name) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(candidate, ec).lexically_normal();
     if (ec) continue;
-    const std::string text = full.string();
-    const size_t slash = text.rfind('/');
-    std::string dir = slash == 0 ? std::string("/") : text.substr(0, slash);
+    const std::string dir = directory_part(full.string());
     // A longer directory cut to 67 characters would name another directory: count it as not found.
     if (dir.size() > max_dir) return "";
     return dir;
   }
   return "";
+}
+
+std::string directory_part(std::string_view full_path) {
+  const size_t slash = full_path.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  // Without its final '/' the root directory would be the empty string, which means "not found".
+  if (slash == 0) return "/";
+  return std::string(full_path.substr(0, slash));
 }
 
 uint8_t tw_last_key() { return state.last_key; }

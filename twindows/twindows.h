@@ -35,6 +35,8 @@ void tw_set_cursor(bool visible);
 // its final '/', "/" for a file in the root directory, cut to 67 characters; "" when not found.
 // The name is taken as given: Linux file names are case-sensitive.
 std::string find_on_path(std::string_view file_name);
+// The directory of an absolute file path without its final '/': "/" for a file in the root directory.
+std::string directory_part(std::string_view full_path);
 
 // The state the library keeps.
 uint8_t tw_last_key();    // character of the last key read, a..z upper-cased, 0 for an extended key
