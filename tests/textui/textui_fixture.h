@@ -1,0 +1,70 @@
+// Shared helpers of the text toolkit's tests: a fresh toolkit on the headless display, expected screens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "tests/support/headless_run.h"
+#include "textui/exits.h"
+#include "textui/hints.h"
+#include "textui/keys.h"
+#include "textui/settings.h"
+
+namespace textui_test {
+
+// A headless display with `script`, and the toolkit started as the program starts it.
+class ToolkitTest : public testsupport::HeadlessTest {
+ protected:
+  void start_toolkit(std::string_view script = "", int mode = 3, std::vector<const char*> args = {}) {
+    start(script, mode);
+    args.insert(args.begin(), "kolventa");
+    textui::init_settings(static_cast<int>(args.size()), args.data());
+    textui::reset_keys();
+    textui::reset_hints();
+    textui::reset_exits();
+  }
+  // The exit handler as the program registers it (without the process-wide failure handlers).
+  void register_exit_handler() { platform::set_exit_proc(textui::exit_handler); }
+};
+
+// Reads the snapshot NAME that the current in-process display wrote (also from a death test's child).
+inline testsupport::Screen read_snap(const std::string& name) {
+  testsupport::Screen screen;
+  std::string error;
+  const std::string base = testsupport::headless_dir() + "/" + name;
+  EXPECT_TRUE(testsupport::read_text_files(base + ".txt", base + ".attr", screen, error)) << error;
+  return screen;
+}
+
+// An expected screen built cell by cell.
+struct Painter {
+  testsupport::Screen screen;
+  explicit Painter(const testsupport::Screen& base) : screen(base) {}
+  Painter& text(int column, int row, std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) screen.cells[at(column, row) + 2 * i] = static_cast<uint8_t>(s[i]);
+    return *this;
+  }
+  Painter& attr(int column, int row, int count, uint8_t a) {
+    for (int i = 0; i < count; ++i) screen.cells[at(column, row) + 2 * i + 1] = a;
+    return *this;
+  }
+  // Every cell of the rectangle: character `ch` in attribute `a`.
+  Painter& fill(int x1, int y1, int x2, int y2, uint8_t ch, uint8_t a) {
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) {
+        screen.cells[at(x, y)] = ch;
+        screen.cells[at(x, y) + 1] = a;
+      }
+    return *this;
+  }
+  static size_t at(int column, int row) { return static_cast<size_t>((row - 1) * 160 + (column - 1) * 2); }
+};
+
+inline testsupport::Screen blank_screen(uint8_t attr = 0x07) { return testsupport::screen_from_rows({}, attr); }
+
+}  // namespace textui_test
