@@ -1,0 +1,67 @@
+// Shared set-up of the solver's in-process tests: the modules started as the program starts them, on the headless display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogs/dialogs.h"
+#include "dialogs/help.h"
+#include "solver/driver.h"
+#include "solver/title_menu.h"
+#include "tests/support/headless_run.h"
+#include "textui/exits.h"
+#include "textui/hints.h"
+#include "textui/keys.h"
+#include "textui/screens.h"
+#include "textui/settings.h"
+
+namespace solver_test {
+
+// A headless display with `script`; the toolkit, the dialogs and the title module started; the driver
+// state at its defaults; the shaded desktop saved as the base screen, as after the title screen.
+class SolverTest : public testsupport::HeadlessTest {
+ protected:
+  void start_solver(std::string_view script, std::vector<const char*> args = {}) {
+    start(script);
+    args.insert(args.begin(), "kolventa");
+    textui::init_settings(static_cast<int>(args.size()), args.data());
+    textui::reset_keys();
+    textui::reset_hints();
+    textui::reset_exits();
+    dialogs::init_dialogs();
+    solver::init_title_menu();
+    dialogs::set_help_file_name(KOLVENTA_SOURCE_DIR "/data/KOLVENTA.HLP");
+    solver::set_driver_defaults();
+    textui::fill_background();
+    textui::push_screen();
+  }
+};
+
+// The snapshot NAME written by the current in-process display.
+inline testsupport::Screen read_snap(const std::string& name) {
+  testsupport::Screen screen;
+  std::string error;
+  const std::string base = testsupport::headless_dir() + "/" + name;
+  EXPECT_TRUE(testsupport::read_text_files(base + ".txt", base + ".attr", screen, error)) << error;
+  return screen;
+}
+
+// `length` characters of a row from `column` (1-based).
+inline std::string text_at(const testsupport::Screen& s, int column, int row, size_t length) {
+  return testsupport::screen_row(s, row).substr(static_cast<size_t>(column - 1), length);
+}
+
+// The text of a message box (rows 21..23, centred on column 40) as it stands on row 22.
+inline std::string message_on(const testsupport::Screen& s, std::string_view message) {
+  const int length = static_cast<int>(message.size());
+  int x1 = 40 - (length + 1) / 2;
+  const int x2 = 40 + (length + 1) / 2;
+  if (x2 - x1 - 1 < length) x1 -= 1;  // an even length widens the box by one column on the left
+  const int column = (x1 + x2 - length + 2) / 2;
+  return text_at(s, column, 22, message.size());
+}
+
+}  // namespace solver_test

@@ -1,0 +1,113 @@
+// The centred line, the help-table filler and the program menu with its exit question.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogs/help.h"
+#include "platform/console.h"
+#include "solver/title_menu.h"
+#include "tests/solver/solver_fixture.h"
+
+namespace {
+
+using solver_test::read_snap;
+using solver_test::text_at;
+using TitleMenu = solver_test::SolverTest;
+
+struct CentreCase {
+  size_t length;
+  int column;
+};
+
+TEST_F(TitleMenu, CentreLineStartsAt41LessHalfTheLengthAndColoursOnlyTheText) {
+  const std::vector<CentreCase> cases = {{13, 35}, {29, 27}, {73, 5}, {1, 41}, {2, 40}, {80, 1}, {90, 1}};
+  for (const CentreCase& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length));
+    start_solver("");
+    std::string text(c.length, 'x');
+    for (size_t i = 0; i < c.length; ++i) text[i] = static_cast<char>('A' + i % 26);
+    const testsupport::Screen before = testsupport::snapshot_screen();
+    solver::centre_line(7, 0x5E, text);
+    const testsupport::Screen after = testsupport::snapshot_screen();
+    const size_t shown = c.length < 80 ? c.length : 80;
+    EXPECT_EQ(text_at(after, c.column, 7, shown), text.substr(0, shown));
+    for (int column = 1; column <= 80; ++column) {
+      const bool inside = column >= c.column && column < c.column + static_cast<int>(shown);
+      EXPECT_EQ(testsupport::cell_attr(after, column, 7), inside ? 0x5E : testsupport::cell_attr(before, column, 7))
+          << "column " << column;
+    }
+    EXPECT_EQ(testsupport::screen_row(after, 8), testsupport::screen_row(before, 8)) << "nothing past row 7";
+    EXPECT_EQ(platform::where_x(), 76);
+    EXPECT_EQ(platform::where_y(), 7);
+  }
+}
+
+struct TopicsCase {
+  int n, a, b;
+  std::vector<int> slots;  // slots 0..6 afterwards, all 99 before
+};
+
+TEST_F(TitleMenu, SetHelpTopicsFillsTheFormSlotOrTheListSlots) {
+  const std::vector<TopicsCase> cases = {
+      {0, 13, 5, {13, 99, 99, 99, 99, 99, 99}},
+      {5, 7, 1, {99, 8, 9, 10, 11, 12, 99}},
+      {5, 1, 1, {99, 2, 3, 4, 5, 6, 99}},
+      {2, 14, 0, {99, 14, 14, 99, 99, 99, 99}},
+      {3, 10, -2, {99, 8, 6, 4, 99, 99, 99}},
+      {-1, 4, 4, {99, 99, 99, 99, 99, 99, 99}},
+  };
+  for (const TopicsCase& c : cases) {
+    SCOPED_TRACE("n " + std::to_string(c.n) + " a " + std::to_string(c.a) + " b " + std::to_string(c.b));
+    start_solver("");
+    for (int slot = 0; slot < dialogs::help_slot_count; ++slot) dialogs::help_topics(slot) = 99;
+    solver::set_help_topics(c.n, c.a, c.b);
+    for (int slot = 0; slot < 7; ++slot) EXPECT_EQ(dialogs::help_topics(slot), c.slots[slot]) << "slot " << slot;
+  }
+}
+
+TEST_F(TitleMenu, MenuCutsTheNameTo23AndNieShowsTheMenuAgainFromItsFirstLine) {
+  // Down to entry 2, Esc, "Nie", then Esc and "Tak".
+  start_solver("Down snap:menu Esc snap:question N snap:again Esc T");
+  const dialogs::ItemList entries = {"  Pierwsza  ", "  Druga     ", "  Trzecia   "};
+  solver::program_menu("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3, entries);
+  EXPECT_EQ(solver::menu_choice(), 3) << "Tak gives the last entry";
+  EXPECT_TRUE(dialogs::restore_flag());
+  EXPECT_EQ(dialogs::help_topics(1), 1) << "both answers of the question have page 1";
+  EXPECT_EQ(dialogs::help_topics(2), 1);
+
+  const testsupport::Screen menu = read_snap("menu");
+  EXPECT_NE(testsupport::screen_row(menu, 6).find("Oferta programu ABCDEFGHIJKLMNOPQRSTUVW"), std::string::npos);
+  EXPECT_EQ(testsupport::screen_row(menu, 6).find("ABCDEFGHIJKLMNOPQRSTUVWX"), std::string::npos);
+  const std::string question = " Czy koniec pracy programu ABCDEFGHIJKLMNOPQRSTUVW? ";
+  EXPECT_NE(testsupport::screen_row(read_snap("question"), 19).find(question), std::string::npos);
+  // After "Nie" the highlight (0x1F) is on the first entry (row 8), not on the second one chosen before.
+  const testsupport::Screen again = read_snap("again");
+  const int item_column = static_cast<int>(testsupport::screen_row(again, 8).find("  Pierwsza")) + 1;
+  ASSERT_GT(item_column, 0);
+  EXPECT_EQ(testsupport::cell_attr(again, item_column, 8), 0x1F);
+  EXPECT_EQ(testsupport::cell_attr(again, item_column, 9), 0x70);
+}
+
+TEST_F(TitleMenu, MenuChoiceIsRememberedAndEscWithTakEndsOnTheLastEntry) {
+  struct MenuCase {
+    const char* keys;
+    int choice;
+  };
+  const std::vector<MenuCase> cases = {
+      {"Enter", 1}, {"Down Down Enter", 3}, {"Up Enter", 5}, {"Esc Enter Enter", 1},  // Enter = "Nie"
+      {"Esc Left Enter", 5},  {"Esc t", 5},  {"S", 4},
+  };
+  const dialogs::ItemList entries = {"    Informacje", "    wybor Metody", "    wybor wartosci Parametrow",
+                                     "    Start", "    Koniec"};
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    start_solver(c.keys);
+    solver::program_menu("KOLVENTA", 5, entries);
+    EXPECT_EQ(solver::menu_choice(), c.choice);
+    // Lines 3..5 keep pages 4..6 (an exit question gives lines 1 and 2 its page 1).
+    for (int line = 3; line <= 5; ++line) EXPECT_EQ(dialogs::help_topics(line), line + 1);
+  }
+}
+
+}  // namespace
