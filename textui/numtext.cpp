@@ -128,16 +128,64 @@ static int significant_digits(int width) {
   return further + 1;
 }
 
+// "00" to "99": two digits per division.
+static constexpr struct Pairs {
+  char text[200];
+  constexpr Pairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = char('0' + i / 10);
+      text[2 * i + 1] = char('0' + i % 10);
+    }
+  }
+} pairs;
+
+// Writes the `count` lowest decimal digits of n ending just before `end`; returns n without them.
+static uint64_t put_digits(uint64_t n, int count, char* end) {
+  for (; count >= 2; count -= 2) {
+    const uint64_t pair = n % 100;
+    n /= 100;
+    end -= 2;
+    std::memcpy(end, pairs.text + 2 * pair, 2);
+  }
+  if (count == 1) {
+    *--end = char('0' + n % 10);
+    n /= 10;
+  }
+  return n;
+}
+
+static int digit_count(uint64_t n) {
+  int count = 1;
+  while (count < 20 && n >= k.pow10[count]) ++count;
+  return count;
+}
+
 // Writes the decimal digits of n into out (no leading zeros, "0" for 0); returns their count.
 static int u64_digits(uint64_t n, char* out) {
-  char tmp[20];
-  int len = 0;
-  do {
-    tmp[len++] = char('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  for (int i = 0; i < len; ++i) out[i] = tmp[len - 1 - i];
+  const int len = digit_count(n);
+  put_digits(n, len, out + len);
   return len;
+}
+
+// The fixed form straight from round(|v| * 10^decimals) when it fits 64 bits: the hot path of the panels.
+// The text is written from its right end into the string itself.
+static std::string fixed_from_u64(bool negative, uint64_t r, int width, int decimals) {
+  uint64_t int_part = r;
+  for (int left = decimals; left > 0; left -= left >= 19 ? 19 : left)
+    int_part /= k.pow10[left >= 19 ? 19 : left];
+  const int int_len = digit_count(int_part);
+  const int len = (negative ? 1 : 0) + int_len + (decimals > 0 ? 1 + decimals : 0);
+  std::string out(len < width ? width : len, ' ');
+  char* p = out.data() + out.size();
+  if (decimals > 0) {
+    r = put_digits(r, decimals, p);
+    p -= decimals;
+    *--p = '.';
+  }
+  put_digits(r, int_len, p);
+  p -= int_len;
+  if (negative) *--p = '-';
+  return out;
 }
 
 static int u128_digits(u128 n, char* out) {
@@ -273,15 +321,19 @@ static bool fast_fixed_value(uint64_t m, int e2, int decimals, u128& r) {
   return true;
 }
 
-std::string fixed_text(long double v, int width, int decimals) {
-  assert(decimals >= 0 && "fixed_text: decimals must not be negative");
-  const Split s = split(v);
+static std::string fixed_of_split(const Split& s, long double v, int width, int decimals) {
   if (s.special) return special_text(s, width);
   u128 r;
   if (!fast_fixed_value(s.m, s.e2, decimals, r)) return fixed_text_exact(v, width, decimals);
+  if ((r >> 64) == 0 && decimals < 20) return fixed_from_u64(s.negative, (uint64_t)r, width, decimals);
   char digits[48];
   const int len = u128_digits(r, digits);
   return compose_fixed(s.negative, digits, len, width, decimals);
+}
+
+std::string fixed_text(long double v, int width, int decimals) {
+  assert(decimals >= 0 && "fixed_text: decimals must not be negative");
+  return fixed_of_split(split(v), v, width, decimals);
 }
 
 // round(m * 2^e2 / 10^p) when it can be computed exactly in 128 bits (|p| <= 27).
@@ -329,22 +381,36 @@ static bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digits, int
   return false;
 }
 
-std::string float_text(long double v, int width) {
-  const Split s = split(v);
+static std::string float_of_split(const Split& s, long double v, int width) {
   if (s.special) return special_text(s, width);
   const int sig = significant_digits(width);
   if (s.m == 0) return compose_float(s.negative, "000000000000000000", sig, 0, width);
   uint64_t d;
   int exp10;
   if (!fast_float_digits(s.m, s.e2, sig, d, exp10)) return float_text_exact(v, width);
-  char digits[20];
-  u64_digits(d, digits);
-  return compose_float(s.negative, digits, sig, exp10, width);
+  // Written from the right end into the string itself: exponent, further digits, point, first digit, sign.
+  const int len = sig + 8;
+  std::string out(len < width ? width : len, ' ');
+  char* p = out.data() + out.size();
+  const int e = exp10 < 0 ? -exp10 : exp10;
+  put_digits((uint64_t)e, 4, p);
+  p -= 4;
+  *--p = exp10 < 0 ? '-' : '+';
+  *--p = 'E';
+  d = put_digits(d, sig - 1, p);
+  p -= sig - 1;
+  *--p = '.';
+  *--p = char('0' + d);
+  *--p = s.negative ? '-' : ' ';
+  return out;
 }
+
+std::string float_text(long double v, int width) { return float_of_split(split(v), v, width); }
 
 std::string real_to_text(long double v, int width) {
   const bool fixed = v >= k.fixed_low && v <= k.fixed_high && (v == 0 || v >= k.fixed_small || -v >= k.fixed_small);
-  std::string text = fixed ? fixed_text(v, width, 5) : float_text(v, 10);
+  const Split s = split(v);
+  std::string text = fixed ? fixed_of_split(s, v, width, 5) : float_of_split(s, v, 10);
   if (text.size() > 80) text.resize(80);
   return text;
 }

@@ -1,0 +1,93 @@
+// Checks the fast number formatters against the exact reference on millions of values; non-zero on a difference.
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "textui/numtext.h"
+
+namespace {
+
+std::atomic<long long> checked{0};
+std::atomic<long long> differences{0};
+std::mutex report_lock;
+
+void report(const char* form, long double v, const std::string& fast, const std::string& exact) {
+  if (++differences > 20) return;
+  std::lock_guard<std::mutex> hold(report_lock);
+  std::fprintf(stderr, "%s of %.21Lg: fast \"%s\", exact \"%s\"\n", form, v, fast.c_str(), exact.c_str());
+}
+
+// Every form the program writes: the panels, the scales, the hint, the fields and the editor's message,
+// and a few wider ones that reach the 128-bit paths.
+void check(long double v, bool all_forms = true) {
+  static const int fixed_forms[][2] = {{10, 5}, {5, 2}, {8, 6}, {15, 10}, {0, 0}, {0, 19}};
+  for (const auto& f : fixed_forms) {
+    const std::string fast = textui::fixed_text(v, f[0], f[1]);
+    const std::string exact = textui::fixed_text_exact(v, f[0], f[1]);
+    if (fast != exact) report("fixed", v, fast, exact);
+    if (!all_forms) break;
+  }
+  for (int width : {10, 12, 15, 26}) {
+    const std::string fast = textui::float_text(v, width);
+    const std::string exact = textui::float_text_exact(v, width);
+    if (fast != exact) report("float", v, fast, exact);
+    if (!all_forms) break;
+  }
+  ++checked;
+}
+
+void check_with_neighbours(long double v) {
+  check(v);
+  check(std::nextafter(v, std::numeric_limits<long double>::infinity()));
+  check(std::nextafter(v, -std::numeric_limits<long double>::infinity()));
+  check(-v);
+}
+
+// One worker's share: part `part` of `parts`.
+void work(int part, int parts, long long random_count) {
+  std::mt19937_64 rng(20261222 + part);
+  // Exact ties of the fixed forms: odd multiples of 2^-k are ties of k decimals, and their neighbours.
+  for (int k = 1 + part; k <= 19; k += parts)
+    for (int j = 1; j < 20000; j += 2) check_with_neighbours(std::ldexp((long double)j, -k));
+  // Exact ties of the floating forms, d.d...d5 * 10^e for 2 to 18 significant digits, and their neighbours.
+  for (int e = -30 + part; e <= 30; e += parts)
+    for (int i = 0; i < 400; ++i) {
+      const long double d = (long double)(rng() % 100000000000000000ull);
+      check_with_neighbours((d + 0.5L) * std::pow(10.0L, (long double)e));
+      check_with_neighbours((long double)(rng() % 100) + 0.5L);
+    }
+  // Random magnitudes where the program's numbers live, and random significands over a wide range.
+  std::uniform_real_distribution<double> mag(-40, 40);
+  for (long long i = part; i < random_count; i += parts) {
+    const long double v = std::pow(10.0L, (long double)mag(rng));
+    check(i % 2 ? -v : v);
+    const long double w = std::ldexp((long double)(rng() | (1ull << 63)), (int)(rng() % 600) - 363);
+    check(w);
+  }
+  // The whole exponent range, subnormals included, on a smaller sample (the reference is slow there).
+  for (int i = part; i < 2000; i += parts) {
+    const long double v = std::ldexp((long double)(rng() | (1ull << 63)), (int)(rng() % 32890) - 16445 - 63);
+    check(v, false);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long long random_count = argc > 1 ? std::atoll(argv[1]) : 1500000;
+  const int parts = 4;
+  std::vector<std::thread> workers;
+  for (int part = 0; part < parts; ++part) workers.emplace_back(work, part, parts, random_count);
+  for (std::thread& t : workers) t.join();
+  for (long double v : {0.0L, -0.0L, LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN, 1e35L, 9999.99999L, -999.99999L}) check(v);
+  std::printf("numtext_check: %lld values, %lld differences\n", checked.load(), differences.load());
+  return differences == 0 ? 0 : 1;
+}
