@@ -53,7 +53,8 @@ bool on_stack_edge(const void* address) {
 // the program from here, on the alternate stack: the exit handler shows its box and the display is put
 // back. SA_RESETHAND makes a second fault while it runs end the process by the default action.
 void on_fatal_signal(int signo, siginfo_t* info, void*) {
-  bool overflow = signo == SIGSEGV && on_stack_edge(info->si_addr);
+  // Only a fault the kernel raised (si_code > 0) has a meaningful address.
+  bool overflow = signo == SIGSEGV && info->si_code > 0 && on_stack_edge(info->si_addr);
   end_with(fatal_signal_code(signo, info->si_code, overflow));
 }
 

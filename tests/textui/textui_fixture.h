@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <algorithm>
 #include <vector>
 
 #include "platform/console.h"
@@ -64,6 +67,40 @@ struct Painter {
   }
   static size_t at(int column, int row) { return static_cast<size_t>((row - 1) * 160 + (column - 1) * 2); }
 };
+
+// What the console shows when the process ends, written by an exit hook in a death test's child.
+struct FinalState {
+  testsupport::Screen screen;
+  bool cursor_shown = false;
+  uint8_t attr = 0;
+  bool read = false;  // the child wrote it
+};
+
+// In a death test's child: when the process ends (after the exit handler and the display's shutdown),
+// write the console's cells, cursor visibility and attribute to `path`.
+inline void keep_final_state(const std::string& path) {
+  static std::string target;
+  target = path;
+  std::atexit([] {
+    if (std::FILE* f = std::fopen(target.c_str(), "wb")) {
+      std::fwrite(platform::screen_block(), 1, platform::screen_bytes, f);
+      const uint8_t tail[2] = {static_cast<uint8_t>(platform::cursor_shown()), platform::text_attr()};
+      std::fwrite(tail, 1, 2, f);
+      std::fclose(f);
+    }
+  });
+}
+
+inline FinalState read_final_state(const std::string& path) {
+  FinalState state;
+  const std::string bytes = testsupport::read_file(path);
+  if (bytes.size() != platform::screen_bytes + 2) return state;
+  std::copy(bytes.begin(), bytes.begin() + platform::screen_bytes, state.screen.cells.begin());
+  state.cursor_shown = bytes[platform::screen_bytes] != 0;
+  state.attr = static_cast<uint8_t>(bytes[platform::screen_bytes + 1]);
+  state.read = true;
+  return state;
+}
 
 inline testsupport::Screen blank_screen(uint8_t attr = 0x07) { return testsupport::screen_from_rows({}, attr); }
 

@@ -1,0 +1,267 @@
+// Tests of the exit handler's boxes and statuses, the shaded desktop, the title-screen wait, the final
+// clean-up and leaving graphics.
+#include "textui/exits.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keyboard.h"
+#include "tests/textui/textui_fixture.h"
+#include "textui/box.h"
+#include "textui/screens.h"
+
+namespace {
+
+using textui_test::Painter;
+
+const std::string report_line = "Poinformuj o tym bledzie autorow systemu.";
+
+TEST(ExitMessage, TableOfCodes) {
+  struct {
+    int code;
+    const char* want;
+  } cases[] = {
+      {152, " stacja? "},
+      {200, "Dzielenie przez zero."},
+      {202, "Wyczerpano pojemnosc stosu programu."},
+      {203, "Brak pamieci."},
+      {205, "Nadmiar zmiennopozycyjny."},
+      {207, "Niewlasciwa wartosc argumentu funkcji."},
+      {201, "Blad fatalny!"},
+      {204, "Blad fatalny!"},
+      {206, "Blad fatalny!"},
+      {208, "Blad fatalny!"},
+      {215, "Blad fatalny!"},
+      {216, "Blad fatalny!"},
+      {254, "Blad fatalny!"},
+      {255, "Bezwarunkowe przerwanie pracy programu - uzyto Ctrl_Break"},
+      {1, "Blad operacji na pliku."},
+      {2, "Blad operacji na pliku."},
+      {106, "Blad operacji na pliku."},
+      {151, "Blad operacji na pliku."},
+      {153, "Blad operacji na pliku."},
+      {199, "Blad operacji na pliku."},
+  };
+  EXPECT_EQ(textui::exit_message(0), nullptr);
+  for (const auto& c : cases) {
+    ASSERT_NE(textui::exit_message(c.code), nullptr) << c.code;
+    EXPECT_STREQ(textui::exit_message(c.code), c.want) << c.code;
+  }
+}
+
+class ExitsTest : public textui_test::ToolkitTest {
+ protected:
+  testsupport::TempDir keep;
+  std::string final_path() const { return keep.file("final.bin"); }
+
+  // The program's state before the menu: the shaded desktop saved as the base screen, then something
+  // drawn over it, and a white-on-black attribute.
+  testsupport::Screen desktop_with_dialog() {
+    textui::fill_background();
+    textui::push_screen();
+    const testsupport::Screen base = testsupport::snapshot_screen();
+    textui::draw_box({.title = "Menu", .subtitle = "", .colors = textui::menu_colors(), .x1 = 20, .x2 = 60,
+                      .y1 = 8, .y2 = 16});
+    platform::set_text_attr(0x0F);
+    return base;
+  }
+};
+
+// The error box over `base`: rows 2..5 from column 3 to 78, message centred on row 3, the report line on
+// row 4, and the hint "nacisnij dowolny klawisz" on row 25.
+testsupport::Screen error_box_screen(const testsupport::Screen& base, const std::string& message) {
+  Painter p(base);
+  p.fill(3, 2, 78, 5, ' ', 0x4F);
+  p.text(3, 2, "\xDA" + std::string(74, '\xC4') + "\xBF");
+  p.text(3, 3, "\xB3").text(78, 3, "\xB3").text(3, 4, "\xB3").text(78, 4, "\xB3");
+  p.text(3, 5, "\xC0" + std::string(74, '\xC4') + "\xD9");
+  p.text((3 + 78 - static_cast<int>(message.size()) + 2) / 2, 3, message);
+  p.text(21, 4, report_line);
+  p.fill(1, 25, 80, 25, ' ', 0x70).text(28, 25, "nacisnij dowolny klawisz").attr(28, 25, 24, 0x74);
+  return p.screen;
+}
+
+TEST_F(ExitsTest, ErrorBoxForCodesBelowBreakThenCleanConsoleAndStatusZero) {
+  struct {
+    int code;
+    const char* message;
+    int column;  // where the message starts
+  } cases[] = {
+      {200, "Dzielenie przez zero.", 31},
+      {215, "Blad fatalny!", 35},
+      {2, "Blad operacji na pliku.", 30},
+      {203, "Brak pamieci.", 35},
+  };
+  for (const auto& c : cases) {
+    start_toolkit("snap:box x");
+    register_exit_handler();
+    desktop_with_dialog();
+    const testsupport::Screen before = testsupport::snapshot_screen();
+    EXPECT_EXIT(
+        {
+          textui_test::keep_final_state(final_path());
+          platform::halt(c.code);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.code;
+    const testsupport::Screen want = error_box_screen(before, c.message);
+    EXPECT_TRUE(testsupport::same_screen(want, textui_test::read_snap("box"))) << c.code;
+    EXPECT_EQ(testsupport::screen_row(want, 3).find(c.message), static_cast<size_t>(c.column - 1));
+
+    const textui_test::FinalState final = textui_test::read_final_state(final_path());
+    ASSERT_TRUE(final.read) << c.code;
+    // Cleared in the attribute in force at start-up, the cursor shown.
+    EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(platform::startup_attr()), final.screen)) << c.code;
+    EXPECT_TRUE(final.cursor_shown);
+    EXPECT_EQ(final.attr, platform::startup_attr());
+  }
+}
+
+TEST_F(ExitsTest, BreakFromTheKeyboardBoxWithoutSecondLine) {
+  start_toolkit("snap:box x");
+  register_exit_handler();
+  desktop_with_dialog();
+  const testsupport::Screen before = testsupport::snapshot_screen();
+  EXPECT_EXIT(platform::halt(255), ::testing::ExitedWithCode(0), "");
+  const std::string message = "Bezwarunkowe przerwanie pracy programu - uzyto Ctrl_Break";  // 57 characters
+  Painter want(before);
+  // Columns 10..70 hold the 57 characters; the message starts at (10 + 70 - 57 + 2) div 2 = 12.
+  want.fill(10, 21, 70, 23, ' ', 0x4F);
+  want.text(10, 21, "\xDA" + std::string(59, '\xC4') + "\xBF").text(10, 22, "\xB3").text(70, 22, "\xB3");
+  want.text(10, 23, "\xC0" + std::string(59, '\xC4') + "\xD9").text(12, 22, message);
+  want.fill(1, 25, 80, 25, ' ', 0x70).text(28, 25, "nacisnij dowolny klawisz").attr(28, 25, 24, 0x74);
+  EXPECT_TRUE(testsupport::same_screen(want.screen, textui_test::read_snap("box")));
+}
+
+TEST_F(ExitsTest, DriveNotReadyShowsOnlyItsMessageAndEndsWith152) {
+  start_toolkit("x snap:box Esc");
+  register_exit_handler();
+  desktop_with_dialog();
+  const testsupport::Screen before = testsupport::snapshot_screen();
+  EXPECT_EXIT(
+      {
+        textui_test::keep_final_state(final_path());
+        platform::halt(152);
+      },
+      ::testing::ExitedWithCode(152), "");
+  const testsupport::Screen box = textui_test::read_snap("box");
+  EXPECT_EQ(testsupport::screen_row(box, 22).substr(35, 9), " stacja? ");
+  EXPECT_EQ(testsupport::screen_row(box, 25).substr(34, 12), "Esc - powrot");
+  const textui_test::FinalState final = textui_test::read_final_state(final_path());
+  ASSERT_TRUE(final.read);
+  EXPECT_TRUE(testsupport::same_screen(before, final.screen)) << "the screen stays as it was";
+}
+
+TEST_F(ExitsTest, NormalEndDoesNothing) {
+  start_toolkit("");  // no key: the handler must not wait
+  register_exit_handler();
+  desktop_with_dialog();
+  const testsupport::Screen before = testsupport::snapshot_screen();
+  EXPECT_EXIT(
+      {
+        textui_test::keep_final_state(final_path());
+        platform::halt(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const textui_test::FinalState final = textui_test::read_final_state(final_path());
+  ASSERT_TRUE(final.read);
+  EXPECT_TRUE(testsupport::same_screen(before, final.screen));
+}
+
+TEST_F(ExitsTest, ErrorDuringAGraphicsRunShowsTheBaseScreenUnderTheBox) {
+  start_toolkit("snap:box x");
+  register_exit_handler();
+  const testsupport::Screen base = desktop_with_dialog();
+  textui::push_screen();  // the run's caller saved the menu over the base
+  textui::set_graphics_active(true);
+  textui::set_cursor(true);
+  EXPECT_EXIT(platform::halt(200), ::testing::ExitedWithCode(0), "");
+  // leave_graphics shows the menu screen, pop_screen drops it; the base screen under the box then is
+  // the menu screen itself, and the cursor is hidden.
+  testsupport::SnapInfo info;
+  std::string error;
+  ASSERT_TRUE(testsupport::read_snap_info_file(testsupport::headless_dir() + "/box.json", info, error)) << error;
+  EXPECT_FALSE(info.visible);
+  const testsupport::Screen box = textui_test::read_snap("box");
+  EXPECT_EQ(testsupport::screen_row(box, 3).substr(30, 21), "Dzielenie przez zero.");
+  EXPECT_TRUE(testsupport::same_area(base, box, 1, 6, 19, 24)) << "the desktop outside the menu";
+}
+
+TEST_F(ExitsTest, FillBackgroundShadesRows1To24) {
+  start_toolkit();
+  platform::set_text_attr(0x1E);
+  textui::fill_background();
+  Painter want(textui_test::blank_screen());
+  want.fill(1, 1, 80, 24, 0xB1, 0x70).fill(1, 25, 80, 25, ' ', 0x70);
+  EXPECT_TRUE(testsupport::same_screen(want.screen, testsupport::snapshot_screen()));
+  EXPECT_EQ(platform::where_x(), 1);
+  EXPECT_EQ(platform::where_y(), 25);
+  EXPECT_EQ(platform::text_attr(), 0x0F);
+}
+
+TEST_F(ExitsTest, AwaitStartEnterPushesTheShadedDesktop) {
+  for (const char* script : {"Enter", "x F1 Space Enter"}) {
+    start_toolkit(script);
+    textui::await_start();
+    EXPECT_EQ(textui::saved_screens(), 1) << script;
+    Painter want(textui_test::blank_screen());
+    want.fill(1, 1, 80, 24, 0xB1, 0x70).fill(1, 25, 80, 25, ' ', 0x70);
+    EXPECT_TRUE(testsupport::same_screen(want.screen, testsupport::snapshot_screen())) << script;
+    textui::clear_screen_stack();
+  }
+}
+
+TEST_F(ExitsTest, AwaitStartEscEndsWithAClearedScreen) {
+  start_toolkit("x Esc");
+  register_exit_handler();
+  textui::draw_box({.title = "KOLVENTA", .subtitle = "", .colors = textui::title_box_colors(), .x1 = 10,
+                    .x2 = 70, .y1 = 5, .y2 = 10});
+  platform::set_text_attr(0x07);
+  EXPECT_EXIT(
+      {
+        textui_test::keep_final_state(final_path());
+        textui::await_start();
+      },
+      ::testing::ExitedWithCode(0), "");
+  const textui_test::FinalState final = textui_test::read_final_state(final_path());
+  ASSERT_TRUE(final.read);
+  EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(0x07), final.screen));
+  EXPECT_TRUE(final.cursor_shown);
+}
+
+TEST_F(ExitsTest, FinalCleanupClearsInTheBaseScreensAttribute) {
+  start_toolkit();
+  desktop_with_dialog();
+  platform::set_window(5, 5, 20, 20);
+  platform::set_text_attr(0x4E);
+  textui::set_graphics_active(true);
+  textui::final_cleanup();
+  EXPECT_EQ(textui::saved_screens(), 0);
+  EXPECT_FALSE(textui::graphics_active());
+  // The base screen was saved right after fill_background, in white on black.
+  EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(0x0F), testsupport::snapshot_screen()));
+  EXPECT_TRUE(platform::cursor_shown());
+  EXPECT_TRUE(textui::cursor_visible());
+  platform::WindowCorners w = platform::window_corners();
+  EXPECT_EQ(w.left + w.top, 0);
+  EXPECT_EQ(w.right, 79);
+  EXPECT_EQ(w.bottom, 24);
+}
+
+TEST_F(ExitsTest, LeaveGraphicsShowsTheLastSavedScreenEvenWithoutGraphics) {
+  start_toolkit();
+  desktop_with_dialog();
+  textui::push_screen();
+  const testsupport::Screen saved = testsupport::snapshot_screen();
+  platform::set_text_attr(0x70);
+  platform::clear_window();
+  for (bool graphics : {false, true}) {
+    textui::set_graphics_active(graphics);
+    textui::leave_graphics();
+    EXPECT_FALSE(textui::graphics_active());
+    EXPECT_EQ(textui::saved_screens(), 2);
+    EXPECT_TRUE(testsupport::same_screen(saved, testsupport::snapshot_screen()));
+  }
+  textui::clear_screen_stack();
+}
+
+}  // namespace
