@@ -1,0 +1,474 @@
+// Tests of the graphics surface: start and stop, lines, circles, clipping, text, bars, images and clearing.
+#include "platform/graph.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/fonts.h"
+
+namespace {
+
+using namespace platform;
+
+// Every test starts on a fresh 640x350 screen with the defaults in force.
+class Graph : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int driver = adapter_vga, mode = vga_med;
+    init_graph(driver, mode, "");
+    ASSERT_EQ(graph_result(), gr_ok);
+  }
+  void TearDown() override { close_graph(); }
+};
+
+// Screen pixel, whatever the viewport.
+int screen_pixel(int x, int y) { return framebuffer()[y * max_width + x]; }
+
+int count_colour(int colour) {
+  int n = 0;
+  for (int y = 0; y <= get_max_y(); ++y)
+    for (int x = 0; x < max_width; ++x) n += screen_pixel(x, y) == colour;
+  return n;
+}
+
+// Checks that the screen shows `text` drawn with its top-left corner at screen (x, y) at `size`: glyph pixels
+// in `colour`, the rest of each cell in `other`. Returns a description of the first wrong pixel, or "".
+std::string text_mismatch(int x, int y, const std::string& text, int size, int colour, int other) {
+  for (size_t i = 0; i < text.size(); ++i)
+    for (int py = 0; py < 8 * size; ++py)
+      for (int px = 0; px < 8 * size; ++px) {
+        const bool on = font8x8[static_cast<uint8_t>(text[i])][py / size] & (0x80 >> (px / size));
+        const int sx = x + static_cast<int>(i) * 8 * size + px, sy = y + py;
+        if (screen_pixel(sx, sy) != (on ? colour : other))
+          return "char " + std::to_string(i) + " pixel (" + std::to_string(sx) + "," + std::to_string(sy) + ")";
+      }
+  return "";
+}
+
+TEST(GraphStart, DetectionChoosesVgaHighAndInitGraphStartsIt) {
+  int driver = adapter_detect, mode = 0;
+  init_graph(driver, mode, "C:\\NOWHERE");
+  EXPECT_EQ(graph_result(), gr_ok);
+  EXPECT_EQ(driver, adapter_vga);
+  EXPECT_EQ(mode, vga_hi);
+  EXPECT_TRUE(graphics_mode());
+  EXPECT_EQ(get_max_x(), 639);
+  EXPECT_EQ(get_max_y(), 479);
+  close_graph();
+  EXPECT_FALSE(graphics_mode());
+}
+
+TEST(GraphStart, RefusedDriversAndModesLeaveTheTextScreen) {
+  struct Case {
+    int driver, mode, result;
+  };
+  const Case cases[] = {{adapter_vga, 3, gr_invalid_mode}, {adapter_vga, -1, gr_invalid_mode}, {3, 1, gr_not_detected}};
+  for (const Case& c : cases) {
+    int driver = c.driver, mode = c.mode;
+    init_graph(driver, mode, "");
+    EXPECT_EQ(graph_result(), c.result) << c.driver << "/" << c.mode;
+    EXPECT_EQ(graph_result(), gr_ok) << "reading the result resets it";
+    EXPECT_FALSE(graphics_mode());
+  }
+}
+
+TEST(GraphStart, CloseGraphGoesBackToTheTextModeInForceBefore) {
+  for (int text_mode : {mode_mono, mode_co80}) {
+    set_text_mode(text_mode);
+    int driver = adapter_vga, mode = vga_med;
+    init_graph(driver, mode, "");
+    ASSERT_TRUE(graphics_mode());
+    set_graph_mode(vga_hi);  // a change of graphics mode does not forget the text mode
+    close_graph();
+    EXPECT_FALSE(graphics_mode());
+    EXPECT_EQ(current_mode(), text_mode);
+  }
+}
+
+TEST(GraphStart, ModesGiveTheirHeightAndAFourByThreeAspect) {
+  struct Case {
+    int mode, max_y, xasp;
+  };
+  const Case cases[] = {{vga_lo, 199, 4167}, {vga_med, 349, 7292}, {vga_hi, 479, 10000}};
+  for (const Case& c : cases) {
+    int driver = adapter_vga, mode = c.mode;
+    init_graph(driver, mode, "");
+    ASSERT_EQ(graph_result(), gr_ok);
+    int xasp = 0, yasp = 0;
+    get_aspect_ratio(xasp, yasp);
+    EXPECT_EQ(get_max_y(), c.max_y);
+    EXPECT_EQ(xasp, c.xasp) << "mode " << c.mode;
+    EXPECT_EQ(yasp, 10000);
+    close_graph();
+  }
+}
+
+TEST_F(Graph, DefaultsAreRestoredByGraphDefaults) {
+  set_color(3);
+  set_bk_color(2);
+  set_line_style(dotted_line, 0, thick_width);
+  set_fill_style(empty_fill, 4);
+  set_text_style(default_font, horiz_dir, 2);
+  set_text_justify(right_text, bottom_text);
+  set_viewport(10, 10, 100, 100, false);
+  move_to(5, 6);
+  graph_defaults();
+  EXPECT_EQ(get_color(), 15);
+  EXPECT_EQ(get_bk_color(), 0);
+  EXPECT_EQ(get_x(), 0);
+  EXPECT_EQ(get_y(), 0);
+  const LineSettings l = get_line_settings();
+  EXPECT_EQ(l.style, solid_line);
+  EXPECT_EQ(l.thickness, norm_width);
+  const FillSettings f = get_fill_settings();
+  EXPECT_EQ(f.pattern, solid_fill);
+  EXPECT_EQ(f.colour, 15);
+  const TextSettings t = get_text_settings();
+  EXPECT_EQ(t.font, default_font);
+  EXPECT_EQ(t.direction, horiz_dir);
+  EXPECT_EQ(t.char_size, 1);
+  EXPECT_EQ(t.horiz, left_text);
+  EXPECT_EQ(t.vert, top_text);
+  const ViewportSettings v = get_view_settings();
+  EXPECT_EQ(v.left, 0);
+  EXPECT_EQ(v.top, 0);
+  EXPECT_EQ(v.right, 639);
+  EXPECT_EQ(v.bottom, 349);
+  EXPECT_TRUE(v.clip);
+}
+
+TEST_F(Graph, SolidLinesDrawBothEndsAndOnePixelPerStep) {
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {{10, 20, 60, 20}, {60, 20, 10, 20}, {30, 5, 30, 90}, {30, 90, 30, 5},
+                        {0, 0, 100, 37}, {100, 37, 0, 0}, {200, 10, 190, 80}, {5, 5, 5, 5}, {639, 349, 600, 300}};
+  for (const Case& c : cases) {
+    clear_device();
+    set_color(14);
+    line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(screen_pixel(c.x1, c.y1), 14) << c.x1 << "," << c.y1;
+    EXPECT_EQ(screen_pixel(c.x2, c.y2), 14) << c.x2 << "," << c.y2;
+    const int steps = std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1));
+    EXPECT_EQ(count_colour(14), steps + 1) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+  }
+}
+
+TEST_F(Graph, LineToMovesThePositionAndLineDoesNot) {
+  move_to(10, 10);
+  line(50, 50, 60, 60);
+  EXPECT_EQ(get_x(), 10);
+  EXPECT_EQ(get_y(), 10);
+  line_to(40, 10);
+  EXPECT_EQ(get_x(), 40);
+  EXPECT_EQ(get_y(), 10);
+  line_to(40, 30);
+  EXPECT_EQ(screen_pixel(10, 10), 15);
+  EXPECT_EQ(screen_pixel(40, 10), 15);
+  EXPECT_EQ(screen_pixel(40, 30), 15);
+  EXPECT_EQ(count_colour(15), 31 + 20 + 11);
+}
+
+TEST_F(Graph, DottedLinesAreTwoOnTwoOffFromTheFirstPixel) {
+  set_line_style(dotted_line, 0, norm_width);
+  line(100, 50, 140, 50);   // horizontal, left to right
+  line(300, 80, 300, 40);   // vertical, upwards: the pattern starts at the first end
+  for (int i = 0; i <= 40; ++i) {
+    const int expected = (i % 4) < 2 ? 15 : 0;
+    EXPECT_EQ(screen_pixel(100 + i, 50), expected) << "horizontal pixel " << i;
+    EXPECT_EQ(screen_pixel(300, 80 - i), expected) << "vertical pixel " << i;
+  }
+}
+
+TEST_F(Graph, ThickLinesAreThreePixelsAcrossTheirMainDirection) {
+  set_line_style(solid_line, 0, thick_width);
+  line(100, 100, 200, 110);  // mostly horizontal: three rows
+  line(400, 50, 410, 150);   // mostly vertical: three columns
+  for (int dy = -2; dy <= 2; ++dy) {
+    EXPECT_EQ(screen_pixel(100, 100 + dy), std::abs(dy) <= 1 ? 15 : 0) << dy;
+    EXPECT_EQ(screen_pixel(200, 110 + dy), std::abs(dy) <= 1 ? 15 : 0) << dy;
+  }
+  for (int dx = -2; dx <= 2; ++dx) {
+    EXPECT_EQ(screen_pixel(400 + dx, 50), std::abs(dx) <= 1 ? 15 : 0) << dx;
+    EXPECT_EQ(screen_pixel(410 + dx, 150), std::abs(dx) <= 1 ? 15 : 0) << dx;
+  }
+}
+
+TEST_F(Graph, CirclePassesThroughTheRadiusPointsWithTheCorrectedHeight) {
+  // On 640x350 the vertical radius is r * 7292 / 10000 rounded: 100 -> 73, 37 -> 27, 160 -> 117.
+  struct Case {
+    int r, ry;
+  };
+  const Case cases[] = {{100, 73}, {37, 27}, {160, 117}, {1, 1}};
+  for (const Case& c : cases) {
+    clear_device();
+    set_color(11);
+    set_line_style(dotted_line, 0, norm_width);  // the pattern does not apply to circles
+    circle(320, 175, c.r);
+    EXPECT_EQ(screen_pixel(320 + c.r, 175), 11) << c.r;
+    EXPECT_EQ(screen_pixel(320 - c.r, 175), 11) << c.r;
+    EXPECT_EQ(screen_pixel(320, 175 - c.ry), 11) << c.r;
+    EXPECT_EQ(screen_pixel(320, 175 + c.ry), 11) << c.r;
+    // Nothing beyond the ellipse's box, and no gaps: every column of the box has a pixel above the centre
+    // line and every row one right of the centre column.
+    for (int y = 0; y <= get_max_y(); ++y)
+      for (int x = 0; x < max_width; ++x)
+        if (screen_pixel(x, y) == 11) {
+          EXPECT_LE(std::abs(x - 320), c.r);
+          EXPECT_LE(std::abs(y - 175), c.ry);
+        }
+    for (int x = 320 - c.r; x <= 320 + c.r; ++x) {
+      bool found = false;
+      for (int y = 175 - c.ry; y <= 175; ++y) found = found || screen_pixel(x, y) == 11;
+      EXPECT_TRUE(found) << "radius " << c.r << " column " << x;
+    }
+    for (int y = 175 - c.ry; y <= 175 + c.ry; ++y) {
+      bool found = false;
+      for (int x = 320; x <= 320 + c.r; ++x) found = found || screen_pixel(x, y) == 11;
+      EXPECT_TRUE(found) << "radius " << c.r << " row " << y;
+    }
+  }
+}
+
+TEST_F(Graph, ThickCircleCoversTheRadiusPointsThreeDeep) {
+  set_line_style(solid_line, 0, thick_width);
+  circle(320, 175, 100);
+  for (int d = -1; d <= 1; ++d) {
+    EXPECT_EQ(screen_pixel(420 + d, 175), 15) << d;
+    EXPECT_EQ(screen_pixel(220 + d, 175), 15) << d;
+    EXPECT_EQ(screen_pixel(320, 102 + d), 15) << d;
+    EXPECT_EQ(screen_pixel(320, 248 + d), 15) << d;
+  }
+  EXPECT_EQ(screen_pixel(422, 175), 0);
+  EXPECT_EQ(screen_pixel(418, 175), 0);
+}
+
+TEST_F(Graph, ViewportCoordinatesAreRelativeAndClippedWhenAsked) {
+  set_viewport(100, 50, 199, 99, true);
+  put_pixel(0, 0, 9);
+  put_pixel(99, 49, 9);
+  put_pixel(100, 0, 9);   // one past the right edge
+  put_pixel(-1, 10, 9);   // one before the left edge
+  put_pixel(10, 50, 9);   // one below
+  EXPECT_EQ(screen_pixel(100, 50), 9);
+  EXPECT_EQ(screen_pixel(199, 99), 9);
+  EXPECT_EQ(count_colour(9), 2);
+  EXPECT_EQ(get_pixel(0, 0), 9);
+  EXPECT_EQ(get_pixel(99, 49), 9);
+
+  set_color(4);
+  line(-50, 20, 300, 20);  // crosses the whole viewport: only its 100 pixels inside are drawn
+  EXPECT_EQ(count_colour(4), 100);
+  EXPECT_EQ(screen_pixel(100, 70), 4);
+  EXPECT_EQ(screen_pixel(199, 70), 4);
+
+  set_viewport(100, 50, 199, 99, false);  // without clipping only the screen's edges stop drawing
+  line(-50, 30, 300, 30);
+  EXPECT_EQ(screen_pixel(50, 80), 4);
+  EXPECT_EQ(screen_pixel(400, 80), 4);
+  EXPECT_EQ(screen_pixel(49, 80), 0);
+  EXPECT_EQ(screen_pixel(401, 80), 0);
+  put_pixel(-101, 0, 4);  // off the screen: nothing, no fault
+  EXPECT_EQ(get_pixel(-101, 0), 0);
+}
+
+TEST_F(Graph, SetViewportRefusesRectanglesOffTheScreen) {
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {{-1, 0, 10, 10}, {0, 0, 640, 10}, {0, 0, 10, 350}, {20, 0, 10, 10}, {0, 20, 10, 10}};
+  for (const Case& c : cases) {
+    set_viewport(c.x1, c.y1, c.x2, c.y2, true);
+    EXPECT_EQ(graph_result(), gr_error);
+    EXPECT_EQ(get_view_settings().right, 639) << "the viewport in force stays";
+  }
+}
+
+TEST_F(Graph, TextMetricsDoubleAtSizeTwo) {
+  struct Case {
+    int size;
+    const char* text;
+    int width, height;
+  };
+  const Case cases[] = {{1, "", 0, 8}, {1, "A", 8, 8}, {1, "-2.50", 40, 8}, {2, "A", 16, 16}, {2, "0123456789", 160, 16}};
+  for (const Case& c : cases) {
+    set_text_style(default_font, horiz_dir, c.size);
+    EXPECT_EQ(text_width(c.text), c.width) << c.text << " size " << c.size;
+    EXPECT_EQ(text_height(c.text), c.height) << c.text << " size " << c.size;
+  }
+}
+
+TEST_F(Graph, OutTextXYIsPlacedByEveryJustification) {
+  struct Case {
+    int horiz, vert, size;
+    int left, top;  // where the text's top-left corner lands for the point (200, 100)
+  };
+  // "AbC" is 24x8 at size 1 and 48x16 at size 2.
+  const Case cases[] = {
+      {left_text, top_text, 1, 200, 100},   {center_text, top_text, 1, 188, 100}, {right_text, top_text, 1, 176, 100},
+      {left_text, bottom_text, 1, 200, 92}, {left_text, 1, 1, 200, 96},          {center_text, 1, 1, 188, 96},
+      {right_text, bottom_text, 1, 176, 92}, {left_text, top_text, 2, 200, 100}, {center_text, 1, 2, 176, 92},
+      {right_text, bottom_text, 2, 152, 84},
+  };
+  for (const Case& c : cases) {
+    set_bk_color(1);
+    clear_device();
+    set_color(14);
+    set_text_style(default_font, horiz_dir, c.size);
+    set_text_justify(c.horiz, c.vert);
+    out_text_xy(200, 100, "AbC");
+    const std::string where = "justify " + std::to_string(c.horiz) + "," + std::to_string(c.vert) + " size " +
+                              std::to_string(c.size);
+    EXPECT_EQ(text_mismatch(c.left, c.top, "AbC", c.size, 14, 1), "") << where;
+    EXPECT_EQ(count_colour(14), [&] {
+      int n = 0;
+      for (char ch : std::string("AbC"))
+        for (int row = 0; row < 8; ++row) n += __builtin_popcount(font8x8[static_cast<uint8_t>(ch)][row]);
+      return n * c.size * c.size;
+    }()) << where << ": nothing drawn outside the text's cells";
+  }
+}
+
+TEST_F(Graph, OutTextXYDrawsOnlyTheGlyphPixelsOverWhatIsThere) {
+  set_fill_style(solid_fill, 5);
+  bar(0, 0, 300, 50);
+  set_color(10);
+  const std::string text = "\x01\xDB\xB1 Wy:-1.25";
+  out_text_xy(3, 7, text);
+  EXPECT_EQ(text_mismatch(3, 7, text, 1, 10, 5), "");
+  set_text_style(default_font, horiz_dir, 2);
+  out_text_xy(20, 20, "g\xC4");
+  EXPECT_EQ(text_mismatch(20, 20, "g\xC4", 2, 10, 5), "");
+}
+
+TEST_F(Graph, OutTextXYIsClippedAtTheViewportEdge) {
+  set_viewport(100, 100, 139, 139, true);
+  set_color(12);
+  out_text_xy(36, 36, "\xDB\xDB");  // two full blocks from (136,136): only a 4x4 corner of the first is inside
+  EXPECT_EQ(count_colour(12), 16);
+  EXPECT_EQ(screen_pixel(139, 139), 12);
+  EXPECT_EQ(screen_pixel(136, 136), 12);
+  out_text_xy(-6, -6, "\xDB");  // overlapping the top-left corner: a 2x2 part
+  EXPECT_EQ(count_colour(12), 20);
+  EXPECT_EQ(screen_pixel(100, 100), 12);
+  EXPECT_EQ(screen_pixel(99, 100), 0);
+  out_text_xy(-700, 400, "\xDB");  // far off the screen
+  EXPECT_EQ(count_colour(12), 20);
+}
+
+TEST_F(Graph, BarFillsWithoutBorderAndRectangleDrawsOnlyTheOutline) {
+  set_color(15);
+  set_fill_style(solid_fill, 6);
+  bar(30, 20, 10, 40);  // corners in either order
+  EXPECT_EQ(count_colour(6), 21 * 21);
+  EXPECT_EQ(count_colour(15), 0);
+  EXPECT_EQ(screen_pixel(10, 20), 6);
+  EXPECT_EQ(screen_pixel(30, 40), 6);
+  set_bk_color(3);
+  set_fill_style(empty_fill, 6);
+  bar(15, 25, 25, 35);  // empty fill: the background colour
+  EXPECT_EQ(count_colour(3), 11 * 11);
+
+  clear_device();
+  set_color(13);
+  rectangle(100, 100, 110, 105);
+  EXPECT_EQ(count_colour(13), 2 * 11 + 2 * 4);
+  EXPECT_EQ(screen_pixel(105, 102), 3);
+  EXPECT_EQ(screen_pixel(110, 105), 13);
+  set_viewport(200, 200, 300, 300, true);
+  set_fill_style(solid_fill, 2);
+  bar(-10, -10, 5, 5);  // relative and clipped
+  EXPECT_EQ(count_colour(2), 36);
+  EXPECT_EQ(screen_pixel(200, 200), 2);
+}
+
+TEST_F(Graph, ImageSizeFollowsTheFormulaAndRefusesOver65535) {
+  struct Case {
+    int x1, y1, x2, y2;
+    unsigned size;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 10},           {0, 0, 7, 0, 10},          {0, 0, 8, 0, 14},           {8, 0, 0, 0, 14},
+      {0, 0, 639, 174, 56006},    {0, 0, 639, 349, 0},       {0, 0, 7, 16381, 65534},    {0, 0, 7, 16382, 0},
+      {10, 20, 29, 24, 3 * 4 * 5 + 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(image_size(c.x1, c.y1, c.x2, c.y2), c.size) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+}
+
+TEST_F(Graph, GetImageAndPutImageCopyEveryColourBack) {
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 13; ++x) put_pixel(40 + x, 60 + y, (x + 3 * y) % 16);
+  std::vector<uint8_t> image(image_size(40, 60, 52, 64));
+  ASSERT_EQ(image.size(), 2u * 4 * 5 + 6);
+  get_image(40, 60, 52, 64, image.data());
+  set_bk_color(7);
+  clear_device();
+  set_viewport(300, 100, 400, 200, true);
+  put_image(5, 6, image.data());  // relative to the viewport
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 13; ++x) EXPECT_EQ(screen_pixel(305 + x, 106 + y), (x + 3 * y) % 16) << x << "," << y;
+  // Nothing around the copy changed.
+  for (int x = 304; x <= 318; ++x) {
+    EXPECT_EQ(screen_pixel(x, 105), 7);
+    EXPECT_EQ(screen_pixel(x, 111), 7);
+  }
+  EXPECT_EQ(screen_pixel(304, 108), 7);
+  EXPECT_EQ(screen_pixel(318, 108), 7);
+}
+
+TEST_F(Graph, ClearDeviceAndClearViewportUseTheBackgroundColour) {
+  set_color(14);
+  line(0, 0, 639, 349);
+  set_bk_color(4);
+  set_viewport(50, 60, 149, 109, true);
+  move_to(7, 8);
+  clear_viewport();
+  EXPECT_EQ(count_colour(4), 100 * 50);
+  EXPECT_EQ(screen_pixel(49, 60), 0);
+  EXPECT_EQ(screen_pixel(150, 109), 0);
+  EXPECT_EQ(get_x(), 0);
+  EXPECT_EQ(get_y(), 0);
+
+  move_to(7, 8);
+  clear_device();
+  EXPECT_EQ(count_colour(4), 640 * 350);
+  const ViewportSettings v = get_view_settings();
+  EXPECT_EQ(v.left, 0);
+  EXPECT_EQ(v.top, 0);
+  EXPECT_EQ(v.right, 639);
+  EXPECT_EQ(v.bottom, 349);
+  EXPECT_EQ(get_x(), 0);
+  EXPECT_EQ(get_y(), 0);
+}
+
+TEST_F(Graph, RefusedStylesKeepTheSettingsInForce) {
+  set_line_style(dotted_line, 0, thick_width);
+  set_line_style(solid_line, 0, 2);  // thickness 2 does not exist
+  EXPECT_EQ(graph_result(), gr_error);
+  EXPECT_EQ(get_line_settings().style, dotted_line);
+  set_text_style(default_font, horiz_dir, 3);
+  EXPECT_EQ(graph_result(), gr_error);
+  EXPECT_EQ(get_text_settings().char_size, 1);
+  set_text_justify(3, top_text);
+  EXPECT_EQ(graph_result(), gr_error);
+  EXPECT_EQ(get_text_settings().horiz, left_text);
+}
+
+TEST(GraphErrors, EveryResultCodeHasItsOwnText) {
+  const int codes[] = {gr_ok, gr_no_init_graph, gr_not_detected, gr_file_not_found,
+                       gr_invalid_driver, gr_no_load_mem, gr_invalid_mode, gr_error};
+  std::vector<std::string> seen;
+  for (int code : codes) {
+    const std::string text = grapherror_msg(code);
+    EXPECT_FALSE(text.empty()) << code;
+    for (const std::string& other : seen) EXPECT_NE(text, other) << code;
+    seen.push_back(text);
+  }
+}
+
+}  // namespace
