@@ -108,6 +108,56 @@ void set_result(int code) { surface.result = code; }
 // and per row four bit planes of (width+7)/8 bytes each, plane p holding bit p of each colour number.
 constexpr size_t image_header = 6;
 
+// Byte masks for drawing glyph rows eight pixels at a time: entry b has byte k = 0xFF where bit 7-k of b is
+// set, so a glyph row becomes one 64-bit masked store. The nibble table does the same for size 2.
+struct RowMasks {
+  uint8_t single[256][8];
+  uint8_t doubled[16][8];  // a nibble's four pixels, each two wide
+};
+constexpr RowMasks make_row_masks() {
+  RowMasks m{};
+  for (int b = 0; b < 256; ++b)
+    for (int k = 0; k < 8; ++k) m.single[b][k] = (b & (0x80 >> k)) ? 0xFF : 0x00;
+  for (int n = 0; n < 16; ++n)
+    for (int k = 0; k < 8; ++k) m.doubled[n][k] = (n & (0x8 >> (k / 2))) ? 0xFF : 0x00;
+  return m;
+}
+constexpr RowMasks row_masks = make_row_masks();
+
+// Writes the drawing colour through an 8-pixel mask at `dest`.
+inline void masked_store(uint8_t* dest, const uint8_t* mask_bytes, uint64_t colour8) {
+  uint64_t mask, pixels;
+  std::memcpy(&mask, mask_bytes, 8);
+  std::memcpy(&pixels, dest, 8);
+  pixels = (pixels & ~mask) | (colour8 & mask);
+  std::memcpy(dest, &pixels, 8);
+}
+
+// Text wholly inside the clip rectangle at size 1, top-left corner at screen (sx, sy).
+void text_inside(int sx, int sy, std::string_view text) {
+  const uint64_t colour8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
+  for (int row = 0; row < 8; ++row) {
+    uint8_t* dest = &surface.pixels[sy + row][sx];
+    for (size_t i = 0; i < text.size(); ++i, dest += 8) {
+      const uint8_t bits = font8x8[static_cast<uint8_t>(text[i])][row];
+      if (bits) masked_store(dest, row_masks.single[bits], colour8);
+    }
+  }
+}
+
+// The same at size 2: every glyph row twice, every pixel two wide.
+void text_inside_double(int sx, int sy, std::string_view text) {
+  const uint64_t colour8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
+  for (int row = 0; row < 16; ++row) {
+    uint8_t* dest = &surface.pixels[sy + row][sx];
+    for (size_t i = 0; i < text.size(); ++i, dest += 16) {
+      const uint8_t bits = font8x8[static_cast<uint8_t>(text[i])][row / 2];
+      if (bits >> 4) masked_store(dest, row_masks.doubled[bits >> 4], colour8);
+      if (bits & 15) masked_store(dest + 8, row_masks.doubled[bits & 15], colour8);
+    }
+  }
+}
+
 }  // namespace
 
 // --- Start and stop ---
@@ -312,27 +362,21 @@ void out_text_xy(int x, int y, std::string_view text) {
   else if (surface.text.vert == 1) y -= h / 2;
   const int sx = x + surface.view.left, sy = y + surface.view.top;
   const Clip c = clip_rect();
+  if (sx >= c.left && sy >= c.top && sx + w - 1 <= c.right && sy + h - 1 <= c.bottom) {
+    if (size == 1) text_inside(sx, sy, text);
+    else text_inside_double(sx, sy, text);
+    return;
+  }
+  // Partly outside: pixel by pixel, each one tested against the clip rectangle.
   const uint8_t colour = static_cast<uint8_t>(surface.colour);
-  const bool inside = sx >= c.left && sy >= c.top && sx + w - 1 <= c.right && sy + h - 1 <= c.bottom;
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t* glyph = font8x8[static_cast<uint8_t>(text[i])];
     const int gx = sx + static_cast<int>(i) * 8 * size;
-    if (!inside && (gx > c.right || gx + 8 * size - 1 < c.left)) continue;
-    for (int row = 0; row < 8; ++row) {
-      const unsigned bits = glyph[row];
-      if (bits == 0) continue;
-      for (int rep = 0; rep < size; ++rep) {
-        const int py = sy + row * size + rep;
-        if (!inside && (py < c.top || py > c.bottom)) continue;
-        uint8_t* dest = &surface.pixels[py][0];
-        for (int bit = 0; bit < 8; ++bit) {
-          if (!(bits & (0x80u >> bit))) continue;
-          for (int s = 0; s < size; ++s) {
-            const int px = gx + bit * size + s;
-            if (inside || (px >= c.left && px <= c.right)) dest[px] = colour;
-          }
-        }
-      }
+    if (gx > c.right || gx + 8 * size - 1 < c.left) continue;
+    for (int py = std::max(sy, c.top); py <= std::min(sy + h - 1, c.bottom); ++py) {
+      const unsigned bits = glyph[(py - sy) / size];
+      for (int px = std::max(gx, c.left); px <= std::min(gx + 8 * size - 1, c.right); ++px)
+        if (bits & (0x80u >> ((px - gx) / size))) surface.pixels[py][px] = colour;
     }
   }
 }

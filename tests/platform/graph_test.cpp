@@ -360,6 +360,31 @@ TEST_F(Graph, OutTextXYIsClippedAtTheViewportEdge) {
   EXPECT_EQ(count_colour(12), 20);
 }
 
+TEST_F(Graph, ClippedTextKeepsExactlyThePixelsInsideAtBothSizes) {
+  struct Case {
+    int size, x, y;  // text origin relative to the viewport (50, 40)-(149, 89)
+  };
+  const Case cases[] = {{1, -13, 5}, {1, 80, 45}, {1, 30, -3}, {2, -21, -9}, {2, 70, 40}, {2, 10, 80}};
+  const std::string text = "Ax\xB1\xDB" "9";
+  for (const Case& c : cases) {
+    // The reference: the same text on the whole screen.
+    clear_device();
+    set_text_style(default_font, horiz_dir, c.size);
+    set_color(14);
+    out_text_xy(50 + c.x, 40 + c.y, text);
+    std::vector<uint8_t> full(framebuffer(), framebuffer() + max_width * 350);
+    clear_device();
+    set_viewport(50, 40, 149, 89, true);
+    out_text_xy(c.x, c.y, text);
+    for (int y = 0; y < 350; ++y)
+      for (int x = 0; x < max_width; ++x) {
+        const bool inside = x >= 50 && x <= 149 && y >= 40 && y <= 89;
+        ASSERT_EQ(screen_pixel(x, y), inside ? full[y * max_width + x] : 0)
+            << "size " << c.size << " at " << c.x << "," << c.y << ": pixel " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(Graph, BarFillsWithoutBorderAndRectangleDrawsOnlyTheOutline) {
   set_color(15);
   set_fill_style(solid_fill, 6);
