@@ -5,7 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/graph.h"
+#include "graphics/vports.h"
 #include "textui/box.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
@@ -23,11 +23,6 @@ struct {
 
 constexpr const char* report_line = "Poinformuj o tym bledzie autorow systemu.";
 
-// TODO(textui): call graphics::close_VPorts() (graphics/vports.h) once graphics/vports.cpp exists;
-// until then the surface is closed directly.
-void close_graphics_screen() {
-  if (platform::graphics_mode()) platform::close_graph();
-}
 
 }  // namespace
 
@@ -35,7 +30,7 @@ bool graphics_active() { return exits.graphics_active; }
 void set_graphics_active(bool active) { exits.graphics_active = active; }
 
 void leave_graphics() {
-  if (exits.graphics_active) close_graphics_screen();
+  if (exits.graphics_active) graphics::close_VPorts();
   // The base screen is on the stack whenever a run is; an empty stack has nothing to show again.
   if (saved_screens() > 0) refresh_screen();
   exits.graphics_active = false;
@@ -43,7 +38,7 @@ void leave_graphics() {
 
 void final_cleanup() {
   if (exits.graphics_active) {
-    close_graphics_screen();
+    graphics::close_VPorts();
     exits.graphics_active = false;
   }
   platform::set_text_mode(video_mode());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/vports.h"
+#include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "tests/textui/textui_fixture.h"
 #include "textui/box.h"
@@ -63,6 +65,19 @@ class ExitsTest : public textui_test::ToolkitTest {
                       .y1 = 8, .y2 = 16});
     platform::set_text_attr(0x0F);
     return base;
+  }
+
+  // A graphics run left open in this process (the exit handler closed it only in a death test's child).
+  void TearDown() override {
+    if (graphics::vports_ready()) graphics::close_VPorts();
+    textui::set_graphics_active(false);
+  }
+
+  // A graphics run as the graphics start-up opens it.
+  void open_graphics() {
+    graphics::init_VPorts(0, 0, keep.path());
+    textui::set_graphics_active(true);
+    ASSERT_TRUE(platform::graphics_mode());
   }
 };
 
@@ -172,9 +187,17 @@ TEST_F(ExitsTest, ErrorDuringAGraphicsRunShowsTheBaseScreenUnderTheBox) {
   register_exit_handler();
   const testsupport::Screen base = desktop_with_dialog();
   textui::push_screen();  // the run's caller saved the menu over the base
-  textui::set_graphics_active(true);
+  open_graphics();
   textui::set_cursor(true);
-  EXPECT_EXIT(platform::halt(200), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        textui_test::keep_final_state(final_path());
+        platform::halt(200);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const textui_test::FinalState final = textui_test::read_final_state(final_path());
+  ASSERT_TRUE(final.read);
+  EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(platform::startup_attr()), final.screen));
   // leave_graphics shows the menu screen, pop_screen drops it; the base screen under the box then is
   // the menu screen itself, and the cursor is hidden.
   testsupport::SnapInfo info;
@@ -233,8 +256,9 @@ TEST_F(ExitsTest, FinalCleanupClearsInTheBaseScreensAttribute) {
   desktop_with_dialog();
   platform::set_window(5, 5, 20, 20);
   platform::set_text_attr(0x4E);
-  textui::set_graphics_active(true);
+  open_graphics();
   textui::final_cleanup();
+  EXPECT_FALSE(platform::graphics_mode());
   EXPECT_EQ(textui::saved_screens(), 0);
   EXPECT_FALSE(textui::graphics_active());
   // The base screen was saved right after fill_background, in white on black.
@@ -255,8 +279,9 @@ TEST_F(ExitsTest, LeaveGraphicsShowsTheLastSavedScreenEvenWithoutGraphics) {
   platform::set_text_attr(0x70);
   platform::clear_window();
   for (bool graphics : {false, true}) {
-    textui::set_graphics_active(graphics);
+    if (graphics) open_graphics();
     textui::leave_graphics();
+    EXPECT_FALSE(platform::graphics_mode());
     EXPECT_FALSE(textui::graphics_active());
     EXPECT_EQ(textui::saved_screens(), 2);
     EXPECT_TRUE(testsupport::same_screen(saved, testsupport::snapshot_screen()));
