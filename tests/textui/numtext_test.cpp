@@ -95,6 +95,12 @@ TEST(RealToText, FixedRangeAndFloatingOutsideIt) {
       {0.1L, 10, "   0.10000"},        {-0.5L, 10, "  -0.50000"},     {1e-20L, 10, " 1.0E-0020"},
   };
   for (const auto& c : cases) EXPECT_EQ(textui::real_to_text(c.v, c.width), c.text) << (double)c.v;
+  // One ulp past each bound switches to the floating form.
+  const long double up = std::numeric_limits<long double>::infinity();
+  EXPECT_EQ(textui::real_to_text(std::nextafter(9999.99999L, up), 10), " 1.0E+0004");
+  EXPECT_EQ(textui::real_to_text(std::nextafter(-999.99999L, -up), 10), "-1.0E+0003");
+  EXPECT_EQ(textui::real_to_text(std::nextafter(0.0001L, 0.0L), 10), " 1.0E-0004");
+  EXPECT_EQ(textui::real_to_text(std::nextafter(-0.0001L, 0.0L), 10), "-1.0E-0004");
 }
 
 TEST(RealFieldText, FixedBelowTheWidthScientificFromIt) {
