@@ -21,7 +21,7 @@ namespace dialogtest {
 class DialogTest : public testsupport::HeadlessTest {
  protected:
   // A display with `script`, the toolkit in the colour scheme (or the monochrome one with mono),
-  // the dialogs at their start state.
+  // the dialogs at their start state, the blank screen saved as the base screen the dialogs return to.
   void begin(std::string_view script, bool mono = false) {
     start(script, 3);
     const char* argv[] = {"kolventa", mono ? "/m" : "/c"};
@@ -30,6 +30,7 @@ class DialogTest : public testsupport::HeadlessTest {
     textui::reset_hints();
     textui::reset_exits();
     dialogs::init_dialogs();
+    textui::push_screen();
   }
 
   // A snapshot the key script took while the program waited.
