@@ -30,7 +30,9 @@ TEST(SupportCompare, NamesTheFirstDifferingCells) {
     EXPECT_NE(std::string(result.message()).find(c.expected_in_message), std::string::npos) << result.message();
     EXPECT_EQ(static_cast<bool>(testsupport::same_text(expected, actual)), c.attr_only);
     EXPECT_FALSE(testsupport::same_area(expected, actual, c.column, c.row, c.column, c.row));
-    if (c.row > 1) EXPECT_TRUE(testsupport::same_area(expected, actual, 1, 1, 80, c.row - 1));
+    if (c.row > 1) {
+      EXPECT_TRUE(testsupport::same_area(expected, actual, 1, 1, 80, c.row - 1));
+    }
   }
   EXPECT_TRUE(testsupport::same_screen(expected, expected));
 }
