@@ -2,7 +2,6 @@
 #include "textui/numtext.h"
 
 #include <cassert>
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cstdlib>
@@ -446,15 +445,13 @@ bool parse_real_field(std::string_view text, long double& value) {
   if (digits == 0 && !point) return false;
   if (i < n && (text[i] == 'E' || text[i] == 'e')) {
     ++i;
-    bool exp_minus = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) exp_minus = text[i++] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;  // the range is symmetric: the sign is not needed
     if (i >= n || !is_digit(text[i])) return false;
     int exp = 0;
     while (i < n && is_digit(text[i])) {
       exp = exp * 10 + (text[i++] - '0');
       if (exp > 4998) return false;
     }
-    (void)exp_minus;  // the range is symmetric
   }
   if (i != n) return false;
   if (digits == 0) {  // "." or "-.": a point alone reads as zero
@@ -473,7 +470,6 @@ bool parse_real_field(std::string_view text, long double& value) {
   if (res.ec != std::errc::result_out_of_range) return false;
   // Too large or too small: strtold tells the two apart (infinity) and rounds tiny values correctly.
   const std::string copy(first, last);
-  errno = 0;
   v = std::strtold(copy.c_str(), nullptr);
   if (v > LDBL_MAX) return false;
   value = minus ? -v : v;
