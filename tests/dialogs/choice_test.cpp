@@ -37,8 +37,9 @@ constexpr int first_row = 7;
 
 class ListChoice : public DialogTest {
  protected:
+  // The keys, then an Esc that is read only when they did not end the list (the list then gives 0).
   int run_methods(const std::string& keys, int current = 1) {
-    begin(keys);
+    begin(keys + " Esc");
     dialogs::ChoiceMarks marks{};
     int result = -1;
     dialogs::choose_item(40, 3, method_title, method_subtitle, method_list, 5, current, textui::menu_colors(), marks,
@@ -110,7 +111,7 @@ TEST_F(ListChoice, HotKeysSkipWhatEarlierItemsTook) {
       {"a", 1}, {"A", 1}, {"2", 2}, {"l", 4}, {"L", 4}, {"b", 5}, {"c d Enter", 1}, {"f Enter", 1},
   };
   for (const HotCase& c : cases) {
-    begin("snap:list " + c.keys);
+    begin("snap:list " + c.keys + " Esc");
     dialogs::ChoiceMarks marks{};
     int result = -1;
     dialogs::choose_item(40, 5, "", "", items, 5, 1, textui::menu_colors(), marks, result, dialogs::choice_single);
