@@ -16,6 +16,13 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+
+#include <fstream>
+#include <set>
+#endif
+
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -349,6 +356,23 @@ void sleep_for_events(int64_t ms) {
 
 // ---- Start and stop ----
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker: the libraries that SDL and the graphics driver loaded stay mapped until the
+// process ends, so that what they keep at exit is reported under their names (and suppressed by
+// scripts/lsan.supp) rather than as an unknown module after SDL_Quit unloaded them.
+void keep_libraries_loaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> seen;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t slash = line.find('/');
+    if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    if (seen.insert(path).second) dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
+#endif
+
 void close_window() {
   if (state.audio) {
     SDL_CloseAudioDevice(state.audio);
@@ -419,6 +443,9 @@ bool open_window(std::string& error) {
   state.keymap = KeymapState{};
   state.open = true;
   open_audio();
+#if defined(__SANITIZE_ADDRESS__)
+  keep_libraries_loaded();
+#endif
   return true;
 }
 

@@ -1,0 +1,299 @@
+// Tests of the program in a real window under Xvfb: the title screen's pixels, keys from X, the ends of the program.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/graph.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+bool have_program(const char* name) {
+  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Starts a child with `args` and `extra_env` added to the environment; standard output and error go to `log`.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& log,
+            int keep_fd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& e : extra_env) putenv(const_cast<char*>(e.c_str()));
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  const int null_in = open("/dev/null", O_RDONLY);
+  if (null_in >= 0) dup2(null_in, 0);
+  if (keep_fd >= 0) dup2(keep_fd, 3);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+// The exit status of a child as the shell gives it (128 + N for a signal).
+int wait_status(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// An X server of our own on a display number it chooses itself, ended with the test.
+struct XServer {
+  pid_t pid = -1;
+  std::string display;  // ":N"
+  std::string log;
+  explicit XServer(const std::string& dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    log = dir + "/xvfb.log";
+    pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {}, log, fds[1]);
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display = ":" + number;
+  }
+  ~XServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// A screenshot of the whole X screen, from xwd's dump format, as 0xRRGGBB pixels.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+uint32_t be32(const std::string& data, size_t at) {
+  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data[at + i])); };
+  return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+}
+
+bool read_xwd(const std::string& data, Image& out, std::string& error) {
+  if (data.size() < 100) {
+    error = "xwd gave " + std::to_string(data.size()) + " bytes";
+    return false;
+  }
+  const uint32_t header_size = be32(data, 0), format = be32(data, 8), width = be32(data, 16),
+                 height = be32(data, 20), byte_order = be32(data, 28), bits_per_pixel = be32(data, 44),
+                 bytes_per_line = be32(data, 48), red_mask = be32(data, 56), green_mask = be32(data, 60),
+                 blue_mask = be32(data, 64), ncolors = be32(data, 76);
+  if (format != 2 || (bits_per_pixel != 24 && bits_per_pixel != 32) || red_mask != 0xFF0000 ||
+      green_mask != 0xFF00 || blue_mask != 0xFF) {
+    error = "unexpected xwd format " + std::to_string(format) + "/" + std::to_string(bits_per_pixel);
+    return false;
+  }
+  const size_t offset = header_size + static_cast<size_t>(ncolors) * 12;
+  const size_t bytes = bits_per_pixel / 8;
+  if (data.size() < offset + static_cast<size_t>(bytes_per_line) * height) {
+    error = "xwd picture cut short";
+    return false;
+  }
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.pixels.resize(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p =
+          reinterpret_cast<const unsigned char*>(data.data()) + offset + y * bytes_per_line + x * bytes;
+      uint32_t v = 0;
+      for (size_t i = 0; i < bytes; ++i) {
+        const size_t shift = byte_order == 0 ? i : bytes - 1 - i;  // LSB first, or MSB first
+        v |= static_cast<uint32_t>(p[i]) << (8 * shift);
+      }
+      out.pixels[y * width + x] = v & 0xFFFFFF;
+    }
+  }
+  return true;
+}
+
+bool screenshot(const std::string& display, Image& out, std::string& error) {
+  return read_xwd(command_output("xwd -root -silent -display " + display), out, error);
+}
+
+// Where the program's window lies on the screen.
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+bool window_geometry(const std::string& display, Geometry& g) {
+  const std::string text = command_output("DISPLAY=" + display +
+                                          " xdotool search --sync --name '^KOLVENTA$' getwindowgeometry 2>/dev/null");
+  const size_t pos = text.find("Position: ");
+  const size_t size = text.find("Geometry: ");
+  if (pos == std::string::npos || size == std::string::npos) return false;
+  return std::sscanf(text.c_str() + pos, "Position: %d,%d", &g.x, &g.y) == 2 &&
+         std::sscanf(text.c_str() + size, "Geometry: %dx%d", &g.w, &g.h) == 2;
+}
+
+void send_key(const std::string& display, const std::string& key) {
+  const std::string command = "DISPLAY=" + display + " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key " + key +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The screen pixel at the middle of text cell (column, row), 0-based, for a window showing the 720x400
+// text picture in its 4:3 box.
+struct CellMapper {
+  Geometry g;
+  int box_x, box_y, box_w, box_h;
+  explicit CellMapper(const Geometry& geometry) : g(geometry) {
+    box_w = g.w * 3 > g.h * 4 ? g.h * 4 / 3 : g.w;
+    box_h = g.w * 3 > g.h * 4 ? g.h : g.w * 3 / 4;
+    box_x = g.x + (g.w - box_w) / 2;
+    box_y = g.y + (g.h - box_h) / 2;
+  }
+  int x(int column) const { return box_x + static_cast<int>((column * 9 + 4.5) * box_w / 720.0); }
+  int y(int row) const { return box_y + static_cast<int>((row * 16 + 8) * box_h / 400.0); }
+};
+
+struct WindowRun : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    if (!have_program("Xvfb") || !have_program("xwd") || !have_program("xdotool"))
+      GTEST_SKIP() << "needs Xvfb, xwd (x11-apps) and xdotool";
+    char name[] = "/tmp/kolventa-window-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override {
+    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  // Starts the program in a window; the dummy audio driver lets the sound path run without a sound card.
+  pid_t start_program(const std::string& display) {
+    return spawn({KOLVENTA_BIN, "--window"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir + "/kolventa.log");
+  }
+  std::string program_log() { return testsupport::read_file(dir + "/kolventa.log"); }
+};
+
+// The title screen as the window shows it must be the title screen of the headless run, cell by cell:
+// every blank cell in a field of blanks shows its background colour at its middle, the banner's
+// yellow is there, and the picture fills the window at 4:3 with nothing drawn around it.
+TEST_F(WindowRun, TitleScreenInTheWindowShowsTheCellsInTheirColours) {
+  const testsupport::Run headless = testsupport::run_kolventa("snap:title Esc");
+  testsupport::Screen title;
+  ASSERT_TRUE(testsupport::read_text_snap(headless, "title", title)) << testsupport::last_read_error();
+
+  XServer x(dir);
+  ASSERT_FALSE(x.display.empty()) << testsupport::read_file(x.log);
+  const pid_t pid = start_program(x.display);
+  Geometry g;
+  ASSERT_TRUE(window_geometry(x.display, g)) << program_log();
+  EXPECT_GE(g.w, 640);
+  const CellMapper map(g);
+
+  const auto cell_background = [&](int col, int row) {
+    return platform::palette_rgb((testsupport::cell_attr(title, col + 1, row + 1) >> 4) & 7);
+  };
+  const auto quiet_blank = [&](int col, int row) {
+    // A blank whose eight neighbours are blanks of the same attribute: its middle is one colour.
+    for (int dr = -1; dr <= 1; ++dr)
+      for (int dc = -1; dc <= 1; ++dc) {
+        const int c = col + dc, r = row + dr;
+        if (c < 0 || c > 79 || r < 0 || r > 24) return false;
+        if (testsupport::cell_char(title, c + 1, r + 1) != ' ') return false;
+        if (testsupport::cell_attr(title, c + 1, r + 1) != testsupport::cell_attr(title, col + 1, row + 1))
+          return false;
+      }
+    return true;
+  };
+
+  // The window draws when the program first waits for a key: look until the top left cell has its colour.
+  Image shot;
+  std::string error;
+  bool drawn = false;
+  for (int attempt = 0; attempt < 300 && !drawn; ++attempt) {
+    ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
+    drawn = shot.at(map.x(0), map.y(0)) == cell_background(0, 0);
+  }
+  ASSERT_TRUE(drawn) << "the window never showed the title screen\n" << program_log();
+
+  int checked = 0, wrong = 0;
+  std::string first_wrong;
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      if (!quiet_blank(col, row)) continue;
+      ++checked;
+      const uint32_t got = shot.at(map.x(col), map.y(row));
+      if (got != cell_background(col, row) && wrong++ == 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "cell (%d,%d): expected %06X, window shows %06X", col + 1, row + 1,
+                      cell_background(col, row), got);
+        first_wrong = text;
+      }
+    }
+  }
+  EXPECT_GT(checked, 500) << "the title screen has wide blank fields";
+  EXPECT_EQ(wrong, 0) << first_wrong;
+
+  // The banner's characters are yellow (14): some pixels of the window show it.
+  int yellow = 0;
+  for (int y = map.box_y; y < map.box_y + map.box_h; ++y)
+    for (int x2 = map.box_x; x2 < map.box_x + map.box_w; ++x2) yellow += shot.at(x2, y) == platform::palette_rgb(14);
+  EXPECT_GT(yellow, 1000);
+  // The picture reaches the box's edges and nothing lies outside the window.
+  EXPECT_EQ(shot.at(map.box_x + 1, map.box_y + 1), cell_background(0, 0));
+  EXPECT_EQ(shot.at(map.box_x + map.box_w - 2, map.box_y + map.box_h - 2), cell_background(79, 24));
+  EXPECT_EQ(shot.at(g.x > 0 ? g.x - 1 : 0, g.y > 0 ? g.y - 1 : 0), 0u);
+
+  // Esc typed in the window ends the program as it ends the headless run.
+  send_key(x.display, "Escape");
+  EXPECT_EQ(wait_status(pid), headless.status) << program_log();
+}
+
+// A program waiting for a key in its window ends at once on SIGTERM, with 128 + 15, through the one exit
+// path (the window closes with it): the wait does not hold the signal back.
+TEST_F(WindowRun, SigtermEndsTheProgramWaitingInItsWindow) {
+  XServer x(dir);
+  ASSERT_FALSE(x.display.empty()) << testsupport::read_file(x.log);
+  const pid_t pid = start_program(x.display);
+  Geometry g;
+  ASSERT_TRUE(window_geometry(x.display, g)) << program_log();
+  const CellMapper map(g);
+  // Once the window shows something other than black, the program has started and waits for a key.
+  Image shot;
+  std::string error;
+  bool drawn = false;
+  for (int attempt = 0; attempt < 300 && !drawn; ++attempt) {
+    ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
+    drawn = shot.at(map.x(0), map.y(0)) != 0;
+  }
+  ASSERT_TRUE(drawn) << program_log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_status(pid), 128 + SIGTERM) << program_log();
+  EXPECT_EQ(program_log().find("AddressSanitizer"), std::string::npos) << program_log();
+}
+
+}  // namespace
