@@ -148,7 +148,7 @@ struct Parser {
   }
 
   bool run(std::string_view text) {
-    size_t pos = 0;
+    size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // an editor's byte-order mark
     while (pos < text.size()) {
       const char c = text[pos];
       if (c == '\n') {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -130,6 +132,50 @@ TEST(KeyScriptLines, KeysRememberTheirLine) {
   EXPECT_EQ(script.keys[1].line, 3);
   EXPECT_EQ(script.keys[2].line, 3);
   EXPECT_EQ(script.keys[3].line, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts of random bytes and random pieces of tokens: the parser either takes them or names a line
+// that exists, and never reads outside its text (the sanitizers watch).
+TEST(KeyScriptRandom, AnswersEveryTextSoundly) {
+  const char* pieces[] = {"Enter", " ", "\n", "\"", "#", "wait:", "snap:", "12", "x", "\t", "F1", "\xC3", "\xB3",
+                          "..", "/", "Ctrl+", "\r\n", "\xE2\x96\x92", "0", "a-b"};
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int parts = static_cast<int>(next() % 12);
+    for (int i = 0; i < parts; ++i) {
+      if (next() % 4 == 0) text += static_cast<char>(next() >> 24);
+      else text += pieces[(next() >> 16) % (sizeof pieces / sizeof *pieces)];
+    }
+    platform::KeyScript script;
+    std::string error;
+    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    if (platform::parse_key_script(text, script, error)) {
+      for (const auto& k : script.keys) {
+        EXPECT_TRUE(k.key.ch != 0 || k.key.code != 0) << text;
+        EXPECT_LE(k.line, lines) << text;
+        EXPECT_LE(k.wait_ms, platform::max_script_wait_ms) << text;
+        for (const auto& name : k.snaps) EXPECT_TRUE(platform::valid_snap_name(name)) << text;
+      }
+    } else {
+      int line = 0;
+      ASSERT_EQ(std::sscanf(error.c_str(), "line %d:", &line), 1) << error;
+      EXPECT_GE(line, 1) << text;
+      EXPECT_LE(line, lines) << text;
+    }
+  }
+}
+
+TEST(KeyScriptRandom, ByteOrderMarkIsSkipped) {
+  platform::KeyScript script;
+  std::string error;
+  ASSERT_TRUE(platform::parse_key_script("\xEF\xBB\xBF" "Enter", script, error)) << error;
+  EXPECT_EQ(describe(script), "13");
 }
 
 }  // namespace

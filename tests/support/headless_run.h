@@ -24,7 +24,8 @@
 //
 // Screens are compared as `Screen`s: 4000 bytes exactly like platform::screen_block() (character in
 // code page 437, then attribute, row after row). Text snapshots (.txt is UTF-8) are read back into
-// code page 437 so that they compare directly with an in-process screen block.
+// code page 437 so that they compare directly with an in-process screen block (a code 0 cell, written as a
+// blank, reads back as 32).
 #pragma once
 
 #include <gtest/gtest.h>
