@@ -28,6 +28,7 @@ struct {
   DriverState work;              // the user's work: method, values and flags
   bool run_loop_active = false;  // start_run's loop of runs is under way
   bool next_run = false;         // the dialogs after N asked that loop for one more run
+  void (*run_entry)() = nullptr; // what start_run runs: run_solution unless a test put another
 } state;
 
 constexpr const char* program_name = "KOLVENTA";
@@ -85,6 +86,8 @@ void set_driver_defaults() {
   state.work.label_fill = textui::mono_display() ? 0 : 1;
   set_run_ended(false);
 }
+
+void set_run_entry(void (*entry)()) { state.run_entry = entry; }
 
 void dispatch_menu_choice(int choice) {
   DriverState& s = state.work;
@@ -154,7 +157,7 @@ void start_run() {
     } else if (s.values_missing) {
       textui::message_box(no_values_message);
     } else {
-      run_solution();
+      (state.run_entry ? state.run_entry : run_solution)();
       if (s.from_run) method_chosen();  // N: the dialogs, which end by asking for the next run
     }
   } while (state.next_run);

@@ -38,6 +38,9 @@ void set_driver_defaults();
 // runs follow.
 void start_run();
 
+// Runs `entry` in place of run_solution (tests of the loop of runs); null puts run_solution back.
+void set_run_entry(void (*entry)());
+
 // The menu's dispatch of choice 1..5 (5 runs the final clean-up); for tests of single entries.
 void dispatch_menu_choice(int choice);
 
