@@ -79,12 +79,10 @@ void release(SavedImage& image) {
   image = SavedImage{};
 }
 
-// Puts an image back at screen coordinates, whatever the clipping viewport; the viewport stays.
+// Puts an image back at screen coordinates, whatever the clipping viewport (images are not clipped).
 void put_back(const SavedImage& image, int x, int y) {
   const platform::ViewportSettings view = platform::get_view_settings();
-  platform::set_viewport(0, 0, state.max_x, state.max_y, true);
-  platform::put_image(x, y, image.data);
-  platform::set_viewport(view.left, view.top, view.right, view.bottom, view.clip);
+  platform::put_image(x - view.left, y - view.top, image.data);
 }
 
 // Nearest integer, a half to the even neighbour.
