@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/console.h"
@@ -43,8 +44,8 @@ Clip clip_rect() {
 }
 
 // Sets one pixel given in viewport coordinates, clipped.
-inline void plot(int x, int y, int colour, const Clip& c) {
-  const int sx = x + surface.view.left, sy = y + surface.view.top;
+inline void plot(long long x, long long y, int colour, const Clip& c) {
+  const long long sx = x + surface.view.left, sy = y + surface.view.top;
   if (sx < c.left || sx > c.right || sy < c.top || sy > c.bottom) return;
   surface.pixels[sy][sx] = static_cast<uint8_t>(colour);
 }
@@ -61,17 +62,41 @@ void fill_screen_rect(int x1, int y1, int x2, int y2, int colour, const Clip& c)
 }
 
 // One pixel wide line from (x1,y1) to (x2,y2) with both ends drawn; the pattern's bit 15 goes with the first
-// pixel and the pattern repeats every 16 pixels along the line.
+// pixel and the pattern repeats every 16 pixels along the line. Step i along the main direction puts the
+// pixel at i across times the slope, rounded; only the steps whose main coordinate lies within the clip
+// rectangle are walked, so an end point far off the screen costs nothing.
 void thin_line(int x1, int y1, int x2, int y2, unsigned pattern, const Clip& c) {
-  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const long long l = c.left - surface.view.left, r = c.right - surface.view.left;
+  const long long t = c.top - surface.view.top, b = c.bottom - surface.view.top;
+  if ((x1 < l && x2 < l) || (x1 > r && x2 > r) || (y1 < t && y2 < t) || (y1 > b && y2 > b)) return;
+  const long long dx = std::llabs(static_cast<long long>(x2) - x1), dy = std::llabs(static_cast<long long>(y2) - y1);
   const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int err = dx - dy;
-  for (int i = 0;; ++i) {
-    if (pattern & (0x8000u >> (i & 15))) plot(x1, y1, surface.colour, c);
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 > -dy) { err -= dy; x1 += sx; }
-    if (e2 < dx) { err += dx; y1 += sy; }
+  const bool x_major = dx >= dy;
+  const long long steps = x_major ? dx : dy, across = x_major ? dy : dx;
+  const long long start = x_major ? x1 : y1, side = x_major ? y1 : x1;
+  const int step_sign = x_major ? sx : sy, side_sign = x_major ? sy : sx;
+  const long long low = x_major ? l : t, high = x_major ? r : b;
+  long long first = step_sign > 0 ? low - start : start - high;
+  long long last = step_sign > 0 ? high - start : start - low;
+  first = std::max(first, 0LL);
+  last = std::min(last, steps);
+  if (first > last) return;
+  // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
+  const long long denominator = 2 * std::max(steps, 1LL);
+  const __int128 numerator = static_cast<__int128>(2 * first) * across + steps;  // up to 2^65
+  long long offset = static_cast<long long>(numerator / denominator);
+  long long remainder = static_cast<long long>(numerator % denominator);
+  for (long long i = first; i <= last; ++i) {
+    if (pattern & (0x8000u >> (i & 15))) {
+      const long long main = start + step_sign * i, cross = side + side_sign * offset;
+      if (x_major) plot(main, cross, surface.colour, c);
+      else plot(cross, main, surface.colour, c);
+    }
+    remainder += 2 * across;
+    while (remainder >= denominator) {
+      remainder -= denominator;
+      ++offset;
+    }
   }
 }
 
@@ -253,7 +278,7 @@ int get_color() { return surface.colour; }
 int get_bk_color() { return surface.bk_colour; }
 
 int get_pixel(int x, int y) {
-  const int sx = x + surface.view.left, sy = y + surface.view.top;
+  const long long sx = static_cast<long long>(x) + surface.view.left, sy = static_cast<long long>(y) + surface.view.top;
   if (sx < 0 || sx >= max_width || sy < 0 || sy >= surface.height) return 0;
   return surface.pixels[sy][sx];
 }

@@ -158,6 +158,30 @@ TEST_F(Graph, SolidLinesDrawBothEndsAndOnePixelPerStep) {
   }
 }
 
+TEST_F(Graph, LinesWithEndsFarOffTheScreenDrawOnlyTheirVisiblePart) {
+  struct Case {
+    int x1, y1, x2, y2;
+    int pixels;  // pixels expected on the screen
+  };
+  const Case cases[] = {
+      {-2000000000, 100, 2000000000, 100, 640},   // the whole row
+      {300, -2000000000, 300, 2000000000, 350},   // the whole column
+      {-2000000000, -2000000000, 2000000000, 2000000000, 350},  // the diagonal through (0,0)
+      {-2000000000, 400, 2000000000, 400, 0},     // below the screen
+      {700, -5, 2000000000, 2000000000, 0},       // right of the screen
+  };
+  for (const Case& c : cases) {
+    clear_device();
+    set_color(2);
+    line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(count_colour(2), c.pixels) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+  }
+  clear_device();
+  set_color(15);
+  line(-2000000000, -2000000000, 2000000000, 2000000000);
+  for (int i = 0; i < 350; ++i) EXPECT_EQ(screen_pixel(i, i), 15) << i;
+}
+
 TEST_F(Graph, LineToMovesThePositionAndLineDoesNot) {
   move_to(10, 10);
   line(50, 50, 60, 60);
