@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/graph.h"
 #include "platform/headless.h"
 #include "platform/snapshot.h"
 
@@ -462,6 +463,7 @@ const std::string& last_read_error() { return support.read_error; }
 // The headless display in this process
 
 bool start_headless(std::string_view script, int start_mode, std::string& error) {
+  if (platform::graphics_mode()) platform::close_graph();  // a test that left graphics on
   support.headless = std::make_unique<TempDir>();
   platform::HeadlessOptions options;
   options.keys_path = support.headless->write("keys.txt", script);

@@ -153,7 +153,7 @@ const std::string& last_read_error();
 
 // Put a fresh headless display in place, keys from `script` (written to a temporary file), snapshots and
 // sound.log in a fresh temporary directory, the console started in `start_mode`, the keyboard buffer
-// empty, the exit procedure and exit status cleared. Returns false with `error` on a script error.
+// empty, the exit procedure and exit status cleared, graphics closed if a test left them on. Returns false with `error` on a script error.
 bool start_headless(std::string_view script, int start_mode, std::string& error);
 // The temporary directory of the current in-process display (snapshots, sound.log).
 const std::string& headless_dir();
