@@ -348,8 +348,10 @@ Granica sqrt(2*P-1)/P jest najwieksza dla P = 1
 i wynosi wtedy 1; dla P = 0.75 wynosi 0.942809.
 Formularz wartosci pokazuje te granice dla podanego P.
 
-P = 0 jest odrzucane komunikatem; przyjmowane jest
-kazde P rozne od zera, nawet bardzo male.
+P = 0 jest odrzucane komunikatem. Przyjmowane jest
+kazde P, dla ktorego abs(P) jest wieksze od epsilon
+maszynowego 2 do potegi -63 (okolo 1.1E-19), takze
+ponizej 1.0E-10 podanego w komunikacie.
 Esc albo Enter zatwierdza wpisana wartosc.
 """,
     # 14: drawing by line or by pixels
