@@ -131,6 +131,21 @@ TEST_F(ExitsTest, ErrorBoxForCodesBelowBreakThenCleanConsoleAndStatusZero) {
   }
 }
 
+// The whole screen of a division by zero over the bare desktop, as a plain-text golden dump.
+TEST_F(ExitsTest, ErrorBoxOverTheDesktopMatchesTheGoldenScreen) {
+  start_toolkit("snap:box x");
+  register_exit_handler();
+  textui::fill_background();
+  textui::push_screen();
+  EXPECT_EXIT(platform::halt(200), ::testing::ExitedWithCode(0), "");
+  testsupport::Screen golden;
+  std::string error;
+  ASSERT_TRUE(testsupport::read_text_files(KOLVENTA_SOURCE_DIR "/tests/textui/golden/error_box.txt",
+                                           KOLVENTA_SOURCE_DIR "/tests/textui/golden/error_box.attr", golden, error))
+      << error;
+  EXPECT_TRUE(testsupport::same_screen(golden, textui_test::read_snap("box")));
+}
+
 TEST_F(ExitsTest, BreakFromTheKeyboardBoxWithoutSecondLine) {
   start_toolkit("snap:box x");
   register_exit_handler();
