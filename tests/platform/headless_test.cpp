@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         DeliveryCase{"blocking_read_moves_the_clock_on", "wait:250 a", "r", "r97@250"},
         DeliveryCase{"deadline_before_the_key", "wait:300 a", "u100 u100 u500", "u0@100 u0@200 u1@300"},
         DeliveryCase{"zero_wait_after_a_read_is_due_at_once", "a wait:0 b", "r k r", "r97@0 k1@0 r98@0"},
+        DeliveryCase{"key_waiting_already_ends_a_paced_wait_at_once", "wait:0 a", "k u500 u500",
+                     "k1@0 u1@0 u1@0"},
         DeliveryCase{"extended_key_is_two_bytes", "wait:5 F1 Up", "u10 r r r r", "u1@5 r0@5 r59@5 r0@5 r72@5"},
         DeliveryCase{"timed_keys_into_a_full_buffer_are_lost",  // p is the sixteenth key typed at once
                      "wait:0 a wait:0 b wait:0 c wait:0 d wait:0 e wait:0 f wait:0 g wait:0 h wait:0 i wait:0 j wait:0 k wait:0 l wait:0 m wait:0 n wait:0 o wait:0 p q",

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "platform/display.h"
 
 #include "platform/speaker.h"
 #include "tests/support/headless_run.h"
@@ -123,6 +128,45 @@ TEST(KeyboardPoll, KeyPressedLetsTheDisplayDeliverADueKey) {
   }
   EXPECT_EQ(platform::clock_ms(), 3);
   EXPECT_EQ(platform::read_key(), 'm');
+}
+
+// A display that counts its polls and whose clock the test moves.
+class CountingDisplay final : public platform::Display {
+ public:
+  int64_t now_ms() override { return *clock; }
+  void wait_key() override { platform::type_key({'w', 0}); }
+  void wait_until(int64_t deadline_ms, bool) override { *clock = std::max(*clock, deadline_ms); }
+  void poll() override { ++*polls; }
+  void tone(int) override {}
+  void shutdown() override {}
+  int64_t* clock;
+  int* polls;
+};
+
+TEST(KeyboardPoll, AskedMillionsOfTimesTheDisplayPollsOnceAMillisecond) {
+  int64_t clock = 0;
+  int polls = 0;
+  auto display = std::make_unique<CountingDisplay>();
+  display->clock = &clock;
+  display->polls = &polls;
+  platform::set_display(std::move(display));
+  platform::reset_keyboard();
+  const struct {
+    int64_t clock;
+    int calls;
+    int polls_after;
+  } steps[] = {{0, 100000, 1}, {0, 100000, 1}, {1, 50000, 2}, {5, 1, 3}, {5, 1000, 3}, {6, 3, 4}};
+  for (const auto& step : steps) {
+    clock = step.clock;
+    for (int i = 0; i < step.calls; ++i) EXPECT_FALSE(platform::key_pressed());
+    EXPECT_EQ(polls, step.polls_after) << "at clock " << step.clock;
+  }
+  // A read lets the next key_pressed poll again at once, at the same clock: a key may be due already.
+  EXPECT_EQ(platform::read_key(), 'w');
+  EXPECT_FALSE(platform::key_pressed());
+  EXPECT_EQ(polls, 5);
+  std::string error;
+  ASSERT_TRUE(testsupport::start_headless("", 3, error)) << error;  // leave a headless display behind
 }
 
 }  // namespace
