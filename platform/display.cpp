@@ -19,12 +19,10 @@ struct {
   bool exit_proc_ran = false;        // halt has started the exit procedure (it never runs twice)
   bool halting = false;              // the exit procedure is running
   int exit_status = 0;               // the status the process ends with once halt runs
+  volatile std::sig_atomic_t pending_signal = 0;  // set by the signal handlers (all they do), read by check_signals
 } state;
 
-// Set by the signal handlers, read by check_signals: the only thing the handlers do.
-volatile std::sig_atomic_t pending_signal = 0;
-
-extern "C" void note_signal(int sig) { pending_signal = sig; }
+extern "C" void note_signal(int sig) { state.pending_signal = sig; }
 
 [[noreturn]] void end_process(int status) {
   if (state.display) state.display->shutdown();
@@ -79,12 +77,12 @@ void install_signal_handlers() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool signal_pending() { return pending_signal != 0; }
+bool signal_pending() { return state.pending_signal != 0; }
 
 void check_signals() {
-  const int sig = pending_signal;
+  const int sig = state.pending_signal;
   if (sig == 0) return;
-  pending_signal = 0;
+  state.pending_signal = 0;
   if (sig == SIGINT) halt(255);
   halt_at_once(128 + sig);
 }
