@@ -54,6 +54,10 @@ void check_float_errors();
 // The code for a set of raised fenv flags (FE_*), 0 when none of the three is among them.
 int float_error_code(int raised_flags);
 
+// main's wrapper: runs body(argc, argv) and returns its result; an exception that leaves it ends the
+// program through the exit handler (std::bad_alloc 203, any other 217) after the stack has unwound.
+int guarded_main(int (*body)(int, char**), int argc, char** argv);
+
 // The code for a fatal signal, from its si_code and whether the fault lies just below the stack:
 // SIGSEGV 202 on the stack's edge, else 216; SIGFPE by si_code (integer division 200, integer
 // overflow 215, float division 200, overflow 205, underflow 206, invalid 207, other 207);

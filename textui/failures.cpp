@@ -120,6 +120,16 @@ int uncaught_exception_code(std::exception_ptr exception) {
   }
 }
 
+int guarded_main(int (*body)(int, char**), int argc, char** argv) {
+  int code = 0;
+  try {
+    return body(argc, argv);
+  } catch (...) {
+    code = uncaught_exception_code(std::current_exception());
+  }
+  end_with(code);
+}
+
 void run_error(int code) {
   assert(code > 0 && code <= 255 && "run_error takes a run-time error code 1..255");
   end_with(code);

@@ -176,6 +176,23 @@ TEST_F(FailurePathTest, UncaughtExceptions) {
   }
 }
 
+TEST_F(FailurePathTest, ExceptionsLeavingMainsWrapper) {
+  struct {
+    const char* name;
+    int (*body)(int, char**);
+    const char* message;
+  } cases[] = {
+      {"bad_alloc", [](int, char**) -> int { throw std::bad_alloc(); }, "Brak pamieci."},
+      {"logic_error", [](int, char**) -> int { throw std::logic_error("x"); }, "Blad fatalny!"},
+  };
+  for (const auto& c : cases) {
+    start_failing();
+    EXPECT_EXIT(textui::guarded_main(c.body, 0, nullptr), ::testing::ExitedWithCode(0), "") << c.name;
+    EXPECT_NE(box_message().find(c.message), std::string::npos) << c.name << ": " << box_message();
+  }
+  EXPECT_EQ(textui::guarded_main([](int argc, char**) { return argc + 40; }, 2, nullptr), 42);
+}
+
 TEST_F(FailurePathTest, FatalSignals) {
   struct {
     int signo;
