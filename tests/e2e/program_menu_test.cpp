@@ -1,6 +1,7 @@
 // The program menu: its screen, its help pages behind F1, its remembered choice and the exit question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,36 @@ TEST(ProgramMenu, MenuOverTheDesktopWithItsHintLine) {
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(1).screen, snap(r, "menu")));
   EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(3).screen, snap(r, "third")));
+}
+
+TEST(ProgramMenu, MonochromeMenu) {
+  const testsupport::Run r = solver_e2e::run_mono("Enter Down snap:menu Esc T");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(2, true).screen, snap(r, "menu")));
+}
+
+// "Informacje": page 7 of the help file has three pages; PgDn and PgUp page through them and Esc gives
+// back the menu exactly.
+TEST(ProgramMenu, InformacjePagesThroughTheProgramsDescription) {
+  const testsupport::Run r = run("Enter Enter snap:p1 PgDn snap:p2 PgDn snap:p3 PgDn snap:p3b PgUp snap:p2b Esc snap:menu Esc T");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  const auto topic = solver_e2e::help_topics().at(6);
+  ASSERT_GT(topic.size(), 40u) << "page 7 is meant to fill three pages";
+  const std::vector<std::pair<std::string, int>> pages = {{"p1", 1}, {"p2", 2}, {"p3", 3}, {"p3b", 3}, {"p2b", 2}};
+  const char* keys[4] = {"", "Esc - powrot   PgDn - strona nastepna",
+                         "Esc - powrot   PgDn/PgUp - strona nastepna/strona poprzednia",
+                         "Esc - powrot   PgUp - strona poprzednia"};
+  for (const auto& [name, page] : pages) {
+    SCOPED_TRACE(name);
+    const testsupport::Screen s = snap(r, name);
+    const size_t first = static_cast<size_t>(page - 1) * 20;
+    const int m = static_cast<int>(std::min<size_t>(20, topic.size() - first));
+    const int top = 12 - (m + 1) / 2;
+    EXPECT_EQ(testsupport::screen_row(s, top + 1).substr(10, topic[first].size()), topic[first]);
+    EXPECT_EQ(testsupport::screen_row(s, top + m).substr(10, topic[first + m - 1].size()), topic[first + m - 1]);
+    EXPECT_NE(testsupport::screen_row(s, 25).find(keys[page]), std::string::npos) << testsupport::screen_row(s, 25);
+  }
+  EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(1).screen, snap(r, "menu")));
 }
 
 // F1 on entry i shows help page i + 1; Esc gives back the menu exactly.

@@ -56,17 +56,20 @@ struct Painter {
 };
 
 // The shaded desktop of the menus: rows 1..24 of 0xB1 in black on light grey, row 25 the key-hint bar
-// with `hint` from `column` and the key names (column, count) in red on light grey.
-inline Painter desktop(std::string_view hint, int column, std::vector<std::pair<int, int>> keys) {
+// with `hint` from `column` and the key names (column, count) in red on light grey (white on black
+// in the monochrome scheme).
+inline Painter desktop(std::string_view hint, int column, std::vector<std::pair<int, int>> keys, bool mono = false) {
   Painter p(0x70);
   p.fill(1, 1, 80, 24, 0xB1, 0x70);
   p.text(column, 25, hint);
-  for (const auto& [from, count] : keys) p.attr(from, 25, count, 0x74);
+  for (const auto& [from, count] : keys) p.attr(from, 25, count, mono ? 0x0F : 0x74);
   return p;
 }
 
-// The five entries of the program menu, and the menu over the desktop with entry `highlighted`
-// in the highlight bar (0x1F), the hot keys I, M, P, S, K in red (0x74).
+// The five entries of the program menu, and the menu over the desktop with entry `highlighted` in the
+// highlight bar, the hot keys I, M, P, S, K marked. Colour: frame and title blue on light grey, entries
+// black, hot keys red, the bar white on blue. Monochrome: frame white, title and entries light grey on
+// black, hot keys white, the bar black on light grey.
 inline const std::vector<std::string>& menu_entries() {
   static const std::vector<std::string> entries = {
       "    Informacje                        ", "    wybor Metody                      ",
@@ -75,23 +78,29 @@ inline const std::vector<std::string>& menu_entries() {
   return entries;
 }
 
-inline Painter menu_over(Painter p, int highlighted) {
+inline Painter menu_over(Painter p, int highlighted, bool mono = false) {
+  const uint8_t frame = mono ? 0x0F : 0x71;
+  const uint8_t heading = mono ? 0x07 : 0x71;
+  const uint8_t body = mono ? 0x07 : 0x70;
+  const uint8_t hot = mono ? 0x0F : 0x74;
+  const uint8_t bar = mono ? 0x70 : 0x1F;
   // Box columns 20..59, rows 5..13: title on row 6, separator on row 7, entries on rows 8..12 from column 21.
-  p.fill(20, 5, 59, 13, ' ', 0x71).fill(21, 8, 58, 12, ' ', 0x70);
+  p.fill(20, 5, 59, 13, ' ', frame).fill(21, 6, 58, 6, ' ', heading).fill(21, 8, 58, 12, ' ', body);
   p.frame(20, 5, 59, 13, true).separator(20, 59, 7, true);
   p.text(28, 6, "Oferta programu KOLVENTA");
   const int hot_column[5] = {25, 31, 40, 25, 25};
   for (int i = 0; i < 5; ++i) {
     p.text(21, 8 + i, menu_entries()[static_cast<size_t>(i)]);
-    p.attr(hot_column[i], 8 + i, 1, 0x74);
+    p.attr(hot_column[i], 8 + i, 1, hot);
   }
-  p.attr(21, 7 + highlighted, 38, 0x1F);
+  p.attr(21, 7 + highlighted, 38, bar);
   return p;
 }
 
-inline Painter menu_screen(int highlighted) {
-  return menu_over(desktop("Esc - powrot     Enter - wybor     F1 - informacja", 15, {{15, 3}, {32, 5}, {50, 2}}),
-                   highlighted);
+inline Painter menu_screen(int highlighted, bool mono = false) {
+  return menu_over(
+      desktop("Esc - powrot     Enter - wybor     F1 - informacja", 15, {{15, 3}, {32, 5}, {50, 2}}, mono),
+      highlighted, mono);
 }
 
 // The topics of data/KOLVENTA.HLP: topic k is topics[k - 1] (the file's lines end with CR LF).
