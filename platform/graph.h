@@ -111,6 +111,8 @@ void set_text_justify(int horiz, int vert);
 
 // Images: ((width + 7) / 8) bytes a row and plane, 4 planes, times the height, plus 6; 0 when over 65535.
 unsigned image_size(int x1, int y1, int x2, int y2);
+// Both are viewport-relative; put_image copies the image whole where it lies on the screen: the clipping
+// viewport does not cut it. get_image of a rectangle whose image_size is 0 sets gr_error and writes nothing.
 void get_image(int x1, int y1, int x2, int y2, void* buffer);  // buffer of image_size bytes
 void put_image(int x, int y, const void* buffer);                  // copy
 

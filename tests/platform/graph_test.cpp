@@ -470,6 +470,28 @@ TEST_F(Graph, GetImageAndPutImageCopyEveryColourBack) {
   EXPECT_EQ(screen_pixel(318, 108), 7);
 }
 
+TEST_F(Graph, PutImageIsNotCutByTheViewportButStopsAtTheScreenEdge) {
+  set_fill_style(solid_fill, 9);
+  bar(0, 0, 19, 9);
+  std::vector<uint8_t> image(image_size(0, 0, 19, 9));
+  get_image(0, 0, 19, 9, image.data());
+  clear_device();
+  set_viewport(100, 100, 104, 104, true);  // far smaller than the image
+  put_image(0, 0, image.data());
+  EXPECT_EQ(count_colour(9), 200);
+  EXPECT_EQ(screen_pixel(119, 109), 9);
+  set_viewport(630, 345, 639, 349, true);
+  put_image(0, 0, image.data());  // runs off the screen's corner: only its 10x5 part lands
+  EXPECT_EQ(count_colour(9), 250);
+}
+
+TEST_F(Graph, GetImageOfATooLargeRectangleWritesNothing) {
+  std::vector<uint8_t> buffer(16, 0xAB);
+  get_image(0, 0, 639, 349, buffer.data());
+  EXPECT_EQ(graph_result(), gr_error);
+  EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xAB));
+}
+
 TEST_F(Graph, ClearDeviceAndClearViewportUseTheBackgroundColour) {
   set_color(14);
   line(0, 0, 639, 349);
