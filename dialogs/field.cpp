@@ -36,8 +36,18 @@ struct FieldCells {
   int cursor;  // column .. last + 1
 };
 
+// A cell of the screen block; a cell off the screen (a caller's error, refused by an assert in debug
+// builds) is a scratch cell, so that the screen block is never written outside.
 uint8_t* cell(int column, int row) {
-  return platform::screen_block() + ((row - 1) * platform::text_cols + (column - 1)) * 2;
+  static uint8_t scratch[2];
+  int index = (row - 1) * platform::text_cols + (column - 1);
+  if (index < 0 || index >= platform::text_cols * platform::text_rows) return scratch;
+  return platform::screen_block() + index * 2;
+}
+
+// The text cut to the field's cells, so that " ?" never spills out of a field of one cell.
+std::string_view within(std::string_view text, int width) {
+  return text.substr(0, static_cast<size_t>(std::max(width, 0)));
 }
 
 // Cells from..to (inclusive) move one cell left, character and attribute.
@@ -163,14 +173,14 @@ bool value_accepted(const FieldCells& f, FieldKind kind, int width, int decimals
       int shown_width = width;
       if (format_field(kind, shown_width, decimals, value) != " ?") return true;
       textui::beep(overflow_tones);
-      textui::put_text(static_cast<int16_t>(f.column), static_cast<int16_t>(f.row), state.overflow_mark);
+      textui::put_text(static_cast<int16_t>(f.column), static_cast<int16_t>(f.row), within(state.overflow_mark, width));
       if (v < 0) {
         textui::message_box_space("Wartosc parametru musi byc wieksza od " + power_of_ten(true, width - decimals - 2));
       } else {
         textui::message_box_space("Wartosc parametru musi byc mniejsza od " +
                                   power_of_ten(false, width - decimals - 1));
       }
-      textui::put_text(static_cast<int16_t>(f.column), static_cast<int16_t>(f.row), "  ");
+      textui::put_text(static_cast<int16_t>(f.column), static_cast<int16_t>(f.row), within("  ", width));
       return false;
     }
     case kind_text:
@@ -313,12 +323,12 @@ void edit_field(int column, int row, FieldKind kind, int width, int decimals, te
   FieldValue current = read_variable(kind, value);
   std::string shown = format_field(kind, width, decimals, current);
   assert(column >= 1 && row >= 1 && row <= platform::text_rows && "edit_field: the field is not on the screen");
-  assert((row - 1) * platform::text_cols + column - 1 + std::max(width, static_cast<int>(shown.size())) <=
+  assert((row - 1) * platform::text_cols + column - 1 + width <=
              platform::text_cols * platform::text_rows &&
          "edit_field: the field runs past the end of the screen");
   uint8_t normal = static_cast<uint8_t>(textui::color_field(colours, 7) * 16 + textui::color_field(colours, 0));
   uint8_t editing = static_cast<uint8_t>(textui::color_field(colours, 4) * 16 + textui::color_field(colours, 5));
-  textui::put_text(static_cast<int16_t>(column), static_cast<int16_t>(row), shown);
+  textui::put_text(static_cast<int16_t>(column), static_cast<int16_t>(row), within(shown, width));
   if (in_set(exit_set, exit_none)) {
     textui::fill_attr(static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(width), normal);
     exit_code = exit_none;
@@ -326,7 +336,7 @@ void edit_field(int column, int row, FieldKind kind, int width, int decimals, te
   }
 
   FieldCells f{column, row, column + width - 1, column};
-  size_t first = shown.find_first_not_of(' ');
+  size_t first = within(shown, width).find_first_not_of(' ');
   if (first != std::string::npos) f.cursor = column + static_cast<int>(first);
   textui::fill_attr(static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(width), editing);
   platform::goto_xy(f.cursor, row);
@@ -356,7 +366,8 @@ void edit_field(int column, int row, FieldKind kind, int width, int decimals, te
 
   write_variable(kind, value, current);
   textui::fill_attr(static_cast<int16_t>(column), static_cast<int16_t>(row), static_cast<int16_t>(width), normal);
-  textui::put_text(static_cast<int16_t>(column), static_cast<int16_t>(row), format_field(kind, width, decimals, current));
+  textui::put_text(static_cast<int16_t>(column), static_cast<int16_t>(row),
+                   within(format_field(kind, width, decimals, current), width));
   changed = changed || local_changed;
 }
 

@@ -102,8 +102,9 @@ void form_edit(textui::ColorWord colours, bool& changed) {
     FormField& field = form.fields[static_cast<size_t>(i) - 1];
     textui::put_text(static_cast<int16_t>(left + 1), static_cast<int16_t>(base + i), field.label);
     int shown_width = field.width;
+    std::string shown = format_field(field.kind, shown_width, field.decimals, *field.variable);
     textui::put_text(static_cast<int16_t>(value_column), static_cast<int16_t>(base + i),
-                     format_field(field.kind, shown_width, field.decimals, *field.variable));
+                     std::string_view(shown).substr(0, static_cast<size_t>(field.width)));
   }
 
   int current = 1;

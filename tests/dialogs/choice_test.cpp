@@ -6,6 +6,7 @@
 
 #include "dialogs/choice.h"
 #include "dialogs/help.h"
+#include "platform/keyboard.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace {
@@ -159,6 +160,17 @@ TEST_F(ListChoice, BoxPlacement) {
     // The first item stands on the row under the headings, as the cursor shows.
     EXPECT_EQ(snap_info("list").row, c.frame_bottom - c.count) << c.name;
   }
+}
+
+// A hot key typed before the list opens is thrown away.
+TEST_F(ListChoice, EmptiesTheTypeAheadBufferOnEntry) {
+  begin("Enter");
+  platform::type_key({'e', 0});
+  dialogs::ChoiceMarks marks{};
+  int result = -1;
+  dialogs::choose_item(40, 3, method_title, method_subtitle, method_list, 5, 1, textui::menu_colors(), marks, result,
+                       dialogs::choice_single);
+  EXPECT_EQ(result, 1);
 }
 
 TEST_F(ListChoice, NoItemsReturnsAtOnce) {

@@ -7,6 +7,7 @@
 
 #include "dialogs/field.h"
 #include "dialogs/help.h"
+#include "platform/keyboard.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace {
@@ -215,6 +216,35 @@ TEST_F(FieldEditor, F1ShowsTheFormsHelp) {
   EXPECT_EQ(cells_text(snap("back"), field_column, field_row, 10), "   5.00000");
   EXPECT_TRUE(cells_attr(snap("back"), field_column, field_row, 10, editing_attr));
   EXPECT_EQ(value, 5);
+}
+
+// A field of one cell in the last cell of the screen: " ?" does not spill out of it.
+TEST_F(FieldEditor, OneCellFieldKeepsItsTextInside) {
+  begin("snap:editing Enter snap:msg Space 5 Enter");
+  textui::put_text(79, 25, "#");
+  long double value = 12;
+  int exit_code = 0;
+  bool changed = false;
+  dialogs::edit_field(80, 25, dialogs::kind_real, 1, 0, textui::menu_colors(), &value, form_exits, exit_code,
+                      changed);
+  EXPECT_EQ(cells_text(snap("editing"), 79, 25, 2), "# ");
+  EXPECT_NE(screen_row(snap("msg"), 22).find("Wartosc parametru musi byc mniejsza od 1"), std::string::npos);
+  EXPECT_EQ(cells_text(testsupport::snapshot_screen(), 79, 25, 2), "#5");
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(tones(), five_tones);
+}
+
+// Keys typed before the field opens are thrown away.
+TEST_F(FieldEditor, EmptiesTheTypeAheadBufferOnEntry) {
+  begin("Enter");
+  platform::type_key({'7', 0});
+  long double value = 1;
+  int exit_code = 0;
+  bool changed = false;
+  dialogs::edit_field(field_column, field_row, dialogs::kind_real, 10, 5, textui::menu_colors(), &value, form_exits,
+                      exit_code, changed);
+  EXPECT_EQ(value, 1);
+  EXPECT_FALSE(changed);
 }
 
 // The other kinds: conversion, range and refusal.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogs/help.h"
+#include "platform/keyboard.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace {
@@ -20,9 +21,9 @@ constexpr uint8_t help_body = 0x17;  // colour help colours: light grey on blue
 constexpr uint8_t bar = 0x70;
 constexpr uint8_t key_name = 0x74;  // hint attribute of the colour scheme
 
-// A help file: topic 1 with 3 lines, then topics of 21, 41, 40 and 0 lines, lines named by topic and number.
+// A help file: topic 1 with 3 lines, then topics of 21, 41, 40, 0 and 20 lines, lines named by topic and number.
 std::string help_file() {
-  const std::vector<int> counts = {3, 21, 41, 40, 0};
+  const std::vector<int> counts = {3, 21, 41, 40, 0, 20};
   std::string file;
   for (int count : counts) file += std::to_string(count) + " ";
   file += "\r\n";
@@ -145,6 +146,18 @@ TEST_F(HelpViewer, FortyLinesAreTwoFullPages) {
   expect_left_as_before();
 }
 
+TEST_F(HelpViewer, TwentyLinesAreOnePage) {
+  prepare("snap:page PgDn snap:still Esc", 6);
+  dialogs::show_help(1);
+  Screen page = snap("page");
+  expect_page(page, 6, 1, 20);
+  EXPECT_EQ(cell_char(page, 9, 2), 0xDA);
+  EXPECT_EQ(cell_char(page, 9, 23), 0xC0);
+  expect_key_line(page, "Esc - powrot", {{0, 3}});
+  EXPECT_TRUE(testsupport::same_screen(page, snap("still")));
+  expect_left_as_before();
+}
+
 TEST_F(HelpViewer, EmptyTopicShowsAnEmptyBox) {
   prepare("snap:page Esc", 5);
   dialogs::show_help(1);
@@ -190,6 +203,23 @@ TEST_F(HelpViewer, MissingFileNamesTheFullPath) {
   std::string message = "Brak pliku " + path;
   EXPECT_NE(screen_row(snap("msg"), 22).find(message), std::string::npos) << screen_row(snap("msg"), 22);
   expect_left_as_before();
+}
+
+TEST_F(HelpViewer, DirectoryIsNoHelpFile) {
+  prepare("snap:msg Esc", 1);
+  dialogs::set_help_file_name(dir.path());
+  dialogs::show_help(1);
+  EXPECT_NE(screen_row(snap("msg"), 22).find("Brak pliku " + dir.path()), std::string::npos)
+      << screen_row(snap("msg"), 22);
+  expect_left_as_before();
+}
+
+// An Esc typed before the help opens is thrown away: the page waits for a new one.
+TEST_F(HelpViewer, EmptiesTheTypeAheadBufferOnEntry) {
+  prepare("snap:page Esc", 1);
+  platform::type_key({27, 0});
+  dialogs::show_help(1);
+  EXPECT_FALSE(testsupport::read_file(testsupport::headless_dir() + "/page.txt").empty());
 }
 
 TEST_F(HelpViewer, ReadsTheFileNameOnEveryCall) {
