@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "graphics/vports.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "graphics/vports.h"
 #include "textui/box.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
@@ -23,6 +23,12 @@ struct {
 
 constexpr const char* report_line = "Poinformuj o tym bledzie autorow systemu.";
 
+// Closes the graphics screen of a run. VPorts reports a close without a start as misuse and ends the
+// program, which inside the exit handler would end it at once: a run whose VPorts has already gone
+// (its own message routine closed it) needs no closing.
+void close_graphics() {
+  if (graphics::vports_ready()) graphics::close_VPorts();
+}
 
 }  // namespace
 
@@ -30,7 +36,7 @@ bool graphics_active() { return exits.graphics_active; }
 void set_graphics_active(bool active) { exits.graphics_active = active; }
 
 void leave_graphics() {
-  if (exits.graphics_active) graphics::close_VPorts();
+  if (exits.graphics_active) close_graphics();
   // The base screen is on the stack whenever a run is; an empty stack has nothing to show again.
   if (saved_screens() > 0) refresh_screen();
   exits.graphics_active = false;
@@ -38,7 +44,7 @@ void leave_graphics() {
 
 void final_cleanup() {
   if (exits.graphics_active) {
-    graphics::close_VPorts();
+    close_graphics();
     exits.graphics_active = false;
   }
   platform::set_text_mode(video_mode());

@@ -224,6 +224,16 @@ TEST_F(ExitsTest, ErrorDuringAGraphicsRunShowsTheBaseScreenUnderTheBox) {
   EXPECT_TRUE(testsupport::same_area(base, box, 1, 6, 19, 24)) << "the desktop outside the menu";
 }
 
+TEST_F(ExitsTest, AFlagLeftSetWithoutGraphicsStillGivesTheBox) {
+  start_toolkit("snap:box x");
+  register_exit_handler();
+  desktop_with_dialog();
+  textui::push_screen();
+  textui::set_graphics_active(true);  // but VPorts is not started: nothing to close
+  EXPECT_EXIT(platform::halt(203), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testsupport::screen_row(textui_test::read_snap("box"), 3).substr(34, 13), "Brak pamieci.");
+}
+
 TEST_F(ExitsTest, FillBackgroundShadesRows1To24) {
   start_toolkit();
   platform::set_text_attr(0x1E);
