@@ -165,13 +165,14 @@ a nie Omega i h osobno.
 
 EKRAN OBLICZEN
 Plaszczyzna fazowa (x,y) z siatka, osiami i okregiem
-jednostkowym, czyli rozwiazaniem dokladnym. Obok
-okna z wartosciami:
-  - parametry: metoda, Omega, h, Tmax (oraz P),
-  - punkt biezacy: czas t oraz x i y,
-  - R = sqrt(x*x + y*y), promien punktu,
-  - Blad: odleglosc punktu od punktu dokladnego
-    (cos(Omega*t), sin(Omega*t)) w tym samym t.
+jednostkowym, czyli rozwiazaniem dokladnym. U gory
+nazwa metody, obok trzy okna:
+  PARAMETRY     - Omega, h, Tmax (oraz P),
+  PUNKT BIEZACY - czas t, x(t), y(t),
+                  R(x,y) = sqrt(x*x + y*y): promien,
+                  Blad: odleglosc od punktu dokladnego
+                  (cos(Omega*t), sin(Omega*t)),
+  KLAWISZE      - klawisze obliczen.
 
 Obliczenia koncza sie, gdy abs(t) osiagnie abs(Tmax)
 albo gdy abs(x) lub abs(y) osiagnie 2.5. Odcinek,
