@@ -31,8 +31,9 @@ constexpr int exit_question_row = 18;
 constexpr int menu_hint_variant = 8;
 constexpr int exit_hint_variant = 5;
 
-}  // namespace
-
+// The banner (screen rows 6..14 from column 3), the two credit lines (rows 2 and 4), the key line (row 25).
+constexpr int banner_first_row = 6;
+constexpr int banner_rows = 9;
 const std::string_view banner[banner_rows] = {
     "__        __   R/          ________     __             __        __  __",
     "\\R\\      /R/  R/          /RRRRRRRR    /R/    _        \\R\\      /R/  \\R\\  ",
@@ -48,6 +49,8 @@ const std::string_view credit_project_line = " Projekt KOLVENTA, 2026 ";
 const std::string_view credit_authors_line = " Autorzy: zespol projektu KOLVENTA ";
 const std::string_view title_key_line =
     "                     Esc - koniec      Enter - start                     ";
+
+}  // namespace
 
 void init_title_menu() {
   state.title_colors = textui::mono_display() ? title_colors_mono : title_colors_colour;

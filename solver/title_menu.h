@@ -17,15 +17,6 @@ void init_title_menu();
 // the background, bits 4..7 the banner colour, bits 0..3 the colour the screen is cleared with.
 textui::ColorWord title_colors();
 
-// The title screen's fixed texts: the nine banner rows (screen rows 6..14, from column 3), the two
-// credit lines (rows 2 and 4) and the key line (row 25).
-inline constexpr int banner_first_row = 6;
-inline constexpr int banner_rows = 9;
-extern const std::string_view banner[banner_rows];
-extern const std::string_view credit_project_line;
-extern const std::string_view credit_authors_line;
-extern const std::string_view title_key_line;
-
 // Clears the screen in the word's background and text colour, hides the cursor, draws the banner in its
 // attribute over columns 3..77 of rows 6..14, and the credit and key lines in white on the background.
 void title_screen(textui::ColorWord colors);
