@@ -125,7 +125,7 @@ void styled_line(int x1, int y1, int x2, int y2) {
   }
 }
 
-bool valid_colour(int colour) { return colour >= 0 && colour <= 15; }
+[[maybe_unused]] bool valid_colour(int colour) { return colour >= 0 && colour <= 15; }  // for the asserts
 
 void set_result(int code) { surface.result = code; }
 
@@ -327,6 +327,11 @@ void circle(int cx, int cy, int radius) {
   const int rx = radius;
   const Clip c = clip_rect();
   const int half = surface.line.thickness == thick_width ? 1 : 0;
+  // A circle wholly beside the clip rectangle draws nothing.
+  const long long scx = static_cast<long long>(cx) + surface.view.left;
+  const long long scy = static_cast<long long>(cy) + surface.view.top;
+  if (scx + rx + half < c.left || scx - rx - half > c.right || scy + ry + half < c.top || scy - ry - half > c.bottom)
+    return;
   // A thick circle is three concentric ellipses, one pixel apart in x and in y.
   for (int d = -half; d <= half; ++d) {
     const long long a = rx + d, b = ry + d;

@@ -318,7 +318,9 @@ TEST_F(Graph, TextMetricsDoubleAtSizeTwo) {
     const char* text;
     int width, height;
   };
-  const Case cases[] = {{1, "", 0, 8}, {1, "A", 8, 8}, {1, "-2.50", 40, 8}, {2, "A", 16, 16}, {2, "0123456789", 160, 16}};
+  const Case cases[] = {
+      {1, "", 0, 8}, {1, "A", 8, 8}, {1, "-2.50", 40, 8}, {2, "A", 16, 16}, {2, "0123456789", 160, 16},
+  };
   for (const Case& c : cases) {
     set_text_style(default_font, horiz_dir, c.size);
     EXPECT_EQ(text_width(c.text), c.width) << c.text << " size " << c.size;
