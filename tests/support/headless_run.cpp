@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,6 +354,7 @@ Run::Run(Run&& other) noexcept { *this = std::move(other); }
 Run& Run::operator=(Run&& other) noexcept {
   if (this != &other) {
     status = other.status;
+    signal = other.signal;
     stderr_text = std::move(other.stderr_text);
     stdout_text = std::move(other.stdout_text);
     dir = std::move(other.dir);
@@ -409,6 +411,9 @@ Run run_kolventa(std::string_view script, const RunOptions& options) {
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
         ::chdir(cwd.c_str()) != 0)
       ::_exit(125);
+    // A program that runs away (never waits for a key) dies of SIGXCPU instead of hanging the test.
+    const rlimit cpu{120, 120};
+    ::setrlimit(RLIMIT_CPU, &cpu);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -416,6 +421,7 @@ Run run_kolventa(std::string_view script, const RunOptions& options) {
   while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
+  run.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   run.stdout_text = read_file(stdout_path);
   run.stderr_text = read_file(stderr_path);
   return run;

@@ -119,6 +119,8 @@ struct RunOptions {
 
 struct Run {
   int status = -1;           // exit status; 128+N when the program died of signal N
+  int signal = 0;            // that signal, 0 when the program exited (a run that spins for 120 s of
+                             // processor time dies of SIGXCPU, 24)
   std::string stderr_text;   // all it wrote to standard error
   std::string stdout_text;   // all it wrote to standard output
   std::string dir;           // the temporary directory of this run (removed when the Run is destroyed,
