@@ -1,0 +1,141 @@
+// Tests of the graphics start-up: the driver file table, the search for its directory, and what each start leaves in force.
+#include "graphics/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/graphics/graphics_fixture.h"
+
+namespace {
+
+using gtest_graphics::GraphicsTest;
+
+TEST(DriverFile, EveryAdapterHasItsFile) {
+  struct Case {
+    int adapter;
+    const char* file;
+  };
+  const std::vector<Case> cases{{1, "CGA.BGI"},    {2, "CGA.BGI"},    {3, "EGAVGA.BGI"}, {4, "EGAVGA.BGI"},
+                                {5, "EGAVGA.BGI"}, {6, ""},           {7, "HERC.BGI"},   {8, "ATT.BGI"},
+                                {9, "EGAVGA.BGI"}, {10, "PC3270.BGI"}, {0, ""},           {-2, ""},
+                                {11, ""}};
+  for (const Case& c : cases) EXPECT_EQ(graphics::driver_file(c.adapter), c.file) << c.adapter;
+}
+
+class DriverSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    old_path_ = path ? path : "";
+    char buffer[4096];
+    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+    old_cwd_ = buffer;
+    for (const char* d : {"bgi", "other", "here", "named"}) ::mkdir(tmp_.file(d).c_str(), 0755);
+    ::mkdir(tmp_.file("named/EGAVGA.BGI").c_str(), 0755);
+    tmp_.write("bgi/EGAVGA.BGI", "x");
+    tmp_.write("other/EGAVGA.BGI", "x");
+    tmp_.write("here/EGAVGA.BGI", "x");
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
+  }
+  std::string old_path_, old_cwd_;
+  testsupport::TempDir tmp_;
+};
+
+TEST_F(DriverSearchTest, CurrentDirectoryThenPathAndTheDirectoryEndsInASlash) {
+  const std::string bgi = tmp_.file("bgi"), other = tmp_.file("other"), here = tmp_.file("here");
+  struct Case {
+    const char* name;
+    std::string cwd, path, file, expected;
+  };
+  const std::vector<Case> cases{
+      {"entry without a slash", tmp_.path(), bgi, "EGAVGA.BGI", bgi + "/"},
+      {"entry ending in a slash", tmp_.path(), bgi + "/", "EGAVGA.BGI", bgi + "/"},
+      {"entries in order", tmp_.path(), "/nonexistent:" + other + ":" + bgi, "EGAVGA.BGI", other + "/"},
+      {"current directory first", here, bgi, "EGAVGA.BGI", here + "/"},
+      {"a directory is no file", tmp_.path(), tmp_.file("named") + ":" + bgi, "EGAVGA.BGI", bgi + "/"},
+      {"an empty name is never found", here, bgi, "", ""},
+      {"nowhere", tmp_.path(), bgi, "HERC.BGI", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chdir(c.cwd.c_str()), 0);
+    ::setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(graphics::driver_search(c.file), c.expected);
+  }
+}
+
+class StartupTest : public GraphicsTest {
+ protected:
+  void TearDown() override {
+    textui::reset_exits();
+    GraphicsTest::TearDown();
+  }
+};
+
+TEST_F(StartupTest, StartOpensTheFullScreenViewportOnABlackScreen) {
+  begin();
+  graphics::set_vports_colours(graphics::VPortsColours{1, 15, 15, 15, 12, 14});
+  graphics::start_graphics();
+  EXPECT_TRUE(graphics::vports_ready());
+  EXPECT_TRUE(textui::graphics_active());
+  EXPECT_EQ(graphics::graph_driver(), 9);
+  EXPECT_EQ(graphics::graph_mode(), 1);
+  EXPECT_EQ(graphics::screen_max_y(), 349);
+  graphics::ViewportRec* vp = graphics::main_viewport();
+  ASSERT_NE(vp, nullptr);
+  EXPECT_EQ(vp, graphics::top_viewport());
+  EXPECT_EQ(graphics::viewport_count(), 1);
+  EXPECT_EQ(vp->right, 639);
+  EXPECT_EQ(vp->bottom, 349);
+  EXPECT_EQ(graphics::vports_colours().background, 0);
+  EXPECT_EQ(graphics::background_setting(), 0);
+  EXPECT_EQ(platform::get_bk_color(), 0);
+  const gtest_graphics::Picture p = gtest_graphics::framebuffer_picture();
+  for (size_t i = 0; i < p.pixels.size(); i += 101) ASSERT_EQ(p.pixels[i], 0) << i;
+  EXPECT_EQ(graphics::graph_max_x(), 639);
+  EXPECT_EQ(graphics::graph_max_y(), 349);
+  EXPECT_EQ(graphics::graph_scheme().message_fill, 4);
+  EXPECT_EQ(graphics::graph_scheme().message_size, 1);
+  EXPECT_EQ(platform::get_text_settings().char_size, 1);
+  EXPECT_FALSE(graphics::first_start());
+}
+
+TEST_F(StartupTest, LaterStartsKeepTheSchemeOfTheFirst) {
+  begin();
+  graphics::start_graphics();
+  graphics::close_VPorts();
+  textui::set_graphics_active(false);
+  const char* mono_args[] = {"kolventa", "-m"};
+  textui::init_settings(2, mono_args);
+  ASSERT_TRUE(textui::mono_display());
+  graphics::start_graphics();
+  EXPECT_EQ(graphics::graph_scheme().message_fill, 4) << "the colour scheme of the first start stays";
+  EXPECT_EQ(graphics::graph_scheme().bar_fill, 7);
+  graphics::close_VPorts();
+
+  graphics::init_graphics_startup();  // as at program start
+  graphics::start_graphics();
+  EXPECT_EQ(graphics::graph_scheme().message_fill, 0);
+  EXPECT_EQ(graphics::graph_scheme().bar_fill, 15);
+}
+
+TEST_F(StartupTest, StartIgnoresAMissingDriverFileAndUsesTheFallbackDirectory) {
+  begin();
+  const char* path = std::getenv("PATH");
+  const std::string old_path = path ? path : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  graphics::start_graphics();  // no EGAVGA.BGI anywhere: the surface needs none
+  ::setenv("PATH", old_path.c_str(), 1);
+  EXPECT_TRUE(graphics::vports_ready());
+  EXPECT_TRUE(platform::graphics_mode());
+}
+
+}  // namespace
