@@ -193,6 +193,22 @@ TEST_F(FailurePathTest, ExceptionsLeavingMainsWrapper) {
   EXPECT_EQ(textui::guarded_main([](int argc, char**) { return argc + 40; }, 2, nullptr), 42);
 }
 
+TEST_F(FailurePathTest, CtrlBreakReachesTheBoxThroughTheNextWait) {
+  start_failing();
+  EXPECT_EXIT(
+      {
+        platform::install_signal_handlers();
+        ::raise(SIGINT);
+        textui::get_key();  // the wait finds the break
+        std::exit(9);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const testsupport::Screen box = textui_test::read_snap("box");
+  EXPECT_EQ(testsupport::screen_row(box, 22).substr(11, 57), "Bezwarunkowe przerwanie pracy programu - uzyto Ctrl_Break");
+  EXPECT_EQ(testsupport::screen_row(box, 3), testsupport::screen_row(textui_test::blank_screen(), 3))
+      << "no second box line for a break";
+}
+
 TEST_F(FailurePathTest, FatalSignals) {
   struct {
     int signo;
