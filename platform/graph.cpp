@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -183,6 +184,72 @@ void text_inside_double(int sx, int sy, std::string_view text) {
   }
 }
 
+// The outline of the ellipse with half-axes a and b round viewport point (cx, cy), one pixel wide.
+void thin_ellipse(int cx, int cy, long long a, long long b, const Clip& c) {
+  if (a == 0 || b == 0) {  // a flat ellipse is a line through the centre
+    for (long long i = -a; i <= a; ++i) plot(cx + i, cy, surface.colour, c);
+    for (long long i = -b; i <= b; ++i) plot(cx, cy + i, surface.colour, c);
+    return;
+  }
+  auto put4 = [&](long long px, long long py) {
+    plot(cx + px, cy + py, surface.colour, c);
+    plot(cx - px, cy + py, surface.colour, c);
+    plot(cx + px, cy - py, surface.colour, c);
+    plot(cx - px, cy - py, surface.colour, c);
+  };
+  // Midpoint ellipse: region 1 steps in x from the top while the slope is under 1.
+  const long long a2 = a * a, b2 = b * b;
+  long long px = 0, py = b;
+  long long p = 4 * b2 - 4 * a2 * b + a2;  // 4 * (b^2 - a^2 b + a^2/4)
+  while (b2 * px <= a2 * py) {
+    put4(px, py);
+    if (p < 0) {
+      p += 4 * b2 * (2 * px + 3);
+    } else {
+      p += 4 * b2 * (2 * px + 3) - 8 * a2 * (py - 1);
+      --py;
+    }
+    ++px;
+  }
+  // Region 2 from the other end (x = a, y = 0) so that the points on the x axis are exact.
+  long long qx = a, qy = 0;
+  long long q = 4 * a2 - 4 * b2 * a + b2;
+  while (a2 * qy < b2 * qx) {
+    put4(qx, qy);
+    if (q < 0) {
+      q += 4 * a2 * (2 * qy + 3);
+    } else {
+      q += 4 * a2 * (2 * qy + 3) - 8 * b2 * (qx - 1);
+      --qx;
+    }
+    ++qy;
+  }
+}
+
+// The ring between the ellipses one pixel inside and one outside (a, b), filled row by row and column by
+// column: three pixels deep wherever it runs, without the holes that three separate outlines leave.
+void thick_ellipse(int cx, int cy, long long a, long long b, const Clip& c) {
+  const long long ao = a + 1, bo = b + 1, ai = a - 1, bi = b - 1;
+  auto half_width = [](long long axis_x, long long axis_y, long long dy) {
+    if (axis_y <= 0) return dy == 0 ? axis_x : -1LL;
+    const long double t = 1.0L - static_cast<long double>(dy * dy) / static_cast<long double>(axis_y * axis_y);
+    return t < 0 ? -1LL : static_cast<long long>(std::llround(axis_x * std::sqrt(t)));
+  };
+  for (long long dy = -bo; dy <= bo; ++dy) {
+    const long long outer = half_width(ao, bo, dy);
+    const long long inner = ai < 0 ? -1 : half_width(ai, bi, dy);
+    for (long long dx = -outer; dx <= outer; ++dx)
+      if (inner < 0 || dx >= inner || dx <= -inner) plot(cx + dx, cy + dy, surface.colour, c);
+  }
+  // The same by columns, so that the flat parts are three deep as well as the steep ones.
+  for (long long dx = -ao; dx <= ao; ++dx) {
+    const long long outer = half_width(bo, ao, dx);
+    const long long inner = bi < 0 ? -1 : half_width(bi, ai, dx);
+    for (long long dy = -outer; dy <= outer; ++dy)
+      if (inner < 0 || dy >= inner || dy <= -inner) plot(cx + dx, cy + dy, surface.colour, c);
+  }
+}
+
 }  // namespace
 
 // --- Start and stop ---
@@ -323,58 +390,18 @@ void circle(int cx, int cy, int radius) {
   int xasp = 0, yasp = 0;
   get_aspect_ratio(xasp, yasp);
   const long long ry_scaled = static_cast<long long>(radius) * xasp;
-  const int ry = static_cast<int>((ry_scaled + yasp / 2) / yasp);
-  const int rx = radius;
+  const long long ry = (ry_scaled + yasp / 2) / yasp;
+  const long long rx = radius;
   const Clip c = clip_rect();
-  const int half = surface.line.thickness == thick_width ? 1 : 0;
+  const bool thick = surface.line.thickness == thick_width;
+  const int half = thick ? 1 : 0;
   // A circle wholly beside the clip rectangle draws nothing.
   const long long scx = static_cast<long long>(cx) + surface.view.left;
   const long long scy = static_cast<long long>(cy) + surface.view.top;
   if (scx + rx + half < c.left || scx - rx - half > c.right || scy + ry + half < c.top || scy - ry - half > c.bottom)
     return;
-  // A thick circle is three concentric ellipses, one pixel apart in x and in y.
-  for (int d = -half; d <= half; ++d) {
-    const long long a = rx + d, b = ry + d;
-    if (a < 0 || b < 0) continue;
-    // Midpoint ellipse: region 1 steps in x while the slope is under 1, region 2 steps in y.
-    auto put4 = [&](long long px, long long py) {
-      plot(cx + static_cast<int>(px), cy + static_cast<int>(py), surface.colour, c);
-      plot(cx - static_cast<int>(px), cy + static_cast<int>(py), surface.colour, c);
-      plot(cx + static_cast<int>(px), cy - static_cast<int>(py), surface.colour, c);
-      plot(cx - static_cast<int>(px), cy - static_cast<int>(py), surface.colour, c);
-    };
-    if (a == 0 || b == 0) {  // a flat ellipse is a line through the centre
-      for (long long i = -a; i <= a; ++i) plot(cx + static_cast<int>(i), cy, surface.colour, c);
-      for (long long i = -b; i <= b; ++i) plot(cx, cy + static_cast<int>(i), surface.colour, c);
-      continue;
-    }
-    const long long a2 = a * a, b2 = b * b;
-    long long px = 0, py = b;
-    long long p = 4 * b2 - 4 * a2 * b + a2;  // 4 * (b^2 - a^2 b + a^2/4)
-    while (b2 * px <= a2 * py) {
-      put4(px, py);
-      if (p < 0) {
-        p += 4 * b2 * (2 * px + 3);
-      } else {
-        p += 4 * b2 * (2 * px + 3) - 8 * a2 * (py - 1);
-        --py;
-      }
-      ++px;
-    }
-    // Region 2 from the other end (x = a, y = 0) so that the points on the x axis are exact.
-    long long qx = a, qy = 0;
-    long long q = 4 * a2 - 4 * b2 * a + b2;
-    while (a2 * qy < b2 * qx) {
-      put4(qx, qy);
-      if (q < 0) {
-        q += 4 * a2 * (2 * qy + 3);
-      } else {
-        q += 4 * a2 * (2 * qy + 3) - 8 * b2 * (qx - 1);
-        --qx;
-      }
-      ++qy;
-    }
-  }
+  if (thick) thick_ellipse(cx, cy, rx, ry, c);
+  else thin_ellipse(cx, cy, rx, ry, c);
 }
 
 void put_pixel(int x, int y, int colour) {

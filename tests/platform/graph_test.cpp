@@ -271,6 +271,39 @@ TEST_F(Graph, ThickCircleCoversTheRadiusPointsThreeDeep) {
   EXPECT_EQ(screen_pixel(418, 175), 0);
 }
 
+TEST_F(Graph, ThickCircleIsOneUnbrokenBandAtLeastThreeWide) {
+  // Across every row and every column the ring is one run of pixels on each side of the centre.
+  set_line_style(solid_line, 0, thick_width);
+  struct Case {
+    int r, ry;
+  };
+  for (const Case& c : {Case{100, 73}, Case{18, 13}, Case{160, 117}}) {
+    clear_device();
+    circle(320, 175, c.r);
+    auto runs = [](int x, int y, int step_x, int step_y, int count, int& longest) {
+      int n = 0, length = 0;
+      longest = 0;
+      bool inside = false;
+      for (int i = 0; i < count; ++i, x += step_x, y += step_y) {
+        const bool on = screen_pixel(x, y) == 15;
+        if (on && !inside) ++n, length = 0;
+        if (on) longest = std::max(longest, ++length);
+        inside = on;
+      }
+      return n;
+    };
+    int longest = 0;
+    for (int dy = -c.ry; dy <= c.ry; ++dy) {
+      EXPECT_EQ(runs(320, 175 + dy, 1, 0, c.r + 3, longest), 1) << "radius " << c.r << " row " << dy;
+      EXPECT_GE(longest, 3) << "radius " << c.r << " row " << dy;
+    }
+    for (int dx = -c.r; dx <= c.r; ++dx) {
+      EXPECT_EQ(runs(320 + dx, 175, 0, -1, c.ry + 3, longest), 1) << "radius " << c.r << " column " << dx;
+      EXPECT_GE(longest, 3) << "radius " << c.r << " column " << dx;
+    }
+  }
+}
+
 TEST_F(Graph, ViewportCoordinatesAreRelativeAndClippedWhenAsked) {
   set_viewport(100, 50, 199, 99, true);
   put_pixel(0, 0, 9);
