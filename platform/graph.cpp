@@ -416,7 +416,7 @@ void out_text_xy(int x, int y, std::string_view text) {
   if (surface.text.horiz == center_text) x -= w / 2;
   else if (surface.text.horiz == right_text) x -= w;
   if (surface.text.vert == bottom_text) y -= h;
-  else if (surface.text.vert == 1) y -= h / 2;
+  else if (surface.text.vert == 1) y -= h / 2;  // centred
   const int sx = x + surface.view.left, sy = y + surface.view.top;
   const Clip c = clip_rect();
   if (sx >= c.left && sy >= c.top && sx + w - 1 <= c.right && sy + h - 1 <= c.bottom) {
