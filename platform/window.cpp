@@ -72,6 +72,7 @@ struct WindowState {
   int64_t next_frame_ms = 0;              // the earliest clock for the next present
   int64_t next_poll_look_ms = 0;          // when poll next compares the screen with the picture shown
   bool frame_pending = false;             // the picture changed while it was too early to present
+  bool present_again = false;             // the window's size changed: present once more on the next frame
   Shown shown;
   std::vector<uint32_t> rgb;              // the picture being made, 0xRRGGBB
   uint32_t palette[16]{};                 // the PC colours
@@ -292,6 +293,13 @@ void refresh(bool force) {
     present(state.text_texture, SDL_Rect{0, 0, text_pixel_width, text_pixel_height});
   }
   s.valid = true;
+  if (state.present_again) {
+    // The first picture after a change of size may be drawn before the window system has the new
+    // size in place; one more a frame later settles it.
+    state.present_again = false;
+    s.valid = false;
+    state.frame_pending = true;
+  }
 }
 
 // How long a wait may sleep before the picture needs a look: the pending frame, the next blink turn.
@@ -331,6 +339,7 @@ void handle_event(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_RESTORED)
         state.shown.valid = false;
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) state.present_again = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

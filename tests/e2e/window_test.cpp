@@ -9,10 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -294,6 +298,122 @@ TEST_F(WindowRun, SigtermEndsTheProgramWaitingInItsWindow) {
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_status(pid), 128 + SIGTERM) << program_log();
   EXPECT_EQ(program_log().find("AddressSanitizer"), std::string::npos) << program_log();
+}
+
+// The window display in this process: the graphics screen in both heights fills the 4:3 box and
+// follows the window's size; keys typed on the X server arrive once each, in the PC's codes.
+struct InProcessWindow : WindowRun {
+  std::unique_ptr<XServer> x;
+  void SetUp() override {
+    WindowRun::SetUp();
+    if (IsSkipped()) return;
+    x = std::make_unique<XServer>(dir);
+    ASSERT_FALSE(x->display.empty()) << testsupport::read_file(x->log);
+    setenv("DISPLAY", x->display.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    std::unique_ptr<platform::Display> display = platform::make_window_display(error);
+    ASSERT_TRUE(display) << error;
+    platform::set_display(std::move(display));
+    platform::reset_keyboard();
+  }
+  void TearDown() override {
+    if (platform::has_display()) {
+      platform::display().shutdown();
+      platform::set_display(nullptr);  // shuts the display down a second time: harmless
+    }
+    x.reset();
+    WindowRun::TearDown();
+  }
+  // Lets the display present, then takes screenshots until `ready` holds for one (at most 300).
+  template <typename Ready>
+  bool shot_when(Image& shot, Ready ready) {
+    std::string error;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      platform::display().poll();
+      if (!screenshot(x->display, shot, error)) return false;
+      if (ready(shot)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(InProcessWindow, GraphicsScreenFillsTheBoxInBothHeights) {
+  struct Case {
+    int mode, height;
+  };
+  const Case cases[] = {{platform::vga_med, 350}, {platform::vga_hi, 480}};
+  Geometry g;
+  ASSERT_TRUE(window_geometry(x->display, g));
+  const CellMapper box(g);
+  for (const Case& c : cases) {
+    int driver = platform::adapter_vga, mode = c.mode;
+    platform::init_graph(driver, mode, "");
+    ASSERT_EQ(platform::graph_result(), platform::gr_ok);
+    ASSERT_EQ(platform::get_max_y() + 1, c.height);
+    // Blue screen, white frame on its outermost pixels, one red pixel at the centre.
+    platform::set_fill_style(platform::solid_fill, 1);
+    platform::bar(0, 0, 639, c.height - 1);
+    platform::set_color(15);
+    platform::rectangle(0, 0, 639, c.height - 1);
+    platform::put_pixel(320, c.height / 2, 4);
+    const uint32_t blue = platform::palette_rgb(1), white = platform::palette_rgb(15), red = platform::palette_rgb(4);
+    // Where a framebuffer pixel's middle lies on the screen.
+    const auto sx = [&](double px) { return box.box_x + static_cast<int>((px + 0.5) * box.box_w / 640.0); };
+    const auto sy = [&](double py) { return box.box_y + static_cast<int>((py + 0.5) * box.box_h / c.height); };
+    Image shot;
+    ASSERT_TRUE(shot_when(shot, [&](const Image& s) { return s.at(sx(320), sy(c.height / 2)) == red; }))
+        << c.height << " rows: the red pixel never showed";
+    EXPECT_EQ(shot.at(sx(100), sy(100)), blue) << c.height;
+    EXPECT_EQ(shot.at(sx(0), sy(100)), white) << c.height << ": the left column";
+    EXPECT_EQ(shot.at(sx(639), sy(100)), white) << c.height << ": the right column";
+    EXPECT_EQ(shot.at(sx(100), sy(0)), white) << c.height << ": the top row";
+    EXPECT_EQ(shot.at(sx(100), sy(c.height - 1)), white) << c.height << ": the bottom row reaches the box's edge";
+    EXPECT_EQ(shot.at(sx(100), sy(2)), blue) << c.height << ": one frame row stays one row";
+    platform::close_graph();
+  }
+}
+
+TEST_F(InProcessWindow, AWindowOfAnotherShapeShowsThePictureLetterboxed) {
+  int driver = platform::adapter_vga, mode = platform::vga_med;
+  platform::init_graph(driver, mode, "");
+  platform::set_fill_style(platform::solid_fill, 2);
+  platform::bar(0, 0, 639, 349);
+  const uint32_t green = platform::palette_rgb(2);
+  ASSERT_EQ(std::system(("DISPLAY=" + x->display + " xdotool search --sync --name '^KOLVENTA$' windowsize --sync 1400 700").c_str()), 0);
+  Geometry g;
+  ASSERT_TRUE(window_geometry(x->display, g));
+  ASSERT_EQ(g.w, 1400);
+  ASSERT_EQ(g.h, 700);
+  const int box_w = 700 * 4 / 3, left = g.x + (1400 - box_w) / 2;
+  // The box's corners are the picture's, the bars beside it black.
+  const auto settled = [&](const Image& s) {
+    return s.at(left + 3, g.y + 3) == green && s.at(left + box_w - 3, g.y + 3) == green &&
+           s.at(left + 3, g.y + 696) == green && s.at(left + box_w - 3, g.y + 696) == green &&
+           s.at(left - 2, g.y + 350) == 0 && s.at(left + box_w + 2, g.y + 350) == 0 && s.at(g.x + 5, g.y + 5) == 0;
+  };
+  Image shot;
+  EXPECT_TRUE(shot_when(shot, settled)) << "the picture did not settle into a 4:3 box of the new window";
+  EXPECT_EQ(shot.at(left + 3, g.y + 3), green) << "the box's top left";
+  EXPECT_EQ(shot.at(left + box_w - 3, g.y + 696), green) << "the box's bottom right";
+  EXPECT_EQ(shot.at(left - 2, g.y + 350), 0u) << "bar left of the box";
+  EXPECT_EQ(shot.at(left + box_w + 2, g.y + 350), 0u) << "bar right of the box";
+}
+
+TEST_F(InProcessWindow, KeysTypedOnTheDesktopArriveOnceInPcCodes) {
+  // xdotool types through the X server: key-down and text-input events as a keyboard makes them.
+  const std::string command = "DISPLAY=" + x->display +
+                              " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key a shift+z space F1 Up "
+                              "ctrl+Left Return BackSpace Escape alt+g";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<int> expected = {'a', 'Z', ' ', 0, 59, 0, 72, 0, 115, 13, 8, 27, 0, 34};
+  std::vector<int> got;
+  for (size_t i = 0; i < expected.size(); ++i) got.push_back(platform::read_key());
+  EXPECT_EQ(got, expected);
+  // Nothing more: a doubled character would still wait in the buffer.
+  const std::string mark = "DISPLAY=" + x->display + " xdotool key m";
+  ASSERT_EQ(std::system(mark.c_str()), 0);
+  EXPECT_EQ(platform::read_key(), 'm') << "a key was typed twice";
 }
 
 }  // namespace
