@@ -7,7 +7,7 @@ static void step_with_measures(benchmark::State& state) {
   const int method = (int)state.range(0);
   // A small step so that the point stays near the circle for the whole measurement.
   const long double Omega = 1, h = 1e-9L, P = 0.75L;
-  solver::RunState s = solver::start_run(method, Omega, h, P);
+  solver::RunState s = solver::initial_run_state(method, Omega, h, P);
   for (auto _ : state) {
     solver::advance_run(method, Omega, h, s);
     long double r = solver::point_radius(s.x, s.y);
@@ -22,7 +22,7 @@ BENCHMARK(step_with_measures)->DenseRange(1, 5);
 static void step_alone(benchmark::State& state) {
   const int method = (int)state.range(0);
   const long double Omega = 1, h = 1e-9L, P = 0.75L;
-  solver::RunState s = solver::start_run(method, Omega, h, P);
+  solver::RunState s = solver::initial_run_state(method, Omega, h, P);
   for (auto _ : state) {
     solver::advance_run(method, Omega, h, s);
     benchmark::DoNotOptimize(s);

@@ -44,8 +44,8 @@ void run_coefficients(int method, long double Omega, long double h, long double 
   }
 }
 
-RunState start_run(int method, long double Omega, long double h, long double P) {
-  assert(Omega != 0 && "start_run: Omega must not be 0");
+RunState initial_run_state(int method, long double Omega, long double h, long double P) {
+  assert(Omega != 0 && "initial_run_state: Omega must not be 0");
   RunState s;
   s.t = 0;
   s.x = 1;

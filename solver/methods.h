@@ -67,7 +67,7 @@ inline void method_step(int method, long double h, RunState& s) {
 }
 
 // The start of a run: t = 0, x = 1, y = 0, u = Omega*x, then `run_coefficients`.
-RunState start_run(int method, long double Omega, long double h, long double P);
+RunState initial_run_state(int method, long double Omega, long double h, long double P);
 
 // One step of a run as the run loop makes it: t = t + h, `method_step`, x = u / Omega.
 inline void advance_run(int method, long double Omega, long double h, RunState& s) {

@@ -1,24 +1,227 @@
-// The run's place-holder until the graphics run lands: it returns to the menu at once.
+// The run loop: start values, steps with clipping and drawing, the current-point panel, keys, printing, the end.
 #include "solver/run.h"
 
+#include <cmath>
+
+#include "graphics/keybars.h"
+#include "graphics/print.h"
+#include "graphics/startup.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "solver/cmdline.h"
 #include "solver/driver.h"
+#include "solver/methods.h"
+#include "solver/panels.h"
+#include "solver/plot_area.h"
+#include "textui/exits.h"
+#include "textui/hints.h"
+#include "textui/keys.h"
+#include "textui/settings.h"
 
 namespace solver {
 
 namespace {
 
+constexpr long double stop_bound = 2.5L;   // the run stops once |x| or |y| reaches it
+constexpr long double clip_bound = 2.65L;  // a point beyond it is drawn cut back onto the square's edge
+constexpr int pause_wait_ms = 100;         // after Space, before waiting for the next key
+constexpr int end_wait_ms = 30;            // after the end labels, before waiting for keys
+
+// The run in progress. The step loop works on copies in locals and puts them back when it ends.
 struct {
   bool run_ended = false;  // the step loop of the last run has ended
+  RunState point{};        // t, u, y, x and the coefficients of the current run
+  bool clipped = false;    // the last segment was cut at the clipping square
+  int64_t steps = 0;       // steps made by the last step loop
 } state;
+
+// What a key while stepping or paused asks for.
+enum class KeyAction { step_on, resync, to_menu, new_values };
+
+void solid_thin() { platform::set_line_style(platform::solid_line, 0xFFFF, platform::norm_width); }
+
+// Paused: Space resumes, D prints and stays paused, N and Esc leave; other keys are ignored.
+KeyAction pause_run() {
+  platform::delay_ms(pause_wait_ms);
+  for (;;) {
+    textui::get_key();
+    switch (textui::last_key()) {
+      case textui::key_space: return KeyAction::resync;
+      case 'D': print_run_screen(); break;
+      case 'N': return KeyAction::new_values;
+      case textui::key_esc: return KeyAction::to_menu;
+      default: break;
+    }
+  }
+}
+
+// A key waits while stepping: of several the last counts; only Space, D, N and Esc do anything.
+KeyAction step_key() {
+  textui::read_key();
+  switch (textui::last_key()) {
+    case textui::key_space: return pause_run();
+    case 'D':
+      print_run_screen();
+      return KeyAction::resync;
+    case 'N': return KeyAction::new_values;
+    case textui::key_esc: return KeyAction::to_menu;
+    default: return KeyAction::step_on;
+  }
+}
+
+// After the end of the run: N, D and Esc; other keys are ignored.
+LoopEnd keys_after_end() {
+  for (;;) {
+    textui::get_key();
+    switch (textui::last_key()) {
+      case 'N': return LoopEnd::new_values;
+      case 'D': print_run_screen(); break;
+      case textui::key_esc: return LoopEnd::to_menu;
+      default: break;
+    }
+  }
+}
 
 }  // namespace
 
-void run_solution() {
-  // No graphics run yet: back to the menu, as after Esc in a run.
-  driver_state().from_run = false;
-}
-
 bool run_ended() { return state.run_ended; }
 void set_run_ended(bool ended) { state.run_ended = ended; }
+
+long double clip_fraction(long double a, long double b, long double& increment) {
+  increment = a - b;
+  if (a > clip_bound) return std::fabs((clip_bound - b) / increment);
+  if (a < -clip_bound) return std::fabs((clip_bound + b) / increment);
+  return 1;
+}
+
+void set_up_run() {
+  const DriverState& d = driver_state();
+  draw_plot_area(d.method, d.Omega, d.h, d.P, textui::mono_display());
+  textui::clear_float_errors();
+  state.point = initial_run_state(d.method, d.Omega, d.h, d.P);
+  draw_panels(d.method, d.P, d.Omega, d.h, d.Tmax, d.label_fill);
+  platform::set_color(15);
+  solid_thin();
+  const Pixel start = point_pixel(state.point.x, state.point.y);
+  platform::move_to(start.x, start.y);
+  platform::put_pixel(start.x, start.y, 15);
+  reset_point_panel();
+  state.clipped = false;
+  state.steps = 0;
+  if (std::fabs(d.Tmax) <= std::fabs(state.point.t))
+    update_point_panel(state.point.t, state.point.x, state.point.y, d.Omega, start);
+}
+
+LoopEnd step_loop(int pace, int64_t max_steps) {
+  DriverState& d = driver_state();
+  const int method = d.method;
+  const long double Omega = d.Omega, h = d.h, end_time = std::fabs(d.Tmax);
+  RunState s = state.point;  // the point and coefficients stay in locals while stepping
+  bool clipped = state.clipped;
+  int64_t steps = 0;
+  // Paced: step k after the last resynchronisation is due at base + k * 1000 / pace ms.
+  int64_t base = pace > 0 ? platform::clock_ms() : 0, since_base = 0;
+  LoopEnd end = LoopEnd::bound;
+  while (std::fabs(s.t) < end_time && std::fabs(s.x) < stop_bound && std::fabs(s.y) < stop_bound) {
+    if (max_steps >= 0 && steps >= max_steps) break;
+    const long double previous_x = s.x, previous_y = s.y;
+    advance_run(method, Omega, h, s);
+    long double shown_x = s.x, shown_y = s.y;
+    if (std::fabs(s.x) > clip_bound || std::fabs(s.y) > clip_bound) {
+      long double dx = 0, dy = 0;
+      const long double fx = clip_fraction(s.x, previous_x, dx);
+      const long double fy = clip_fraction(s.y, previous_y, dy);
+      const long double f = fy < fx ? fy : fx;
+      shown_x = previous_x + f * dx;
+      shown_y = previous_y + f * dy;
+      platform::set_line_style(platform::dotted_line, 0xFFFF, platform::thick_width);
+      clipped = true;
+      d.line_mode = true;
+    }
+    const Pixel current = point_pixel(shown_x, shown_y);
+    if (d.line_mode) {
+      if (clipped) {
+        // The thick dotted segment is drawn over a thick black one, so that only its dots show.
+        platform::set_color(0);
+        platform::set_line_style(platform::solid_line, 0xFFFF, platform::thick_width);
+        platform::line(platform::get_x(), platform::get_y(), current.x, current.y);
+        platform::set_color(15);
+        platform::set_line_style(platform::dotted_line, 0xFFFF, platform::thick_width);
+      }
+      platform::line_to(current.x, current.y);
+    } else {
+      platform::put_pixel(current.x, current.y, 15);
+      platform::move_to(current.x, current.y);
+    }
+    update_point_panel(s.t, s.x, s.y, Omega, current);
+    ++steps;
+
+    KeyAction action = KeyAction::step_on;
+    if (pace > 0) {
+      ++since_base;
+      const int64_t due = base + since_base * 1000 / pace;
+      while (platform::wait_key_until(due)) {
+        action = step_key();
+        if (action != KeyAction::step_on) break;
+      }
+      if (action == KeyAction::resync) {
+        base = platform::clock_ms();
+        since_base = 0;
+      }
+    } else if (platform::key_pressed()) {
+      action = step_key();
+    }
+    if (action == KeyAction::to_menu || action == KeyAction::new_values) {
+      end = action == KeyAction::to_menu ? LoopEnd::to_menu : LoopEnd::new_values;
+      break;
+    }
+  }
+  state.point = s;
+  state.clipped = clipped;
+  state.steps = steps;
+  textui::check_float_errors();
+  return end;
+}
+
+int64_t steps_made() { return state.steps; }
+
+void print_run_screen() {
+  if (textui::printer_ready() != textui::printer_is_ready) {
+    graphics::graph_message(" AWARIA DRUKARKI ? ");
+    return;
+  }
+  const DriverState& d = driver_state();
+  const bool colour_screen = !textui::mono_display();
+  const int pen_x = platform::get_x(), pen_y = platform::get_y();
+  const int colour = platform::get_color(), background = platform::get_bk_color();
+  const platform::LineSettings line = platform::get_line_settings();
+  const Pixel esc = esc_line_centre();
+  if (colour_screen) draw_run_labels(0);  // white on black prints as text on blank paper
+  draw_label(esc.x, esc.y, " Esc - KONIEC DRUKU ", platform::default_font, 1, 15, 0, 15, platform::solid_fill);
+  graphics::print_graphics(0);
+  draw_label(esc.x, esc.y, " Esc - KONIEC OBL.  ", platform::default_font, 1, 0, 7, 7, platform::solid_fill);
+  if (colour_screen) draw_run_labels(d.label_fill);
+  platform::set_color(colour);
+  platform::set_bk_color(background);
+  platform::set_line_style(line.style, static_cast<unsigned>(line.pattern), line.thickness);
+  platform::move_to(pen_x, pen_y);
+}
+
+void run_solution() {
+  DriverState& d = driver_state();
+  graphics::start_graphics();
+  state.run_ended = false;
+  set_up_run();
+  LoopEnd end = step_loop(options().pace);
+  if (end == LoopEnd::bound) {
+    state.run_ended = true;
+    draw_end_labels(d.label_fill);
+    platform::delay_ms(end_wait_ms);
+    end = keys_after_end();
+  }
+  textui::leave_graphics();
+  d.from_run = end == LoopEnd::new_values;
+}
 
 }  // namespace solver

@@ -1,16 +1,37 @@
-// The run of a solution on the graphics screen: the entry that start_run calls.
+// The run of a solution on the graphics screen: the entry that start_run calls, the step loop, pause, print, N and Esc.
 #pragma once
+
+#include <cstdint>
 
 namespace solver {
 
 // One run with the driver state (method, P, Omega, h, Tmax, line_mode, label_fill). It returns when
 // the run is over: with from_run false when the user went back to the menu (Esc), or with from_run
 // true after N, when the user wants new values; start_run then continues in method_chosen, whose
-// chain ends by asking for the next run. (A run that enters method_chosen itself works as well.)
+// chain ends by asking for the next run. The graphics screen is closed on return.
 void run_solution();
 
 // Set while the step loop of the last run has ended; the driver clears it with its defaults.
 bool run_ended();
 void set_run_ended(bool ended);
+
+// The clipping bound's fraction for one coordinate: `a` the new value, `b` the previous one. Gives s in
+// [0, 1] with which b + s*(a - b) lies on the edge of the square of half-side 2.65, 1 when a lies inside;
+// `increment` is a - b.
+long double clip_fraction(long double a, long double b, long double& increment);
+
+// The pieces of run_solution, for the benchmark and tests that start graphics themselves.
+// The run screen drawn for the driver state on the open graphics screen, the start point set (steps 3-8).
+void set_up_run();
+// How a step loop ended.
+enum class LoopEnd { bound, to_menu, new_values };
+// The step loop with its keys, making `pace` steps a second (0: as fast as it goes); at most `max_steps`
+// steps when that is not negative (a loop cut short so ends as if at a bound, without the end labels).
+LoopEnd step_loop(int pace, int64_t max_steps = -1);
+// Steps made by the last step loop.
+int64_t steps_made();
+
+// D in a run: the screen to the printer with the labels white on black, or " AWARIA DRUKARKI ? ".
+void print_run_screen();
 
 }  // namespace solver

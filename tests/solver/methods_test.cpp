@@ -50,7 +50,7 @@ bool same_bits(long double a, long double b) {
 }
 
 RunState run(int method, long double Omega, long double h, long double P, int steps) {
-  RunState s = solver::start_run(method, Omega, h, P);
+  RunState s = solver::initial_run_state(method, Omega, h, P);
   for (int i = 0; i < steps; ++i) solver::advance_run(method, Omega, h, s);
   return s;
 }
@@ -71,7 +71,7 @@ const Case cases[] = {
 
 TEST(MethodStep, AgreesToTheBitWithASecondTranscription) {
   for (const Case& c : cases) {
-    RunState s = solver::start_run(c.method, c.Omega, c.h, c.P);
+    RunState s = solver::initial_run_state(c.method, c.Omega, c.h, c.P);
     long double u = c.Omega * 1.0L, y = 0;
     for (int i = 0; i < c.steps; ++i) {
       solver::advance_run(c.method, c.Omega, c.h, s);

@@ -1,0 +1,60 @@
+// The run screen's plot area: layout from the screen's measures, grid, scales, axes, unit circle, point to pixel.
+#pragma once
+
+#include <cstdint>
+
+namespace solver {
+
+// What the layout is computed from, as the graphics surface reports it.
+struct ScreenMeasures {
+  int max_x, max_y;  // largest pixel column and row
+  int xasp, yasp;    // a pixel's width over its height is xasp / yasp
+  int th;            // text height of "0" in the default font at size 1
+  int w0;            // text width of "0"
+  int wl;            // text width of "-3.0": room for the numbers of the horizontal grid lines
+};
+
+// The layout of one run screen. All positions are pixels; sx and sy are pixels per unit of x and y.
+struct PlotLayout {
+  long double unit;  // value between grid lines: 0.5, or 0.25 for a run that stays in the unit disc
+  int factor;        // grid lines per unit: 2 or 4
+  int max_x, max_y;
+  int th, w0, wl, hth;  // font measures; hth is th / 2 rounded
+  int gy, gx;           // pixels between horizontal and between vertical grid lines
+  long double sx, sy;   // factor * gx, factor * gy
+  int Y0, X0;           // pixel row of y = 0 and column of x = 0
+  int xl, xr;           // ends of the horizontal grid lines
+  int yt, yb;           // ends of the vertical grid lines
+  int pl, pr, tc;       // left and right edge and centre column of the panels
+  int frame_colour;     // frame and scale numbers
+  int axis_colour;      // axes, arrow heads, ticks, the bottom and left grid lines, axis names
+  int grid_colour;      // the other grid lines
+  int circle_colour;    // the unit circle
+};
+
+inline constexpr int grid_lines = 5;  // grid lines on each side of each axis
+
+// A real rounded to the nearest integer, halves to even.
+long run_round(long double v);
+
+// The layout for the given measures, scale (fine when `stable`) and colour scheme; draws nothing.
+PlotLayout compute_plot_layout(const ScreenMeasures& m, bool stable, bool mono);
+
+// Measures the graphics screen, chooses the scale with run_is_stable, keeps the layout for the panels and
+// the run, and draws frame, grid with numbers and ticks, the two thick axes with arrow heads and names, and
+// the dotted unit circle.
+void draw_plot_area(int method, long double Omega, long double h, long double P, bool mono);
+
+// The layout of the last draw_plot_area (or of set_plot_layout).
+const PlotLayout& plot_layout();
+// Puts a layout in force without drawing (tests of the panels and the run).
+void set_plot_layout(const PlotLayout& layout);
+
+// The pixel of a point: column X0 + round(sx*x), row Y0 - round(sy*y), each rounding taken to 32 bits and
+// its low 16 bits added to (or taken from) the origin in 16-bit arithmetic.
+struct Pixel {
+  int16_t x, y;
+};
+Pixel point_pixel(long double x, long double y);
+
+}  // namespace solver
