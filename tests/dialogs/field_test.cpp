@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct RealCase {
   std::vector<int> tones;
   std::vector<ExpectedSnap> snaps;
 };
+
+// Cases are named in test output by their name alone.
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class RealField : public DialogTest, public ::testing::WithParamInterface<RealCase> {};
 
@@ -258,6 +262,9 @@ struct KindCase {
   std::vector<int> tones;
   std::string message;  // on row 22 of the snapshot "msg", when not empty
 };
+
+// Cases are named in test output by their name alone.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class OtherKinds : public DialogTest, public ::testing::WithParamInterface<KindCase> {};
 

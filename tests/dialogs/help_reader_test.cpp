@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct ReaderCase {
   int error_code;
   Lines lines;
 };
+
+// Cases are named in test output by their name alone.
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 std::string repeat(char ch, size_t n) { return std::string(n, ch); }
 
