@@ -1,0 +1,113 @@
+// Fuzz target: the Real, Integer and LongInt field parsers against an independent grammar matcher.
+//
+// The first byte chooses the parser, the rest is the field's text, passed as a view that ends exactly
+// at the end of the fuzzer's buffer, so a read past the text is caught by AddressSanitizer.
+#undef NDEBUG  // the checks below stay on in every build type
+#include <cassert>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <string_view>
+
+#include "textui/numtext.h"
+
+namespace {
+
+// Texts longer than any field; the regex engine recurses per character, so its input stays short.
+constexpr size_t longest_text = 256;
+
+const std::regex& real_grammar() {
+  static const std::regex re("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]*)([eE][+-]?([0-9]+))?$");
+  return re;
+}
+const std::regex& integer_grammar() {
+  static const std::regex re("^[+-]?([0-9]+)$");
+  return re;
+}
+
+// A run of decimal digits compared with a bound without converting it (leading zeros allowed).
+bool digits_at_most(const std::string& digits, const std::string& bound) {
+  size_t i = 0;
+  while (i + 1 < digits.size() && digits[i] == '0') ++i;
+  const std::string d = digits.substr(i);
+  if (d.size() != bound.size()) return d.size() < bound.size();
+  return d <= bound;
+}
+
+bool same_bits(long double a, long double b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+void check_real(std::string_view text) {
+  const long double untouched = 12345.678L;
+  long double got = untouched;
+  const bool accepted = textui::parse_real_field(text, got);
+  const std::string s(text);
+  if (s.empty()) {
+    assert(accepted && got == 0 && "an empty Real field reads as 0");
+    return;
+  }
+  std::smatch m;
+  bool expect = std::regex_match(s, m, real_grammar());
+  if (expect && m[4].matched) expect = digits_at_most(m[4].str(), "4998");
+  if (!expect) {
+    assert(!accepted && "a Real text outside the grammar is refused");
+    assert(same_bits(got, untouched) && "a refused text leaves the value untouched");
+    return;
+  }
+  const bool has_digit = s.find_first_of("0123456789") < (m[3].matched ? static_cast<size_t>(m.position(3)) : s.size());
+  long double want;
+  if (!has_digit) {
+    want = s[0] == '-' ? -0.0L : 0.0L;
+  } else {
+    errno = 0;
+    want = std::strtold(s.c_str(), nullptr);
+    if (std::isinf(want)) {
+      assert(!accepted && "a Real beyond the extended range is refused");
+      assert(same_bits(got, untouched) && "a refused text leaves the value untouched");
+      return;
+    }
+  }
+  assert(accepted && "a Real text of the grammar inside the range is accepted");
+  assert(same_bits(got, want) && "a Real is converted with correct rounding");
+}
+
+template <typename T>
+void check_integer(std::string_view text, bool (*parse)(std::string_view, T&), const char* high, const char* low) {
+  const T untouched = 77;
+  T got = untouched;
+  const bool accepted = parse(text, got);
+  const std::string s(text);
+  if (s.empty()) {
+    assert(accepted && got == 0 && "an empty integer field reads as 0");
+    return;
+  }
+  std::smatch m;
+  bool expect = std::regex_match(s, m, integer_grammar());
+  if (expect) expect = digits_at_most(m[1].str(), s[0] == '-' ? low : high);
+  if (!expect) {
+    assert(!accepted && "an integer text outside the grammar or the range is refused");
+    assert(got == untouched && "a refused text leaves the value untouched");
+    return;
+  }
+  assert(accepted && "an integer text of the grammar inside the range is accepted");
+  const long long want = std::strtoll(s.c_str(), nullptr, 10);
+  assert(static_cast<long long>(got) == want && "an integer is read exactly");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > longest_text + 1) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 3) {
+    case 0: check_real(text); break;
+    case 1: check_integer<int16_t>(text, textui::parse_integer_field, "32767", "32768"); break;
+    default: check_integer<int32_t>(text, textui::parse_longint_field, "2147483647", "2147483648"); break;
+  }
+  return 0;
+}
