@@ -16,7 +16,6 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/graph.h"
-#include "textui/exits.h"
 #include "twindows/twindows.h"
 
 namespace graphics {
@@ -149,8 +148,6 @@ void vports_message(bool ok, int code) {
   if (ok) return;
   detail::release_pending();
   if (state.ready) close_VPorts();
-  // The graphics screen is closed now: the exit procedure must not try to close it again.
-  textui::set_graphics_active(false);
   twindows::reset_text_screen();
   if (code < 0) {
     platform::write_line("Graph message:- ");

@@ -8,6 +8,7 @@
 #include "graphics/startup.h"
 #include "graphics/vports.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "textui/screens.h"
 
 namespace {
 
@@ -267,9 +268,11 @@ TEST_F(VPortsTest, HeapErrorHookRecordsWhatVPortsHoldsByTheImageRule) {
   EXPECT_GE(f.mem_avail, f.max_avail);
 }
 
-TEST_F(VPortsTest, ExitHandlerShowsTheFileErrorBoxOverTheMessageAndEndsWithStatusZero) {
+TEST_F(VPortsTest, ExitHandlerShowsTheFileErrorBoxOverTheDesktopAndEndsWithStatusZero) {
   begin("snap:message x snap:box x");
   textui::init_exits();
+  textui::fill_background();  // the desktop, saved as the base screen as at the title screen
+  textui::push_screen();
   graphics::start_graphics();
   ASSERT_TRUE(textui::graphics_active());
   EXPECT_EXIT(
@@ -289,7 +292,7 @@ TEST_F(VPortsTest, ExitHandlerShowsTheFileErrorBoxOverTheMessageAndEndsWithStatu
   }
   EXPECT_TRUE(file_error);
   EXPECT_TRUE(inform);
-  EXPECT_EQ(trimmed_row(box, 1), numbered(6)) << "the box stands below the message's first line";
+  EXPECT_EQ(testsupport::screen_row(box, 1), std::string(80, '\xB1')) << "graphics closed, the desktop shown again";
   graphics::close_VPorts();
   textui::reset_exits();
   platform::set_exit_proc(nullptr);
