@@ -101,6 +101,37 @@ TEST_F(ListChoice, DrawsTheMethodListWithHotKeysAndHighlight) {
   EXPECT_FALSE(platform::cursor_shown());
 }
 
+// Writes `text` from (column, row) into an expected screen, in `attr`.
+void put(Screen& screen, int column, int row, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    size_t at = (static_cast<size_t>(row - 1) * 80 + static_cast<size_t>(column - 1) + i) * 2;
+    screen.cells[at] = static_cast<uint8_t>(text[i]);
+    screen.cells[at + 1] = attr;
+  }
+}
+
+// The whole method list, cell by cell: double frame in blue on light grey, the headings, the items in
+// black with their hot keys in red, item 3 highlighted white on blue.
+TEST_F(ListChoice, MethodListScreenCellByCell) {
+  run_methods("snap:list Enter", 3);
+  Screen expected = testsupport::screen_from_rows({}, 0x07);
+  const uint8_t frame = 0x71;
+  put(expected, 9, 3, "\xC9" + std::string(61, '\xCD') + "\xBB", frame);
+  put(expected, 9, 4, "\xBA" + std::string(24, ' ') + method_title + std::string(23, ' ') + "\xBA", frame);
+  put(expected, 9, 5, "\xBA" + std::string(9, ' ') + method_subtitle + std::string(9, ' ') + "\xBA", frame);
+  put(expected, 9, 6, "\xCC" + std::string(61, '\xCD') + "\xB9", frame);
+  const int hot_column[5] = {19, 19, 19, 19, 17};
+  for (int i = 0; i < 5; ++i) {
+    int row = first_row + i;
+    put(expected, 9, row, "\xBA", frame);
+    put(expected, 10, row, method_list[static_cast<size_t>(i)], i == 2 ? highlight_attr : normal_attr);
+    put(expected, 71, row, "\xBA", frame);
+    if (i != 2) put(expected, hot_column[i], row, method_list[static_cast<size_t>(i)].substr(hot_column[i] - 10, 1), hot_attr);
+  }
+  put(expected, 9, 12, "\xC8" + std::string(61, '\xCD') + "\xBC", frame);
+  EXPECT_TRUE(testsupport::same_screen(expected, snap("list")));
+}
+
 // Hot keys: the first free digit or capital of each item; lower-case letters never.
 TEST_F(ListChoice, HotKeysSkipWhatEarlierItemsTook) {
   const dialogs::ItemList items = {"Alfa", "Alfa 2", "abc def", "ALA", "Beta"};

@@ -62,6 +62,38 @@ TEST_F(EntryForm, OneFieldFormForP) {
   EXPECT_TRUE(testsupport::same_screen(base, testsupport::snapshot_screen()));
 }
 
+// The form for P, cell by cell, while its field is edited.
+TEST_F(EntryForm, FormForPCellByCell) {
+  begin("snap:form Esc");
+  long double p = 1;
+  dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ", " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
+  dialogs::form_field(" Podaj wartosc parametru  P=a*v : ", p, 15, 10);
+  bool changed = false;
+  dialogs::form_edit(textui::form_colors(), changed);
+
+  Screen expected = testsupport::screen_from_rows({}, 0x07);
+  auto put = [&expected](int column, int row, const std::string& text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      size_t at = (static_cast<size_t>(row - 1) * 80 + static_cast<size_t>(column - 1) + i) * 2;
+      expected.cells[at] = static_cast<uint8_t>(text[i]);
+      expected.cells[at + 1] = attr;
+    }
+  };
+  const uint8_t frame = 0x71;
+  put(12, 4, "\xC9" + std::string(54, '\xCD') + "\xBB", frame);
+  put(12, 5, "\xBA Warunkiem stabilnosci metody jest spelnienie warunku \xBA", frame);
+  put(12, 6, "\xBA" + std::string(15, ' ') + "(Omega*h)\xFD <= (2*P-1)/P\xFD" + std::string(15, ' ') + "\xBA", frame);
+  put(12, 7, "\xCC" + std::string(54, '\xCD') + "\xB9", frame);
+  put(12, 8, "\xBA", frame);
+  put(13, 8, " Podaj wartosc parametru  P=a*v : ", 0x70);
+  put(47, 8, " ", 0x70);
+  put(48, 8, "   1.0000000000", 0x1F);
+  put(63, 8, "    ", 0x70);
+  put(67, 8, "\xBA", frame);
+  put(12, 9, "\xC8" + std::string(54, '\xCD') + "\xBC", frame);
+  EXPECT_TRUE(testsupport::same_screen(expected, snap("form")));
+}
+
 struct MoveCase {
   const char* name;
   std::string keys;
