@@ -237,4 +237,17 @@ TEST_F(HelpViewer, MalformedHeaderEndsWithRunTimeError106) {
   EXPECT_EXIT(dialogs::show_help(1), ::testing::ExitedWithCode(106), "");
 }
 
+// Through the program's exit handler: the file-error box, a key, and the program ends with status 0.
+TEST_F(HelpViewer, MalformedHeaderReachesTheExitHandler) {
+  prepare("snap:box Enter", 2);
+  dialogs::set_help_file_name(dir.write("BAD.HLP", "3 x5\r\n"));
+  EXPECT_EXIT(
+      {
+        textui::init_exits();
+        dialogs::show_help(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(screen_row(snap("box"), 3).find("Blad operacji na pliku."), std::string::npos) << screen_row(snap("box"), 3);
+}
+
 }  // namespace
