@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <sstream>
 
 #include "platform/console.h"
