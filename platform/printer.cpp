@@ -164,7 +164,15 @@ int printer_write(const void* data, size_t size) {
         check_signals();  // a signal that ends the program ends it here
         continue;
       }
-      return error_code(errno);
+      const int err = errno;
+      if (err == EPIPE) {
+        // The queue's reader went away: the channel is off line until a reader opens the pipe again.
+        const std::string path = state.path;
+        close_printer();
+        state.path = path;
+        state.fifo_waiting = true;
+      }
+      return error_code(err);
     }
     if (n == 0) return error_device_write;
     bytes += n;

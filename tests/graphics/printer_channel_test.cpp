@@ -112,12 +112,21 @@ TEST_F(PrinterChannelTest, PipeWhoseReaderWentAwayGivesAResultCodeAndNoSignal) {
   ASSERT_TRUE(platform::printer_open());
   ::close(reader);
   EXPECT_EQ(platform::printer_write("abc", 3), 160);  // a device write fault; the process lives on
-  EXPECT_EQ(platform::printer_write("abc", 3), 160);
   sigset_t pending;
   sigemptyset(&pending);
   ASSERT_EQ(sigpending(&pending), 0);
   EXPECT_FALSE(sigismember(&pending, SIGPIPE));
-  EXPECT_EQ(platform::printer_status(), 0x90) << "a pipe is always ready";
+  EXPECT_EQ(platform::printer_status(), 0) << "nobody reads: off line";
+  EXPECT_NE(platform::printer_write("abc", 3), 0);
+  // The queue comes back: the channel opens again and the next print goes through.
+  const int again = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(platform::printer_status(), 0x90);
+  EXPECT_EQ(platform::printer_write("xyz", 3), 0);
+  char got[8] = {};
+  EXPECT_EQ(::read(again, got, sizeof got), 3);
+  EXPECT_STREQ(got, "xyz");
+  ::close(again);
 }
 
 TEST_F(PrinterChannelTest, FullDiskGivesTheDiskWriteError) {
