@@ -1,0 +1,73 @@
+// Printing the run screen from the whole program: D sends the screen in ESC/P mode 0 to the printer channel, or shows the printer message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/headless_run.h"
+
+namespace {
+
+// From the title: the explicit Euler method, the values form left as it is, lines drawn, Start.
+// The run ends at once (|x| reaches 2.5) and waits for its keys.
+const std::string to_run = "Enter Down Enter J Down Enter Esc Enter Down Enter ";
+constexpr size_t line_bytes = 12 + 5 + 350 + 16 + 2;
+constexpr size_t print_bytes = 3 + 80 * line_bytes;
+
+// The dot for screen pixel (x, y) in a mode 0 print of the 640x350 screen.
+bool dot(const std::string& print, int x, int y) {
+  const size_t line = static_cast<size_t>((639 - x) / 8);
+  const int needle = (639 - x) % 8;
+  return (static_cast<uint8_t>(print[3 + line * line_bytes + 17 + static_cast<size_t>(y)]) & (0x80 >> needle)) != 0;
+}
+
+TEST(Print, DPrintsTheRunScreenOnTheChannelAppendedToWhatItHeld) {
+  testsupport::TempDir dir;
+  const std::string printer = dir.write("lpt1.prn", "earlier");
+  const testsupport::Run run =
+      testsupport::run_kolventa(to_run + "snap:run D D snap:after Esc Esc T", {"--printer", printer});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  const std::string file = testsupport::read_file(printer);
+  ASSERT_EQ(file.size(), 7 + 2 * print_bytes);
+  EXPECT_EQ(file.substr(0, 7), "earlier");
+  const std::string print = file.substr(7, print_bytes);
+  EXPECT_EQ(file.substr(7 + print_bytes), print) << "the second D prints the same screen again";
+  for (size_t line = 0; line < 80; ++line) {
+    const std::string head = print.substr(3 + line * line_bytes, 17);
+    ASSERT_EQ(head, std::string(12, ' ') + "\x1B\x2A" + std::string(1, '\0') + "\x5E\x01") << "line " << line;
+    ASSERT_EQ(print.substr(3 + line * line_bytes + 367, 18), std::string(16, '\0') + "\r\n") << "line " << line;
+  }
+  // The plot area below the title prints dot for dot as it stands on the screen.
+  testsupport::Picture screen;
+  ASSERT_TRUE(testsupport::read_png_snap(run, "run", screen)) << testsupport::last_read_error();
+  ASSERT_EQ(screen.height, 350);
+  int dots = 0;
+  for (int y = 30; y < 350; ++y)
+    for (int x = 0; x < 440; ++x) {
+      ASSERT_EQ(dot(print, x, y), screen.at(x, y) != 0) << x << "," << y;
+      dots += screen.at(x, y) != 0;
+    }
+  EXPECT_GT(dots, 1000);
+  testsupport::Picture after;
+  ASSERT_TRUE(testsupport::read_png_snap(run, "after", after)) << testsupport::last_read_error();
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 440; ++x) ASSERT_EQ(after.at(x, y), screen.at(x, y)) << "the plot is untouched by the print";
+}
+
+TEST(Print, PrinterOffLineShowsTheMessageUntilEscAndSendsNothing) {
+  const testsupport::Run run = testsupport::run_kolventa(to_run + "snap:run D x snap:box Esc snap:back Esc Esc T",
+                                                         {"--printer", "/dev/kolventa-no-such-printer"});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  testsupport::Picture before, box, back;
+  ASSERT_TRUE(testsupport::read_png_snap(run, "run", before)) << testsupport::last_read_error();
+  ASSERT_TRUE(testsupport::read_png_snap(run, "box", box)) << testsupport::last_read_error();
+  ASSERT_TRUE(testsupport::read_png_snap(run, "back", back)) << testsupport::last_read_error();
+  // " AWARIA DRUKARKI ? " in its red box (431, 238)-(631, 278) with the white frame, the bar below.
+  EXPECT_EQ(box.at(431, 238), 4);
+  EXPECT_EQ(box.at(631, 278), 4);
+  EXPECT_EQ(box.at(439, 258), 15);
+  EXPECT_EQ(box.at(0, 325), 7);
+  EXPECT_EQ(back.pixels, before.pixels) << "box and bar leave no trace";
+}
+
+}  // namespace
