@@ -1,7 +1,12 @@
 // The display in use, the program's one exit path, and the signals that lead to it.
 #include "platform/display.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +25,41 @@ struct {
   bool halting = false;              // the exit procedure is running
   int exit_status = 0;               // the status the process ends with once halt runs
   volatile std::sig_atomic_t pending_signal = 0;  // set by the signal handlers (all they do), read by check_signals
+  volatile std::sig_atomic_t window_resized = 0;  // set on SIGWINCH, taken by the terminal display
+  int wake_pipe[2] = {-1, -1};                    // every handled signal writes a byte to [1]; waits poll [0]
+  std::atomic<CrashRestore> crash_restore{nullptr};  // run once by the crash handler
+  bool crash_handlers = false;                    // the crash signals' handlers are in place
+  struct sigaction crash_previous[NSIG] {};       // the actions they replaced, per signal
 } state;
 
-extern "C" void note_signal(int sig) { state.pending_signal = sig; }
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void wake_waits() {
+  if (state.wake_pipe[1] < 0) return;
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(state.wake_pipe[1], &byte, 1);  // a full pipe wakes as well
+  errno = saved;
+}
+
+extern "C" void note_signal(int sig) {
+  state.pending_signal = sig;
+  wake_waits();
+}
+
+extern "C" void note_resize(int) {
+  state.window_resized = 1;
+  wake_waits();
+}
+
+// Puts the terminal back (the display's async-signal-safe hook), then hands the signal on to the
+// action it replaced: blocked while this handler runs, the raised signal reaches it on return.
+extern "C" void crash_signal(int sig) {
+  const CrashRestore restore = state.crash_restore.exchange(nullptr);
+  if (restore) restore();
+  sigaction(sig, &state.crash_previous[sig], nullptr);
+  raise(sig);
+}
 
 [[noreturn]] void end_process(int status) {
   if (state.display) state.display->shutdown();
@@ -75,6 +112,30 @@ void install_signal_handlers() {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = note_resize;
+  action.sa_flags = SA_RESTART;  // only the waits that poll the wake pipe need to hear of it
+  sigaction(SIGWINCH, &action, nullptr);
+  if (state.wake_pipe[0] < 0 && ::pipe2(state.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    state.wake_pipe[0] = state.wake_pipe[1] = -1;
+}
+
+int signal_wake_fd() { return state.wake_pipe[0]; }
+
+bool take_window_resized() {
+  if (!state.window_resized) return false;
+  state.window_resized = 0;
+  return true;
+}
+
+void set_crash_restore(CrashRestore restore) {
+  state.crash_restore = restore;
+  if (!restore || state.crash_handlers) return;
+  state.crash_handlers = true;
+  struct sigaction action {};
+  action.sa_handler = crash_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (const int sig : crash_signals) sigaction(sig, &action, &state.crash_previous[sig]);
 }
 
 bool signal_pending() { return state.pending_signal != 0; }

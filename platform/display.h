@@ -53,5 +53,17 @@ void install_signal_handlers();
 void check_signals();
 // True when a signal has arrived that check_signals has not yet acted on (for a display's blocking waits).
 bool signal_pending();
+// For displays that block in poll(): the read end of a pipe that every handled signal writes one byte
+// to (SIGWINCH too), so that a wait wakes however late in it the signal comes; -1 before
+// install_signal_handlers. The display drains it.
+int signal_wake_fd();
+// SIGWINCH (the terminal's size changed) only sets a flag; this returns it and clears it.
+bool take_window_resized();
+// A display that must put a terminal back even when the process crashes (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) registers this; null takes it away. It runs inside the signal handler, so it may
+// call only async-signal-safe functions (write, tcsetattr). The signal then goes on to the action
+// that was in place before, so the process still ends as that signal ends it.
+using CrashRestore = void (*)();
+void set_crash_restore(CrashRestore restore);
 
 }  // namespace platform

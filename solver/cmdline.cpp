@@ -9,6 +9,7 @@
 
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/terminal.h"
 #include "platform/window.h"
 #include "solver/driver.h"
 
@@ -23,7 +24,7 @@ struct {
 constexpr const char* version_text = "kolventa 1.0.0\n";
 
 constexpr const char* usage_text =
-    "Usage: kolventa [-m] [--window | --headless] [--keys FILE] [--snap-dir DIR]\n"
+    "Usage: kolventa [-m] [--window | --terminal | --headless] [--keys FILE] [--snap-dir DIR]\n"
     "                [--printer PATH] [--pace N] [--text-mode N] [--help] [--version]\n"
     "\n"
     "Shows how five one-step methods solve the equation of the circle\n"
@@ -32,6 +33,7 @@ constexpr const char* usage_text =
     "Options:\n"
     "  -m              monochrome colours (only as the first argument; /m and -M too)\n"
     "  --window        show the program in a window (the default when a desktop is reachable)\n"
+    "  --terminal      show the program in this terminal (the default when no window opens)\n"
     "  --headless      no window and no sound: keys from a script, a virtual clock\n"
     "  --keys FILE     the key script of --headless (- reads standard input)\n"
     "  --snap-dir DIR  where --headless writes snapshots and sound.log (default: .)\n"
@@ -80,6 +82,7 @@ const Options& options() { return state.options; }
 int program_main(int argc, char** argv) {
   Options& opt = state.options;
   int text_mode = 3;
+  bool terminal = false;  // --terminal
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -94,6 +97,8 @@ int program_main(int argc, char** argv) {
     }
     if (std::strcmp(arg, "--window") == 0) {
       opt.window = true;
+    } else if (std::strcmp(arg, "--terminal") == 0) {
+      terminal = true;
     } else if (std::strcmp(arg, "--headless") == 0) {
       opt.headless = true;
     } else if (std::strcmp(arg, "--keys") == 0 || std::strcmp(arg, "--snap-dir") == 0 ||
@@ -117,7 +122,8 @@ int program_main(int argc, char** argv) {
       return usage_error("unknown option", arg);
     }
   }
-  if (opt.headless && opt.window) return usage_error("choose one display: --window or --headless", nullptr);
+  if (opt.headless + opt.window + terminal > 1)
+    return usage_error("choose one display: --window, --terminal or --headless", nullptr);
   if (!opt.keys_path.empty() && !opt.headless) return usage_error("--keys goes with --headless", nullptr);
   if (opt.headless && opt.keys_path.empty()) return usage_error("--headless needs --keys FILE", nullptr);
   if (text_mode != 3 && !opt.headless) return usage_error("--text-mode goes with --headless", nullptr);
@@ -130,11 +136,16 @@ int program_main(int argc, char** argv) {
     headless.snap_dir = opt.snap_dir;
     headless.start_mode = text_mode;
     display = platform::make_headless_display(headless, error);
+  } else if (terminal) {
+    display = platform::make_terminal_display({}, error);
   } else if (opt.window || platform::window_available()) {
     display = platform::make_window_display(error);
+    if (!display && !opt.window && platform::terminal_available()) display = platform::make_terminal_display({}, error);
+  } else if (platform::terminal_available()) {
+    display = platform::make_terminal_display({}, error);
   } else {
-    error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-            "use --window with a desktop, or --headless --keys FILE";
+    error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set) and no terminal; "
+            "use --window with a desktop, --terminal in a terminal, or --headless --keys FILE";
   }
   if (!display) {
     std::fprintf(stderr, "kolventa: %s\n", error.c_str());

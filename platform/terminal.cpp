@@ -1,0 +1,606 @@
+// The terminal display: the text screen cell for cell and the graphics screen as a picture, in a text terminal.
+//
+// Implements platform::Display for a terminal (xterm and its kin, tmux, the Linux console, over ssh):
+//  - raw mode on the alternate screen, entered in one place together with the restore, which runs on
+//    every way out (shutdown, the exit at any point, a crash signal) and is harmless twice;
+//  - the cell block in code page 437 as UTF-8, the 16 PC colours as ANSI colours, the cursor placed,
+//    shown or hidden and shaped; each frame built in one buffer with only the changed cells, written once;
+//  - the graphics screen as sixel graphics where the terminal's device attributes name them, otherwise
+//    in block characters with its texts as characters (platform/termpicture.h), at most 30 frames a second;
+//  - a notice in place of the screen while the terminal is smaller than 80x25 (SIGWINCH is followed);
+//  - keys decoded from the terminal's sequences (platform/termkeys.h), Esc told from a sequence's start
+//    by a short wait; Ctrl+C is a key (no signals from the keyboard);
+//  - tones as the terminal's bell, at most once between two keys typed;
+//  - the real clock; every wait blocks in poll() on the terminal and the signal wake pipe.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/render.h"
+#include "platform/termkeys.h"
+#include "platform/termpicture.h"
+
+namespace platform {
+
+namespace {
+
+// How long a lone ESC waits for the rest of a sequence before it is the Esc key.
+constexpr int64_t esc_wait_ms = 50;
+// The shortest time between two frames: at most 30 a second.
+constexpr int64_t frame_ms = 34;
+// The sixel picture is at most twice the screen's own size, so that a frame stays small.
+constexpr int sixel_most_width = 1280;
+
+// The program's screen needs this much.
+constexpr int need_cols = 80;
+constexpr int need_rows = 25;
+
+// Put back on every way out: synchronized output ended, attributes, cursor, its shape, line wrap, main screen.
+constexpr char restore_sequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
+constexpr char restore_sequence_linux[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// The PC colours as ANSI colour numbers (the PC has blue at 1 and red at 4, ANSI the other way round).
+constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// What the terminal shows now.
+enum class Shown { nothing, cells, sixel };
+
+struct TerminalState {
+  bool open = false;                 // between a successful start and shutdown
+  int in_fd = 0, out_fd = 1;
+  struct termios saved {};           // the terminal's mode as found
+  volatile std::sig_atomic_t raw = 0;  // raw mode and the alternate screen are in force (read by the crash hook)
+  bool linux_console = false;        // TERM=linux: no quadrant glyphs, no cursor-shape sequence
+  timespec start {};                 // the clock's zero
+  // Input.
+  TermKeyOptions keys;
+  std::string input;                 // bytes read and not yet decoded
+  int64_t incomplete_since = -1;     // when the front of `input` became an unfinished sequence
+  bool bell_allowed = true;          // no bell yet since the last key typed
+  // The terminal.
+  int cols = 80, rows = 25;
+  int area_w = 0, area_h = 0;        // the text area in pixels, when the terminal tells it
+  bool sixel = false;                // the device attributes name sixel graphics
+  // What was shown, to send only what changed.
+  Shown shown = Shown::nothing;
+  TermGrid grid;                     // the cells shown (Shown::cells)
+  TermCell pen;                      // the attributes in force on the terminal
+  bool pen_known = false;
+  int at_col = -1, at_row = -1;      // where the terminal's cursor stands, -1: not known
+  bool cursor_on = false;            // the cursor is shown
+  int cursor_shape = -1;             // the shape sent last (1 block, 3 underline)
+  std::vector<uint8_t> picture;      // the framebuffer the last picture was made of
+  int picture_height = 0;
+  uint8_t text_cells[screen_bytes]{};  // the cell block the last text frame was made of
+  int text_cursor[5]{};              // and its cursor: shown, column, row, start and end line
+  bool text_mode_shown = false;      // the last frame was of the text screen
+  bool full_redraw = true;           // clear and send everything at the next frame
+  int64_t next_frame_ms = 0;
+  int64_t next_poll_look_ms = 0;
+  bool frame_pending = false;        // a change came too early for a frame
+  uint32_t palette[16]{};
+  TermGrid next;                     // the frame being composed
+  std::string out;                   // the frame being written
+} state;
+
+int64_t clock_now_ms() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - state.start.tv_sec) * 1000 + (now.tv_nsec - state.start.tv_nsec) / 1000000;
+}
+
+// ---- Output ----
+
+// Writes all of `data`; a terminal that is gone takes nothing more (the program goes on until it ends).
+void write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+      continue;
+    }
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// The crash hook: only async-signal-safe calls.
+void restore_in_signal() {
+  if (!state.raw) return;
+  state.raw = 0;
+  const char* seq = state.linux_console ? restore_sequence_linux : restore_sequence;
+  const size_t len = state.linux_console ? sizeof restore_sequence_linux - 1 : sizeof restore_sequence - 1;
+  [[maybe_unused]] const ssize_t n = ::write(state.out_fd, seq, len);
+  tcsetattr(state.in_fd, TCSAFLUSH, &state.saved);
+}
+
+void restore_terminal() {
+  if (!state.raw) return;
+  state.raw = 0;
+  set_crash_restore(nullptr);
+  if (state.linux_console) write_all(state.out_fd, restore_sequence_linux, sizeof restore_sequence_linux - 1);
+  else write_all(state.out_fd, restore_sequence, sizeof restore_sequence - 1);
+  tcsetattr(state.in_fd, TCSAFLUSH, &state.saved);
+}
+
+extern "C" void restore_at_exit() { restore_terminal(); }
+
+// Raw mode, and at the same place every way back: the display's shutdown (the program's exit path),
+// the process's exit from anywhere else, and the crash signals.
+bool enter_raw_mode(std::string& error) {
+  if (tcgetattr(state.in_fd, &state.saved) != 0) {
+    error = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
+    return false;
+  }
+  struct termios raw = state.saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);  // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as keys
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(state.in_fd, TCSAFLUSH, &raw) != 0) {
+    error = std::string("cannot put the terminal into raw mode: ") + std::strerror(errno);
+    return false;
+  }
+  state.raw = 1;
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
+  set_crash_restore(restore_in_signal);
+  // The alternate screen, no line wrap (the last column is written without scrolling), no cursor yet;
+  // then the queries: the device attributes (sixel?) and the text area's size in pixels.
+  const char start[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[c\x1b[14t";
+  write_all(state.out_fd, start, sizeof start - 1);
+  return true;
+}
+
+void read_size() {
+  winsize ws {};
+  if (ioctl(state.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    state.cols = ws.ws_col;
+    state.rows = ws.ws_row;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      state.area_w = ws.ws_xpixel;
+      state.area_h = ws.ws_ypixel;
+    }
+  }
+}
+
+void move_to(int col, int row) {
+  if (state.at_col == col && state.at_row == row) return;
+  state.out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  state.at_col = col;
+  state.at_row = row;
+}
+
+void set_pen(const TermCell& cell) {
+  if (state.pen_known && state.pen.plain == cell.plain && state.pen.fg == cell.fg && state.pen.bg == cell.bg &&
+      state.pen.blink == cell.blink && state.pen.underline == cell.underline)
+    return;
+  state.out += "\x1b[0";
+  if (!cell.plain) {
+    if (cell.blink) state.out += ";5";
+    if (cell.underline) state.out += ";4";
+    const int fg = ansi_of_pc[cell.fg & 7] + ((cell.fg & 8) ? 90 : 30);
+    const int bg = ansi_of_pc[cell.bg & 7] + ((cell.bg & 8) ? 100 : 40);
+    state.out += ";" + std::to_string(fg) + ";" + std::to_string(bg);
+  }
+  state.out += "m";
+  state.pen = cell;
+  state.pen_known = true;
+}
+
+void put_utf8(char32_t c) {
+  if (c < 0x80) {
+    state.out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    state.out += static_cast<char>(0xC0 | (c >> 6));
+    state.out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    state.out += static_cast<char>(0xE0 | (c >> 12));
+    state.out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    state.out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The changed cells of `state.next` against the cells shown (all of them after a full redraw).
+void send_cells(bool all) {
+  const TermGrid& next = state.next;
+  for (int row = 0; row < next.rows; ++row) {
+    for (int col = 0; col < next.cols; ++col) {
+      const TermCell& cell = next.at(col, row);
+      if (!all && state.grid.at(col, row) == cell) continue;
+      move_to(col, row);
+      set_pen(cell);
+      put_utf8(cell.ch);
+      // Without line wrap the cursor stays in the last column.
+      state.at_col = col + 1 < next.cols ? col + 1 : -1;
+      if (state.at_col < 0) state.at_row = -1;
+    }
+  }
+  state.grid = next;
+}
+
+void show_cursor(bool on) {
+  if (on == state.cursor_on) return;
+  state.out += on ? "\x1b[?25h" : "\x1b[?25l";
+  state.cursor_on = on;
+}
+
+// ---- Composing ----
+
+void compose_notice() {
+  clear_grid(state.next, state.cols, state.rows);
+  const std::string lines[] = {
+      "KOLVENTA needs a terminal of at least 80 x 25 characters;",
+      "this one has " + std::to_string(state.cols) + " x " + std::to_string(state.rows) + ".",
+      "Please make it larger: the program goes on meanwhile.",
+  };
+  // Each line cut into pieces as wide as the terminal, the whole in the middle.
+  std::vector<std::string> pieces;
+  for (const std::string& line : lines)
+    for (size_t at = 0; at < line.size(); at += static_cast<size_t>(state.cols))
+      pieces.push_back(line.substr(at, static_cast<size_t>(state.cols)));
+  const int top = std::max(0, (state.rows - static_cast<int>(pieces.size())) / 2);
+  for (size_t i = 0; i < pieces.size() && top + static_cast<int>(i) < state.rows; ++i) {
+    const int left = std::max(0, (state.cols - static_cast<int>(pieces[i].size())) / 2);
+    for (size_t c = 0; c < pieces[i].size(); ++c) state.next.at(left + static_cast<int>(c), top + static_cast<int>(i)).ch =
+        static_cast<unsigned char>(pieces[i][c]);
+  }
+}
+
+// The cell colours of an attribute, in colour or as the monochrome adapter shows it.
+TermCell text_cell(uint8_t ch, uint8_t attr, bool mono) {
+  TermCell cell;
+  cell.ch = cp437_to_unicode(ch);
+  cell.blink = (attr & 0x80) != 0;
+  if (!mono) {
+    cell.fg = attr & 0x0F;
+    cell.bg = (attr >> 4) & 0x07;
+    return cell;
+  }
+  const int low = attr & 0x77;
+  if (low == 0x00) cell.fg = cell.bg = 0;
+  else if (low == 0x70) cell.fg = 0, cell.bg = 7;
+  else cell.fg = (attr & 0x08) ? 15 : 7, cell.bg = 0, cell.underline = (attr & 0x07) == 0x01;
+  return cell;
+}
+
+// The text screen in the middle of the terminal; the cursor's place on the terminal in `cursor_col/row`.
+void compose_text(int& cursor_col, int& cursor_row) {
+  clear_grid(state.next, state.cols, state.rows);
+  const int columns = screen_columns();
+  const int left = (state.cols - columns) / 2, top = (state.rows - text_rows) / 2;
+  const uint8_t* cells = screen_block();
+  const bool mono = current_mode() == mode_mono;
+  for (int row = 0; row < text_rows; ++row)
+    for (int col = 0; col < columns; ++col) {
+      const uint8_t* c = cells + row * text_cols * 2 + col * 2;
+      state.next.at(left + col, top + row) = text_cell(c[0], c[1], mono);
+    }
+  const WindowCorners corners = window_corners();
+  cursor_col = left + corners.left + where_x() - 1;
+  cursor_row = top + corners.top + where_y() - 1;
+}
+
+// ---- Frames ----
+
+// The cell size in pixels, when the terminal has told its size in pixels.
+bool cell_pixels(int& w, int& h) {
+  if (state.area_w <= 0 || state.area_h <= 0) return false;
+  w = state.area_w / state.cols;
+  h = state.area_h / state.rows;
+  return w > 0 && h > 0;
+}
+
+void begin_frame(bool clear) {
+  state.out.clear();
+  state.out += "\x1b[?2026h";  // synchronized output, where the terminal has it
+  if (clear) {
+    state.out += "\x1b[0m\x1b[2J";
+    state.pen_known = false;
+    state.at_col = state.at_row = -1;
+  }
+}
+
+void end_frame() {
+  state.out += "\x1b[?2026l";
+  write_all(state.out_fd, state.out.data(), state.out.size());
+  state.out.clear();
+}
+
+void text_frame() {
+  const bool clear = state.full_redraw || state.shown != Shown::cells;
+  begin_frame(clear);
+  int cursor_col = 0, cursor_row = 0;
+  const bool fits = state.cols >= need_cols && state.rows >= need_rows;
+  if (fits) compose_text(cursor_col, cursor_row);
+  else compose_notice();
+  if (clear) clear_grid(state.grid, state.cols, state.rows);
+  send_cells(clear);
+  const CursorLines lines = cursor_scan_lines(cursor_start_line(), cursor_end_line());
+  const bool cursor = fits && cursor_shown() && lines.visible && cursor_col >= 0 && cursor_col < state.cols &&
+                      cursor_row >= 0 && cursor_row < state.rows;
+  if (cursor) {
+    const int shape = lines.first <= cell_lines / 2 ? 1 : 3;  // blinking block or blinking underline
+    if (shape != state.cursor_shape && !state.linux_console) {
+      state.out += "\x1b[" + std::to_string(shape) + " q";
+      state.cursor_shape = shape;
+    }
+    state.at_col = state.at_row = -1;
+    move_to(cursor_col, cursor_row);
+  }
+  show_cursor(cursor);
+  end_frame();
+  state.shown = Shown::cells;
+}
+
+void graphics_frame(const uint8_t* pixels, int height) {
+  int cw = 0, ch = 0;
+  const bool fits = state.cols >= need_cols && state.rows >= need_rows;
+  if (fits && state.sixel && cell_pixels(cw, ch) && state.rows >= 2) {
+    // The picture at 4:3, as large as the terminal allows, one row kept free below it (no scrolling).
+    const int room_w = state.cols * cw, room_h = (state.rows - 1) * ch;
+    int w = std::min(room_w, room_h * 4 / 3);
+    w = std::min(w, sixel_most_width);
+    const int h = w * 3 / 4;
+    const int col = std::max(0, (state.cols - (w + cw - 1) / cw) / 2);
+    const int row = std::max(0, (state.rows - 1 - (h + ch - 1) / ch) / 2);
+    begin_frame(state.full_redraw || state.shown != Shown::sixel);
+    show_cursor(false);
+    state.at_col = state.at_row = -1;
+    move_to(col, row);
+    append_sixel(state.out, pixels, max_width, height, w, h, state.palette);
+    state.at_col = state.at_row = -1;
+    end_frame();
+    state.shown = Shown::sixel;
+    return;
+  }
+  const bool clear = state.full_redraw || state.shown != Shown::cells;
+  begin_frame(clear);
+  if (fits) {
+    clear_grid(state.next, state.cols, state.rows);
+    // The cells' shape: the terminal's own when it tells it, else the usual one of twice as high as wide.
+    if (!cell_pixels(cw, ch)) cw = 1, ch = 2;
+    const CellBox box = fit_box(state.cols, state.rows, cw, ch);
+    for (int y = 0; y < state.rows; ++y)
+      for (int x = 0; x < state.cols; ++x) {
+        TermCell& cell = state.next.at(x, y);
+        cell.plain = false;
+        cell.fg = 7;
+        cell.bg = 0;
+      }
+    block_picture(pixels, max_width, height, box, !state.linux_console, state.next);
+  } else {
+    compose_notice();
+  }
+  if (clear) clear_grid(state.grid, state.cols, state.rows);
+  send_cells(clear);
+  show_cursor(false);
+  end_frame();
+  state.shown = Shown::cells;
+}
+
+// True when the screen differs from the one the last frame was made of.
+bool screen_changed() {
+  if (state.full_redraw) return true;
+  if (graphics_mode()) {
+    const int height = std::clamp(get_max_y() + 1, 1, max_height);
+    if (state.text_mode_shown || state.picture_height != height) return true;
+    return std::memcmp(state.picture.data(), framebuffer(), static_cast<size_t>(max_width) * height) != 0;
+  }
+  if (!state.text_mode_shown) return true;
+  const WindowCorners corners = window_corners();
+  const int cursor[5] = {cursor_shown() ? 1 : 0, corners.left + where_x(), corners.top + where_y(),
+                         cursor_start_line(), cursor_end_line()};
+  return std::memcmp(state.text_cells, screen_block(), screen_bytes) != 0 ||
+         std::memcmp(state.text_cursor, cursor, sizeof cursor) != 0;
+}
+
+// Sends a frame if the screen changed since the last one, at most one per frame time; a change that
+// comes too early is remembered and sent when the time has come.
+void refresh() {
+  if (!state.open) return;
+  if (!screen_changed()) {
+    state.frame_pending = false;
+    return;
+  }
+  const int64_t now = clock_now_ms();
+  if (now < state.next_frame_ms) {
+    state.frame_pending = true;
+    return;
+  }
+  state.frame_pending = false;
+  state.next_frame_ms = now + frame_ms;
+  if (graphics_mode()) {
+    const int height = std::clamp(get_max_y() + 1, 1, max_height);
+    state.picture.assign(framebuffer(), framebuffer() + static_cast<size_t>(max_width) * height);
+    state.picture_height = height;
+    state.text_mode_shown = false;
+    graphics_frame(state.picture.data(), height);
+  } else {
+    std::memcpy(state.text_cells, screen_block(), screen_bytes);
+    const WindowCorners corners = window_corners();
+    const int cursor[5] = {cursor_shown() ? 1 : 0, corners.left + where_x(), corners.top + where_y(),
+                           cursor_start_line(), cursor_end_line()};
+    std::memcpy(state.text_cursor, cursor, sizeof cursor);
+    state.text_mode_shown = true;
+    text_frame();
+  }
+  state.full_redraw = false;
+}
+
+// ---- Input ----
+
+void decode_input(bool at_end) {
+  size_t at = 0;
+  while (at < state.input.size()) {
+    const TermInput in = decode_term_input(std::string_view(state.input).substr(at), at_end, state.keys);
+    if (in.used == 0) break;
+    at += in.used;
+    if (in.has_key) {
+      type_key(in.key);  // into a full buffer the key is lost, as on a PC
+      state.bell_allowed = true;
+    }
+    if (in.attributes && in.sixel != state.sixel) {
+      state.sixel = in.sixel;
+      state.full_redraw = true;
+    }
+    if (in.area_width > 0 && in.area_height > 0) {
+      state.area_w = in.area_width;
+      state.area_h = in.area_height;
+      state.full_redraw = true;
+    }
+  }
+  state.input.erase(0, at);
+  if (state.input.empty()) state.incomplete_since = -1;
+  else if (state.incomplete_since < 0) state.incomplete_since = clock_now_ms();
+}
+
+[[noreturn]] void input_ended() {
+  std::fputs("kolventa: the terminal's input ended\n", stderr);
+  halt_at_once(128 + SIGHUP);
+}
+
+// Reads what the terminal has sent (waiting at most `timeout_ms`, -1 without a limit), the signal
+// pipe too, and decodes it; a front that waits for its rest past the Esc wait is decoded as it stands.
+void take_input(int timeout_ms) {
+  if (state.incomplete_since >= 0) {
+    const int64_t left = state.incomplete_since + esc_wait_ms - clock_now_ms();
+    if (left <= 0) {
+      decode_input(true);
+      timeout_ms = 0;
+    } else if (timeout_ms < 0 || timeout_ms > left) {
+      timeout_ms = static_cast<int>(left);
+    }
+  }
+  pollfd fds[2] = {{state.in_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+  const int count = fds[1].fd >= 0 ? 2 : 1;
+  const int ready = ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+  if (ready <= 0) return;  // the time is up, or a signal came: the caller looks at the flags
+  if (count == 2 && (fds[1].revents & POLLIN)) {
+    char drain[64];
+    while (::read(fds[1].fd, drain, sizeof drain) > 0) {
+    }
+  }
+  if (take_window_resized()) {
+    read_size();
+    state.full_redraw = true;
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char buffer[4096];
+    const ssize_t n = ::read(state.in_fd, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) input_ended();
+    if (n > 0) {
+      state.input.append(buffer, static_cast<size_t>(n));
+      decode_input(false);
+    }
+  }
+}
+
+// How long a wait may sleep before a frame is due (-1: until something happens).
+int frame_wait_ms() {
+  if (!state.frame_pending && !state.full_redraw) return -1;
+  return static_cast<int>(std::clamp<int64_t>(state.next_frame_ms - clock_now_ms(), 0, 1000));
+}
+
+class TerminalDisplay final : public Display {
+ public:
+  ~TerminalDisplay() override { shutdown(); }
+
+  int64_t now_ms() override { return clock_now_ms(); }
+
+  void wait_key() override {
+    take_input(0);
+    while (state.open && !key_waiting() && !signal_pending()) {
+      refresh();
+      take_input(frame_wait_ms());
+    }
+    refresh();
+  }
+
+  void wait_until(int64_t deadline_ms, bool stop_on_key) override {
+    take_input(0);
+    while (state.open && !signal_pending()) {
+      if (stop_on_key && key_waiting()) break;
+      refresh();
+      const int64_t left = deadline_ms - clock_now_ms();
+      if (left <= 0) break;
+      const int frame = frame_wait_ms();
+      take_input(static_cast<int>(frame < 0 ? std::min<int64_t>(left, 1000) : std::min<int64_t>(left, frame)));
+    }
+    refresh();
+  }
+
+  void poll() override {
+    take_input(0);
+    // Looking at the screen costs a comparison of it: once a frame time is enough.
+    const int64_t now = clock_now_ms();
+    if (now >= state.next_poll_look_ms || state.full_redraw) {
+      state.next_poll_look_ms = now + frame_ms;
+      refresh();
+    }
+  }
+
+  void tone(int hz) override {
+    if (hz <= 0 || !state.bell_allowed || !state.open) return;
+    state.bell_allowed = false;
+    write_all(state.out_fd, "\a", 1);
+  }
+
+  void shutdown() override {
+    if (!state.open) return;
+    state.open = false;
+    restore_terminal();
+  }
+};
+
+}  // namespace
+
+bool terminal_available() { return isatty(0) && isatty(1); }
+
+std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, std::string& error) {
+  if (state.open) {
+    error = "a terminal display is open already";
+    return nullptr;
+  }
+  if (!isatty(options.in_fd) || !isatty(options.out_fd)) {
+    error = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  state = TerminalState{};
+  state.in_fd = options.in_fd;
+  state.out_fd = options.out_fd;
+  const char* term = std::getenv("TERM");
+  state.linux_console = term && std::strncmp(term, "linux", 5) == 0;
+  if (!enter_raw_mode(error)) return nullptr;
+  state.keys.erase = state.saved.c_cc[VERASE] == 8 ? 8 : 127;
+  clock_gettime(CLOCK_MONOTONIC, &state.start);
+  for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
+  read_size();
+  state.open = true;
+  init_console(mode_co80);
+  return std::make_unique<TerminalDisplay>();
+}
+
+}  // namespace platform

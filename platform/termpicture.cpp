@@ -1,0 +1,286 @@
+// Pictures for a text terminal: block characters with the texts found in the picture, and sixel images.
+#include "platform/termpicture.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+#include "platform/fonts.h"
+
+namespace platform {
+
+// This module keeps no state: every picture is made from its arguments alone.
+
+namespace {
+
+// The quadrant blocks by their parts: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right.
+constexpr char32_t quadrant_chars[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
+                                         U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
+                                         U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+// The half blocks: bit 0 the upper half, bit 1 the lower.
+constexpr char32_t half_chars[4] = {U' ', U'\u2580', U'\u2584', U'\u2588'};
+
+uint64_t glyph_key(uint8_t code) {
+  uint64_t key = 0;
+  for (int r = 0; r < 8; ++r) key = (key << 8) | font8x8[code][r];
+  return key;
+}
+
+// The printable ASCII glyphs by their pixels (the first code of a shape wins).
+const std::unordered_map<uint64_t, uint8_t>& glyph_table() {
+  static const std::unordered_map<uint64_t, uint8_t> table = [] {
+    std::unordered_map<uint64_t, uint8_t> t;
+    for (int code = 33; code <= 126; ++code) {
+      const uint64_t key = glyph_key(static_cast<uint8_t>(code));
+      if (key != 0) t.emplace(key, static_cast<uint8_t>(code));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The pixel counts per colour of a rectangle.
+struct Histogram {
+  int count[16]{};
+  void add(const uint8_t* pixels, int width, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) ++count[pixels[static_cast<size_t>(y) * width + x] & 0x0F];
+  }
+  // The colour with the most pixels, other than `except`; -1 when there is none.
+  int most(int except = -1) const {
+    int best = -1;
+    for (int c = 0; c < 16; ++c)
+      if (c != except && count[c] > 0 && (best < 0 || count[c] > count[best])) best = c;
+    return best;
+  }
+};
+
+bool any_of_colour(const uint8_t* pixels, int width, int x0, int y0, int x1, int y1, int colour) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if ((pixels[static_cast<size_t>(y) * width + x] & 0x0F) == colour) return true;
+  return false;
+}
+
+// The pixel span of cell `i` of `n` over `size` pixels: never empty.
+void span(int i, int n, int size, int& from, int& to) {
+  from = static_cast<int>(static_cast<int64_t>(i) * size / n);
+  to = static_cast<int>(static_cast<int64_t>(i + 1) * size / n);
+  if (from >= size) from = size - 1;
+  if (to <= from) to = from + 1;
+}
+
+}  // namespace
+
+void clear_grid(TermGrid& grid, int cols, int rows) {
+  grid.cols = cols;
+  grid.rows = rows;
+  TermCell blank;
+  blank.plain = true;
+  grid.cells.assign(static_cast<size_t>(std::max(cols, 0)) * std::max(rows, 0), blank);
+}
+
+std::vector<FoundGlyph> find_glyphs(const uint8_t* pixels, int width, int height) {
+  std::vector<FoundGlyph> found;
+  if (width < 8 || height < 8) return found;
+  const auto& table = glyph_table();
+  const auto pix = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0x0F; };
+  bool present[16]{};
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) present[pixels[i] & 0x0F] = true;
+  // For one colour at a time: the 8 pixels from each x as one byte (bit 7 the pixel at x).
+  std::vector<uint8_t> window(static_cast<size_t>(width) * height);
+  for (int colour = 0; colour < 16; ++colour) {
+    if (!present[colour]) continue;
+    for (int y = 0; y < height; ++y) {
+      unsigned bits = 0;
+      for (int x = width + 7; x >= 0; --x) {
+        const bool on = x < width && pix(x, y) == colour;
+        bits = (bits >> 1) | (on ? 0x80u : 0u);
+        if (x < width) window[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(bits);
+      }
+    }
+    const auto row_clear = [&](int x, int y) {  // pixels x-1..x+8 of row y hold no pixel of the colour
+      if (y < 0 || y >= height) return true;
+      if (window[static_cast<size_t>(y) * width + x] != 0) return false;
+      if (x > 0 && pix(x - 1, y) == colour) return false;
+      return x + 8 >= width || pix(x + 8, y) != colour;
+    };
+    for (int y = 0; y + 8 <= height; ++y) {
+      for (int x = 0; x + 8 <= width; ++x) {
+        uint64_t key = 0;
+        for (int r = 0; r < 8; ++r) key = (key << 8) | window[static_cast<size_t>(y + r) * width + x];
+        if (key == 0) continue;
+        const auto hit = table.find(key);
+        if (hit == table.end()) continue;
+        if (!row_clear(x, y - 1) || !row_clear(x, y + 8)) continue;
+        bool runs_on = false;
+        for (int r = 0; r < 8 && !runs_on; ++r) {
+          const uint8_t row = font8x8[hit->second][r];
+          runs_on = ((row & 0x80) && x > 0 && pix(x - 1, y + r) == colour) ||
+                    ((row & 0x01) && x + 8 < width && pix(x + 8, y + r) == colour);
+        }
+        if (!runs_on) found.push_back(FoundGlyph{x, y, hit->second, static_cast<uint8_t>(colour)});
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const FoundGlyph& a, const FoundGlyph& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  return found;
+}
+
+CellBox fit_box(int cols, int rows, int cell_w, int cell_h) {
+  assert(cols > 0 && rows > 0 && cell_w > 0 && cell_h > 0 && "fit_box needs a terminal and a cell size");
+  int box_cols = cols, box_rows = rows;
+  if (static_cast<int64_t>(cols) * cell_w * 3 > static_cast<int64_t>(rows) * cell_h * 4)
+    box_cols = static_cast<int>((static_cast<int64_t>(rows) * cell_h * 4 + cell_w * 3 / 2) / (3 * cell_w));
+  else
+    box_rows = static_cast<int>((static_cast<int64_t>(cols) * cell_w * 3 + cell_h * 2) / (4 * cell_h));
+  box_cols = std::clamp(box_cols, 1, cols);
+  box_rows = std::clamp(box_rows, 1, rows);
+  return CellBox{(cols - box_cols) / 2, (rows - box_rows) / 2, box_cols, box_rows};
+}
+
+void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {
+  assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
+  assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
+         box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
+  for (int row = 0; row < box.rows; ++row) {
+    int y0, y1;
+    span(row, box.rows, height, y0, y1);
+    const int ym = y1 - y0 >= 2 ? (y0 + y1) / 2 : y1;
+    for (int col = 0; col < box.cols; ++col) {
+      int x0, x1;
+      span(col, box.cols, width, x0, x1);
+      const int xm = x1 - x0 >= 2 ? (x0 + x1) / 2 : x1;
+      Histogram h;
+      h.add(pixels, width, x0, y0, x1, y1);
+      int bg = h.most();
+      int fg = h.most(bg);
+      unsigned parts = 0;
+      if (fg >= 0) {
+        if (quadrants) {
+          const bool wide = xm < x1, tall = ym < y1;
+          parts |= any_of_colour(pixels, width, x0, y0, xm, ym, fg) ? 1u : 0u;
+          parts |= (wide ? any_of_colour(pixels, width, xm, y0, x1, ym, fg) : (parts & 1)) ? 2u : 0u;
+          parts |= (tall ? any_of_colour(pixels, width, x0, ym, xm, y1, fg) : (parts & 1)) ? 4u : 0u;
+          parts |= (wide && tall ? any_of_colour(pixels, width, xm, ym, x1, y1, fg) : (parts & (wide ? 4u : 2u)))
+                       ? 8u : 0u;
+        } else {
+          parts |= any_of_colour(pixels, width, x0, y0, x1, ym, fg) ? 1u : 0u;
+          parts |= (ym < y1 ? any_of_colour(pixels, width, x0, ym, x1, y1, fg) : (parts & 1)) ? 2u : 0u;
+        }
+      }
+      const unsigned all = quadrants ? 15u : 3u;
+      // A dark background suits more terminals (bright backgrounds need the aixterm colours).
+      if (fg >= 0 && bg >= 8 && fg < 8) {
+        std::swap(fg, bg);
+        parts ^= all;
+      }
+      TermCell cell;
+      cell.bg = static_cast<uint8_t>(bg < 0 ? 0 : bg);
+      cell.fg = static_cast<uint8_t>(fg < 0 ? cell.bg : fg);
+      cell.ch = quadrants ? quadrant_chars[parts] : half_chars[parts];
+      grid.at(box.left + col, box.top + row) = cell;
+    }
+  }
+  // The texts: runs of characters on one row in one colour, at most one blank apart.
+  const std::vector<FoundGlyph> glyphs = find_glyphs(pixels, width, height);
+  size_t i = 0;
+  while (i < glyphs.size()) {
+    const FoundGlyph& first = glyphs[i];
+    const int row = box.top + static_cast<int>(static_cast<int64_t>(first.y + 4) * box.rows / height);
+    int col = box.left + static_cast<int>(static_cast<int64_t>(first.x) * box.cols / width);
+    int last_x = first.x - 8;
+    for (; i < glyphs.size(); ++i) {
+      const FoundGlyph& g = glyphs[i];
+      if (g.y != first.y || g.colour != first.colour || (g.x - last_x != 8 && g.x - last_x != 16)) break;
+      for (int gap = (g.x - last_x) / 8; gap > 0; --gap, ++col) {
+        if (col >= box.left + box.cols || row >= box.top + box.rows) continue;
+        int cx0, cx1, cy0, cy1;
+        span(col - box.left, box.cols, width, cx0, cx1);
+        span(row - box.top, box.rows, height, cy0, cy1);
+        Histogram h;
+        h.add(pixels, width, cx0, cy0, cx1, cy1);
+        const int bg = h.most(g.colour);
+        TermCell& cell = grid.at(col, row);
+        cell.bg = static_cast<uint8_t>(bg < 0 ? (g.colour == 0 ? 7 : 0) : bg);
+        cell.fg = g.colour;
+        cell.ch = gap == 1 ? cp437_to_unicode(g.code) : U' ';
+      }
+      last_x = g.x;
+    }
+  }
+}
+
+void append_sixel(std::string& out, const uint8_t* pixels, int width, int height, int out_w, int out_h,
+                  const uint32_t palette[16]) {
+  assert(pixels && width > 0 && height > 0 && out_w > 0 && out_h > 0 && "append_sixel needs a picture");
+  // P2 = 1: pixels of no colour keep what is there (every pixel here has one).
+  out += "\x1bP0;1;0q\"1;1;" + std::to_string(out_w) + ";" + std::to_string(out_h);
+  for (int c = 0; c < 16; ++c) {
+    const uint32_t rgb = palette[c];
+    const auto pct = [](uint32_t v) { return std::to_string((v * 100 + 127) / 255); };
+    out += "#" + std::to_string(c) + ";2;" + pct((rgb >> 16) & 0xFF) + ";" + pct((rgb >> 8) & 0xFF) + ";" +
+           pct(rgb & 0xFF);
+  }
+  std::vector<int> source_x(static_cast<size_t>(out_w));
+  for (int x = 0; x < out_w; ++x) source_x[x] = static_cast<int>(static_cast<int64_t>(x) * width / out_w);
+  std::vector<uint8_t> band(static_cast<size_t>(out_w) * 6);
+  for (int top = 0; top < out_h; top += 6) {
+    const int lines = std::min(6, out_h - top);
+    bool used[16]{};
+    for (int r = 0; r < lines; ++r) {
+      const int sy = static_cast<int>(static_cast<int64_t>(top + r) * height / out_h);
+      for (int x = 0; x < out_w; ++x) {
+        const uint8_t c = pixels[static_cast<size_t>(sy) * width + source_x[x]] & 0x0F;
+        band[static_cast<size_t>(r) * out_w + x] = c;
+        used[c] = true;
+      }
+    }
+    bool first = true;
+    for (int c = 0; c < 16; ++c) {
+      if (!used[c]) continue;
+      if (!first) out += '$';
+      first = false;
+      out += "#" + std::to_string(c);
+      // Each column's six bits, run-length coded; a run of nothing at the end of the line is left out.
+      int run = 0;
+      char run_char = 0;
+      const auto flush = [&]() {
+        if (run == 0) return;
+        if (run > 3) out += "!" + std::to_string(run) + run_char;
+        else out.append(static_cast<size_t>(run), run_char);
+      };
+      int pending_blank = 0;
+      for (int x = 0; x < out_w; ++x) {
+        unsigned bits = 0;
+        for (int r = 0; r < lines; ++r)
+          if (band[static_cast<size_t>(r) * out_w + x] == c) bits |= 1u << r;
+        const char sixel = static_cast<char>(63 + bits);
+        if (bits == 0) {
+          ++pending_blank;
+          continue;
+        }
+        if (pending_blank > 0) {
+          flush();
+          run = pending_blank;
+          run_char = '?';
+          pending_blank = 0;
+        }
+        if (run > 0 && run_char == sixel) {
+          ++run;
+        } else {
+          flush();
+          run = 1;
+          run_char = sixel;
+        }
+      }
+      flush();
+    }
+    out += '-';
+  }
+  out += "\x1b\\";
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// Pictures for a text terminal: the graphics screen in block characters with its texts as characters, or as sixel graphics.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One character cell of the terminal.
+struct TermCell {
+  char32_t ch = U' ';
+  uint8_t fg = 7, bg = 0;  // PC colours 0..15
+  bool blink = false;
+  bool underline = false;
+  bool plain = false;  // the terminal's own colours (around the program's screen), fg and bg unused
+  bool operator==(const TermCell&) const = default;
+};
+
+// The cells of the whole terminal, row after row.
+struct TermGrid {
+  int cols = 0, rows = 0;
+  std::vector<TermCell> cells;
+  TermCell& at(int col, int row) { return cells[static_cast<size_t>(row) * cols + col]; }
+  const TermCell& at(int col, int row) const { return cells[static_cast<size_t>(row) * cols + col]; }
+};
+void clear_grid(TermGrid& grid, int cols, int rows);  // every cell a plain blank
+
+// A character of the 8x8 graphics font found in a picture: its top left pixel, code and colour.
+struct FoundGlyph {
+  int x, y;
+  uint8_t code;
+  uint8_t colour;
+};
+
+// The printable ASCII characters (33..126) of the 8x8 font drawn in the picture (`width` x `height`
+// colour numbers), each where all eight rows match the glyph's pixels in one colour exactly, nothing of
+// that colour touches it from above or below, and no stroke of the glyph's edge columns runs on beyond it
+// (so that lines are not taken for dashes). Sorted by row, then column.
+std::vector<FoundGlyph> find_glyphs(const uint8_t* pixels, int width, int height);
+
+// Where a picture lies in the terminal, in cells.
+struct CellBox {
+  int left, top, cols, rows;
+};
+// The largest box of 4:3 on the glass (cells `cell_w` by `cell_h` pixels, or any pair in their
+// proportion) within `cols` x `rows`, in the middle.
+CellBox fit_box(int cols, int rows, int cell_w, int cell_h);
+
+// The picture in block characters inside `box` of `grid` (whose other cells are left as they are).
+// With `quadrants` each cell shows 2x2 parts (the Unicode quadrant blocks), otherwise 1x2 (half blocks,
+// which every console font has). A cell takes the colour its pixels show most as background and the
+// next as foreground, and a part shows the foreground whenever any of its pixels has it, so that lines
+// one pixel wide stay visible. Texts of the 8x8 font are written as characters, each run of them from
+// the cell where it starts, in its colour on the cell's background.
+void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid);
+
+// The picture scaled (nearest pixel) to `out_w` x `out_h` as a sixel image, from its DCS to its ST,
+// with the 16 colours of `palette` (0xRRGGBB) in its colour registers.
+void append_sixel(std::string& out, const uint8_t* pixels, int width, int height, int out_w, int out_h,
+                  const uint32_t palette[16]);
+
+}  // namespace platform
