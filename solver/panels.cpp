@@ -1,8 +1,10 @@
 // The run screen's panels and labels: draw_label, the parameter and current-point panels, titles, keys, end labels.
 #include "solver/panels.h"
 
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,8 @@
 
 namespace solver {
 
+static_assert(std::endian::native == std::endian::little, "the text comparison reads characters as words");
+
 namespace {
 
 constexpr int value_lines = 5;     // t, x, y, R, error
@@ -20,10 +24,15 @@ constexpr size_t value_room = 23;  // a value text is cut to this many character
 constexpr int panel_colour = 7;
 constexpr int panel_text_colour = 0;
 
-// One value text of the current-point panel as it stands on the screen.
+// One value text of the current-point panel as it stands on the screen. For a text that has stood for more
+// than one update, (low, high) is an open interval of values that all give the same text: a value inside it
+// and in the range of the same form needs no formatting and no drawing.
 struct ValueText {
   char text[value_room];
   size_t size;
+  bool has_bounds;          // low and high hold for the text
+  bool fixed_form;          // the text is in the fixed form
+  long double low, high;    // every v with low < v < high (and in the range of its form) has this text
 };
 
 // The panels of the run screen in force.
@@ -44,6 +53,74 @@ constexpr std::string_view end_text = "  KONIEC OBLICZEN   ";
 constexpr std::string_view bound_reason = "   R(x,y) >= 2.5    ";
 constexpr std::string_view time_reason = "     t >= Tmax      ";
 
+// The range of the fixed form with 5 decimals; outside it the value is written in the floating form.
+bool in_fixed_range(long double v) {
+  return v >= -999.99999L && v <= 9999.99999L && (v == 0 || v >= 0.0001L || -v >= 0.0001L);
+}
+
+// Moves a < b each `ulps` steps towards the other.
+void shrink(long double& a, long double& b, int ulps) {
+  for (int k = 0; k < ulps; ++k) {
+    a = std::nextafter(a, b);
+    b = std::nextafter(b, a);
+  }
+}
+
+// Finds (low, high) for a fixed-form text " [-]digits.ddddd": it stands for +-N / 1e5 and every value strictly
+// between +-(N -+ 0.5) / 1e5 rounds to it. Each bound is a correctly rounded quotient (within half an ulp),
+// moved two ulps inwards, so the open interval lies inside the exact one.
+bool fixed_text_bounds(std::string_view text, long double& low, long double& high) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool minus = i < text.size() && text[i] == '-';
+  if (minus) ++i;
+  int64_t n = 0;
+  int digits = 0, decimals = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9' && digits < 12) {
+      n = n * 10 + (c - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else {
+      return false;
+    }
+  }
+  if (decimals != 5 || n == 0) return false;
+  long double a = static_cast<long double>(2 * n - 1) / 2e5L, b = static_cast<long double>(2 * n + 1) / 2e5L;
+  shrink(a, b, 2);
+  low = minus ? -b : a;
+  high = minus ? -a : b;
+  return true;
+}
+
+// The same for a floating-form text "[ -]d.dE[+-]eeee": it stands for +-DD * 10^(e-1) with DD = 10..99, and
+// every value strictly between +-(DD -+ 0.5) * 10^(e-1) rounds to it (from 9.95 * 10^(e-1) up a carry gives
+// 1.0E e). The power comes from powl (within an ulp or so); the bounds move eight ulps inwards.
+bool float_text_bounds(std::string_view text, long double& low, long double& high) {
+  if (text.size() != 10 || (text[0] != ' ' && text[0] != '-') || text[2] != '.' || text[4] != 'E' ||
+      (text[5] != '+' && text[5] != '-'))
+    return false;
+  const auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1; };
+  const int d1 = digit(1), d2 = digit(3);
+  int e = 0;
+  for (size_t i = 6; i < 10; ++i) {
+    if (digit(i) < 0) return false;
+    e = e * 10 + digit(i);
+  }
+  if (d1 < 1 || d2 < 0 || e > 4000) return false;
+  if (text[5] == '-') e = -e;
+  const long double unit = std::pow(10.0L, static_cast<long double>(e - 1));
+  const int dd = d1 * 10 + d2;
+  long double a = (2 * dd - 1) * unit / 2, b = (2 * dd + 1) * unit / 2;
+  shrink(a, b, 8);
+  low = text[0] == '-' ? -b : a;
+  high = text[0] == '-' ? -a : b;
+  return true;
+}
+
 void label_with_equals(int x, int y, std::string_view label) {
   std::string text(label);
   text += " = ";
@@ -53,13 +130,43 @@ void label_with_equals(int x, int y, std::string_view label) {
 // One value line: the old text in the panel colour, then the new one in black, or only the stretch from
 // the first to the last differing character when both have the same length (every other character is the
 // same glyph in the same place, which the two writes would leave as it is).
-void redraw_value(ValueText& shown, const std::string& text, int column, int row, int char_width) {
+[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row,
+                                                int char_width) {
+  if (!state.full_redraw && shown.has_bounds && v > shown.low && v < shown.high && in_fixed_range(v) == shown.fixed_form)
+    return;
+  const std::string text = textui::real_to_text(v, 10);
   const size_t size = text.size() < value_room ? text.size() : value_room;
   size_t first = 0, end = size;
   if (!state.full_redraw && size == shown.size) {
-    while (first < size && shown.text[first] == text[first]) ++first;
-    if (first == size) return;
-    while (end > first && shown.text[end - 1] == text[end - 1]) --end;
+    if (size >= 8) {
+      // The first and the last differing character from two overlapping 8-byte words, without a loop whose
+      // exit the processor would guess wrong on every other update.
+      uint64_t old_head, new_head, old_tail, new_tail;
+      std::memcpy(&old_head, shown.text, 8);
+      std::memcpy(&new_head, text.data(), 8);
+      std::memcpy(&old_tail, shown.text + size - 8, 8);
+      std::memcpy(&new_tail, text.data() + size - 8, 8);
+      const uint64_t head = old_head ^ new_head, tail = old_tail ^ new_tail;
+      if (head == 0 && tail == 0) {
+        first = size;
+      } else {
+        first = head ? std::countr_zero(head) / 8 : size - 8 + std::countr_zero(tail) / 8;
+        end = tail ? size - 8 + (63 - std::countl_zero(tail)) / 8 + 1 : (63 - std::countl_zero(head)) / 8 + 1;
+      }
+    } else {
+      while (first < size && shown.text[first] == text[first]) ++first;
+      while (end > first && shown.text[end - 1] == text[end - 1]) --end;
+    }
+    if (first == size) {
+      // The same text twice: from now on values in its interval skip the formatting.
+      if (!shown.has_bounds) {
+        const std::string_view now(shown.text, shown.size);
+        shown.fixed_form = in_fixed_range(v);
+        shown.has_bounds = shown.fixed_form ? fixed_text_bounds(now, shown.low, shown.high)
+                                            : float_text_bounds(now, shown.low, shown.high);
+      }
+      return;
+    }
   } else {
     first = 0;
     end = shown.size;
@@ -72,6 +179,7 @@ void redraw_value(ValueText& shown, const std::string& text, int column, int row
   platform::out_text_xy(x, row, std::string_view(text.data() + first, end - first));
   std::memcpy(shown.text, text.data(), size);
   shown.size = size;
+  shown.has_bounds = false;
 }
 
 }  // namespace
@@ -163,6 +271,7 @@ void reset_point_panel() {
   for (ValueText& v : state.values) {
     v.text[0] = ' ';
     v.size = 1;
+    v.has_bounds = false;
   }
   state.x = 1;
   state.y = 0;
@@ -173,10 +282,14 @@ void update_point_panel(long double t, long double x, long double y, long double
   platform::set_text_style(platform::default_font, platform::horiz_dir, 1);
   platform::set_text_justify(platform::left_text, platform::top_text);
   const int column = g.tc - g.w0;
-  int row = state.layout.panel2_top + g.hth;
-  const long double values[value_lines] = {t, x, y, point_radius(x, y), point_error(Omega, t, x, y)};
-  for (int i = 0; i < value_lines; ++i, row += state.layout.spacing)
-    redraw_value(state.values[i], textui::real_to_text(values[i], 10), column, row, g.w0);
+  const int row = state.layout.panel2_top + g.hth;
+  // Five calls rather than a loop over an array: a long double stored and at once loaded again stalls.
+  const int step = state.layout.spacing;
+  redraw_value(state.values[0], t, column, row, g.w0);
+  redraw_value(state.values[1], x, column, row + step, g.w0);
+  redraw_value(state.values[2], y, column, row + 2 * step, g.w0);
+  redraw_value(state.values[3], point_radius(x, y), column, row + 3 * step, g.w0);
+  redraw_value(state.values[4], point_error(Omega, t, x, y), column, row + 4 * step, g.w0);
   state.x = x;
   state.y = y;
   platform::set_color(15);
