@@ -1,6 +1,8 @@
 // The help viewer: the help-topic table, the help file's name and show_help over the reader's lines.
 #include "dialogs/help.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -159,7 +161,11 @@ const std::string& help_file_name() { return state.file_name; }
 void show_help(int slot) {
   int topic = help_topics(slot);
   if (topic <= 0) return;
-  if (textui::check_file_name(state.file_name) != 1) {
+  // Only a regular file is read: a terminal, a named pipe or /dev/zero opens too, but reading it as the
+  // help file would block for ever or never end.
+  struct stat st {};
+  if (textui::check_file_name(state.file_name) != 1 || ::stat(state.file_name.c_str(), &st) != 0 ||
+      !S_ISREG(st.st_mode)) {
     textui::message_box("Brak pliku " + state.file_name);
     return;
   }
