@@ -74,8 +74,12 @@ void show_keys(int16_t variant) {
   platform::set_text_attr(static_cast<uint8_t>(normal_background() * 16 + normal_foreground()));
 }
 
+// The most characters that fit inside a frame as wide as the screen: a longer message would make its box
+// run past column 80 and wrap into the rows below.
+constexpr size_t max_message = 78;
+
 void open_message_box(std::string_view message) {
-  message = message.substr(0, std::min<size_t>(message.size(), 80));
+  message = message.substr(0, std::min(message.size(), max_message));
   hints.cursor_was_visible = cursor_visible();
   if (hints.cursor_was_visible) set_cursor(false);
   push_screen();

@@ -15,7 +15,8 @@ uint8_t hint_attr();
 // cursor at column 6 of row 25 and the attribute white on black.
 void show_keys(int16_t variant);
 
-// Hides the cursor if shown (remembering it), saves the screen, and draws the message (cut to 80) in a
+// Hides the cursor if shown (remembering it), saves the screen, and draws the message (cut to 78, the
+// most that fits inside a frame of the whole width) in a
 // box at rows 21..23 centred on column 40.
 void open_message_box(std::string_view message);
 // Restores the screen, and shows the cursor again if it was shown when the box opened.

@@ -94,16 +94,22 @@ testsupport::Screen message_box_screen(const testsupport::Screen& base, const st
 }
 
 TEST_F(HintsTest, MessageBoxWidthsForOddAndEvenLengths) {
+  // A message longer than the 78 cells inside a frame of the whole width shows its first 78 characters,
+  // so that the box never runs past column 80 (the help viewer's "Brak pliku " + a long path).
   struct {
     size_t length;
     int x1, x2, column;
-  } cases[] = {{24, 27, 52, 28}, {11, 34, 46, 35}, {1, 39, 41, 40}, {2, 38, 41, 39}, {60, 9, 70, 10}};
+    size_t shown;
+  } cases[] = {{24, 27, 52, 28, 24}, {11, 34, 46, 35, 11}, {1, 39, 41, 40, 1},  {2, 38, 41, 39, 2},
+               {60, 9, 70, 10, 60},  {77, 1, 79, 2, 77},   {78, 1, 80, 2, 78},  {79, 1, 80, 2, 78},
+               {80, 1, 80, 2, 78},   {91, 1, 80, 2, 78}};
   for (const auto& c : cases) {
     start_toolkit();
-    const std::string message(c.length, 'M');
+    std::string message;
+    for (size_t i = 0; i < c.length; ++i) message += static_cast<char>('A' + i % 26);
     const testsupport::Screen before = testsupport::snapshot_screen();
     textui::open_message_box(message);
-    EXPECT_TRUE(testsupport::same_screen(message_box_screen(before, message, c.x1, c.x2, c.column),
+    EXPECT_TRUE(testsupport::same_screen(message_box_screen(before, message.substr(0, c.shown), c.x1, c.x2, c.column),
                                          testsupport::snapshot_screen()))
         << "length " << c.length;
     EXPECT_EQ(textui::saved_screens(), 1);

@@ -111,6 +111,7 @@ TEST_F(ScreensTest, AFailedSaveEndsInTheExitHandlerWithCode203) {
   register_exit_handler();
   textui::fail_next_pushes(1);
   EXPECT_EXIT(textui::push_screen(), ::testing::ExitedWithCode(0), "");
+  textui::fail_next_pushes(0);  // only the child of the death test took the failing save
   const testsupport::Screen box = textui_test::read_snap("box");
   EXPECT_NE(testsupport::screen_row(box, 3).find("Brak pamieci."), std::string::npos);
 }
