@@ -119,17 +119,29 @@ std::string shorten_dir(std::string_view dir) {
 
 void compute_fallback_dir() { settings.fallback_dir = shorten_dir(program_dir()); }
 
-std::string program_dir() {
+namespace {
+
+// The program file's own full path as the system reports it (resolved /proc/self/exe), empty if unknown.
+std::string own_path() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-  path = std::string(cut(path));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
+// The directory part of a path, ending in '/'; empty when it has none.
+std::string directory_of(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+}  // namespace
+
+std::string program_dir() { return directory_of(cut(own_path())); }
+
+// The whole directory, however long: a path of this system's often passes 80 characters, and a path cut
+// there would name another file than the one beside the program.
 std::string program_dir_path(std::string_view file_name) {
-  return std::string(cut(program_dir() + std::string(cut(file_name))));
+  return directory_of(own_path()) + std::string(cut(file_name));
 }
 
 std::string upper_case(std::string_view text) {
@@ -138,8 +150,8 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
+// The name is taken whole: the help file's full path may be longer than 80 characters.
 uint8_t check_file_name(std::string_view name) {
-  name = cut(name);
   if (name.empty() || name == " " || name == "..") return 0;
   if (name.find('\0') != std::string_view::npos) return 0;  // no file has such a name
   std::string path(name);

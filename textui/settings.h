@@ -40,15 +40,15 @@ std::string shorten_dir(std::string_view dir);
 void compute_fallback_dir();
 
 // The directory of the program file (resolved /proc/self/exe), ending in '/', cut to 80 characters
-// before it is split.
+// before it is split (the fallback directory is made from it).
 std::string program_dir();
-// program_dir() followed by `file_name` (cut to 80), the whole cut to 80 characters.
+// The whole directory of the program file, however long, followed by `file_name` (cut to 80).
 std::string program_dir_path(std::string_view file_name);
 
 // a..z to A..Z, every other character unchanged; cut to 80 characters.
 std::string upper_case(std::string_view text);
 
-// Classifies a file name (cut to 80 characters):
+// Classifies a file name (taken whole, so that a full path longer than 80 characters is checked as it is):
 //   0 empty, " " or "..", or a name that exists but cannot be opened for reading, or one that neither
 //     exists nor can be created;
 //   1 an existing file that opens for reading, its name part not a device name;

@@ -93,11 +93,12 @@ TEST(ProgramDir, IsTheDirectoryOfTheRunningProgram) {
   ASSERT_GT(n, 0);
   std::string exe(buffer, static_cast<size_t>(n));
   const std::string dir = exe.substr(0, exe.rfind('/') + 1);
-  if (dir.size() + 12 <= 80) {
+  if (dir.size() <= 80) {
     EXPECT_EQ(textui::program_dir(), dir);
-    EXPECT_EQ(textui::program_dir_path("KOLVENTA.HLP"), dir + "KOLVENTA.HLP");
   }
-  EXPECT_LE(textui::program_dir_path(std::string(200, 'f')).size(), 80u);
+  // The directory stays whole however long it is; only the file name is cut to 80.
+  EXPECT_EQ(textui::program_dir_path("KOLVENTA.HLP"), dir + "KOLVENTA.HLP");
+  EXPECT_EQ(textui::program_dir_path(std::string(200, 'f')), dir + std::string(80, 'f'));
   textui::compute_fallback_dir();
   EXPECT_EQ(textui::fallback_dir(), textui::shorten_dir(textui::program_dir()));
 }
@@ -118,6 +119,13 @@ TEST_F(CheckFileName, ClassifiesNames) {
   dir.write("LpT1.txt", "");
   dir.write("con.hlp.bak", "");  // the name part is "con.hlp": not a device
   ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  // A file whose full path is longer than 80 characters is checked by its whole name: cut at 80, the
+  // name would stand for a file that is not there, and a probe would be made beside it.
+  const std::string deep = std::string(70, 'd');
+  const std::string deep_dir = dir.file(deep);
+  ASSERT_EQ(::mkdir(deep_dir.c_str(), 0755), 0);
+  const std::string deep_file = dir.write(deep + "/KOLVENTA.HLP", "1\r\nx\r\n");
+  ASSERT_GT(deep_file.size(), 80u);
   struct {
     std::string name;
     int want;
@@ -135,6 +143,8 @@ TEST_F(CheckFileName, ClassifiesNames) {
       {dir.file("sub"), 0},             // a directory is not a file
       {"/dev/null", 1},                 // name part NULL, not a device name
       {std::string("a\0b", 3), 0},
+      {deep_file, 1},
+      {deep_dir + "/new.txt", 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(textui::check_file_name(c.name), c.want) << "'" << c.name << "'";
@@ -142,6 +152,8 @@ TEST_F(CheckFileName, ClassifiesNames) {
   EXPECT_NE(::access(dir.file("new.txt").c_str(), F_OK), 0) << "the probe file stays behind";
   EXPECT_NE(::access(dir.file("aux").c_str(), F_OK), 0) << "the probe file stays behind";
   EXPECT_EQ(testsupport::read_file(dir.file("present.txt")), "data");
+  EXPECT_NE(::access((deep_dir + "/new.txt").c_str(), F_OK), 0) << "the probe file stays behind";
+  EXPECT_NE(::access(deep_file.substr(0, 80).c_str(), F_OK), 0) << "a probe was made under the cut name";
 }
 
 // A file that exists but cannot be read by the user who runs the check: a write-only file. Creating
