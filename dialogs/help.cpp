@@ -25,7 +25,7 @@ namespace {
 // The help viewer's module state.
 struct HelpState {
   std::array<int8_t, help_slot_count> topics{};  // topic per slot; 0 or less: no help
-  std::string file_name;                         // full path of the help file, at most 80 characters
+  std::string file_name;                         // full path of the help file, however long
 };
 HelpState state;
 
@@ -154,7 +154,8 @@ int8_t& help_topics(int slot) {
   return state.topics[static_cast<size_t>(slot)];
 }
 
-void set_help_file_name(std::string_view name) { state.file_name = std::string(name.substr(0, 80)); }
+// Kept whole: the program's directory may be longer than 80 characters, and a cut path names another file.
+void set_help_file_name(std::string_view name) { state.file_name = std::string(name); }
 
 const std::string& help_file_name() { return state.file_name; }
 

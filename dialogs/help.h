@@ -22,7 +22,7 @@ void init_help();
 // Callers write it directly: dialogs::help_topics(0) = 13;
 int8_t& help_topics(int slot);
 
-// The full path of the help file, read by show_help on every call. Cut to 80 characters.
+// The full path of the help file, read by show_help on every call. Kept whole, however long.
 void set_help_file_name(std::string_view name);
 const std::string& help_file_name();
 

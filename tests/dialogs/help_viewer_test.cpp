@@ -1,5 +1,6 @@
 // Tests of the help viewer on the screen: page layout, key lines, paging, and the screen left as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -202,6 +203,35 @@ TEST_F(HelpViewer, MissingFileNamesTheFullPath) {
   dialogs::show_help(1);
   std::string message = "Brak pliku " + path;
   EXPECT_NE(screen_row(snap("msg"), 22).find(message), std::string::npos) << screen_row(snap("msg"), 22);
+  expect_left_as_before();
+}
+
+// A help file whose full path passes 80 characters is found and shown; a missing one there is named in a
+// message box that still fits the screen (its first 78 characters, frame in columns 1 and 80).
+TEST_F(HelpViewer, PathLongerThan80Characters) {
+  prepare("snap:page Esc snap:msg Esc", 1);
+  const std::string deep(72, 'k');
+  ASSERT_EQ(::mkdir(dir.file(deep).c_str(), 0755), 0);
+  const std::string path = dir.write(deep + "/KOLVENTA.HLP", help_file());
+  ASSERT_GT(path.size(), 80u);
+  dialogs::set_help_file_name(path);
+  EXPECT_EQ(dialogs::help_file_name(), path);
+  dialogs::show_help(1);
+  expect_page(snap("page"), 1, 1, 3);
+  expect_left_as_before();
+
+  const std::string missing = dir.file(deep) + "/NOWHERE.HLP";
+  dialogs::set_help_file_name(missing);
+  dialogs::show_help(1);
+  const Screen msg = snap("msg");
+  const std::string shown = ("Brak pliku " + missing).substr(0, 78);
+  EXPECT_EQ(cells_text(msg, 2, 22, 78), shown);
+  EXPECT_EQ(cell_char(msg, 1, 21), 0xDA);
+  EXPECT_EQ(cell_char(msg, 80, 21), 0xBF);
+  EXPECT_EQ(cell_char(msg, 1, 23), 0xC0);
+  EXPECT_EQ(cell_char(msg, 80, 23), 0xD9);
+  EXPECT_EQ(screen_row(msg, 20), screen_row(before, 20));
+  EXPECT_EQ(screen_row(msg, 24), screen_row(before, 24));
   expect_left_as_before();
 }
 
