@@ -1,7 +1,9 @@
 // Rendering of the text cells and of the framebuffer into RGB pixels, as a VGA shows them.
 #include "platform/render.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "platform/fonts.h"
 
@@ -87,6 +89,106 @@ void render_framebuffer(const uint8_t* pixels, int width, int height, const uint
   assert(pixels != nullptr && out != nullptr && width > 0 && height > 0 && "render_framebuffer needs a picture");
   const int count = width * height;
   for (int i = 0; i < count; ++i) out[i] = palette[pixels[i] & 0x0F];
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+void axis_setup(ScaleAxis& axis, int src, int dst) {
+  const int factor = std::max(1, (dst + src - 1) / src);  // whole factor: the repeated picture reaches the box
+  const double big = static_cast<double>(src) * factor;   // size of the repeated picture
+  axis.first.resize(dst);
+  axis.second.resize(dst);
+  axis.weight.resize(dst);
+  for (int i = 0; i < dst; ++i) {
+    // The middle of box pixel i in the repeated picture, and the two repeated pixels around it.
+    double u = (i + 0.5) * big / dst - 0.5;
+    if (u < 0) u = 0;
+    int left = static_cast<int>(u);
+    if (left > static_cast<int>(big) - 1) left = static_cast<int>(big) - 1;
+    const int right = std::min(left + 1, static_cast<int>(big) - 1);
+    const double frac = u - left;
+    const int a = left / factor, b = right / factor;  // back to source pixels
+    axis.first[i] = a;
+    axis.second[i] = b;
+    axis.weight[i] = a == b ? 0 : static_cast<uint16_t>(frac * 256.0 + 0.5);
+  }
+}
+
+inline uint32_t blend(uint32_t p, uint32_t q, unsigned w) {  // q's share w/256
+  if (w == 0 || p == q) return p;
+  const unsigned v = 256 - w;
+  const uint32_t r = (((p >> 16) & 0xFF) * v + ((q >> 16) & 0xFF) * w + 128) >> 8;
+  const uint32_t g = (((p >> 8) & 0xFF) * v + ((q >> 8) & 0xFF) * w + 128) >> 8;
+  const uint32_t b = ((p & 0xFF) * v + (q & 0xFF) * w + 128) >> 8;
+  return (r << 16) | (g << 8) | b;
+}
+
+// The first and last box pixels along an axis that show a source pixel in lo..hi.
+void axis_span(const ScaleAxis& axis, int lo, int hi, int& first, int& last) {
+  const int n = static_cast<int>(axis.first.size());
+  first = 0;
+  while (first < n && std::max(axis.first[first], axis.second[first]) < lo) ++first;
+  last = n - 1;
+  while (last >= 0 && std::min(axis.first[last], axis.second[last]) > hi) --last;
+}
+
+}  // namespace
+
+void scaler_setup(Scaler& scaler, int src_w, int src_h, int dst_w, int dst_h) {
+  assert(src_w > 0 && src_h > 0 && dst_w > 0 && dst_h > 0 && "scaler_setup: sizes are at least 1");
+  scaler.src_w = src_w;
+  scaler.src_h = src_h;
+  scaler.dst_w = dst_w;
+  scaler.dst_h = dst_h;
+  axis_setup(scaler.x, src_w, dst_w);
+  axis_setup(scaler.y, src_h, dst_h);
+}
+
+PixelRect scaled_rect(const Scaler& scaler, PixelRect source) {
+  if (source.x1 < source.x0 || source.y1 < source.y0) return {0, 0, -1, -1};
+  PixelRect out{};
+  axis_span(scaler.x, source.x0, source.x1, out.x0, out.x1);
+  axis_span(scaler.y, source.y0, source.y1, out.y0, out.y1);
+  if (out.x1 < out.x0 || out.y1 < out.y0) return {0, 0, -1, -1};
+  return out;
+}
+
+void scale_rect(const Scaler& scaler, const uint32_t* src, PixelRect part, uint32_t* dst) {
+  assert(part.x0 >= 0 && part.y0 >= 0 && part.x1 < scaler.dst_w && part.y1 < scaler.dst_h &&
+         "scale_rect: the part lies in the box");
+  for (int y = part.y0; y <= part.y1; ++y) {
+    const uint32_t* row_a = src + static_cast<size_t>(scaler.y.first[y]) * scaler.src_w;
+    const uint32_t* row_b = src + static_cast<size_t>(scaler.y.second[y]) * scaler.src_w;
+    const unsigned wy = scaler.y.weight[y];
+    uint32_t* out = dst + static_cast<size_t>(y) * scaler.dst_w;
+    for (int x = part.x0; x <= part.x1; ++x) {
+      const int a = scaler.x.first[x], b = scaler.x.second[x];
+      const unsigned wx = scaler.x.weight[x];
+      out[x] = blend(blend(row_a[a], row_a[b], wx), blend(row_b[a], row_b[b], wx), wy);
+    }
+  }
+}
+
+PixelRect changed_rect(const uint32_t* before, const uint32_t* after, int width, int height) {
+  PixelRect r{width, height, -1, -1};
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* p = before + static_cast<size_t>(y) * width;
+    const uint32_t* q = after + static_cast<size_t>(y) * width;
+    if (std::memcmp(p, q, sizeof(uint32_t) * width) == 0) continue;
+    int x0 = 0, x1 = width - 1;
+    while (p[x0] == q[x0]) ++x0;
+    while (p[x1] == q[x1]) --x1;
+    r.x0 = std::min(r.x0, x0);
+    r.x1 = std::max(r.x1, x1);
+    r.y0 = std::min(r.y0, y);
+    r.y1 = y;
+  }
+  if (r.x1 < 0) return {0, 0, -1, -1};
+  return r;
 }
 
 }  // namespace platform

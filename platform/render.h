@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -48,5 +49,37 @@ inline constexpr uint32_t mono_bright = 0xFFFFFF;
 // Copies an indexed picture (colour numbers, `width` x `height`) into `out` as 0xRRGGBB through `palette`.
 // Colour numbers are taken modulo 16.
 void render_framebuffer(const uint8_t* pixels, int width, int height, const uint32_t palette[16], uint32_t* out);
+
+// Sharp scaling of a picture into a box of another size: as if each pixel were first repeated by whole
+// factors (the smallest that reach the box) and that picture then fitted into the box with linear
+// filtering. Pixels stay sharp squares; only the lines where two of them meet are blended.
+struct ScaleAxis {
+  std::vector<int> first;         // for each box pixel: the source pixel it mostly shows
+  std::vector<int> second;        // the neighbour it is blended with (the same pixel when not blended)
+  std::vector<uint16_t> weight;   // the neighbour's share, 0..256
+};
+struct Scaler {
+  int src_w = 0, src_h = 0;  // the picture
+  int dst_w = 0, dst_h = 0;  // the box
+  ScaleAxis x, y;
+};
+
+// Prepares `scaler` for pictures of src_w x src_h into boxes of dst_w x dst_h (all at least 1).
+void scaler_setup(Scaler& scaler, int src_w, int src_h, int dst_w, int dst_h);
+
+// A rectangle of pixels, `x0..x1` by `y0..y1` inclusive; empty when x1 < x0.
+struct PixelRect {
+  int x0, y0, x1, y1;
+};
+
+// The box pixels that show any of the source pixels in `source`.
+PixelRect scaled_rect(const Scaler& scaler, PixelRect source);
+
+// Writes the box pixels of `box_part` (a rectangle of the box) into `dst` (the whole box, `dst_w` pixels a
+// row), from the picture `src` (src_w pixels a row); 0xRRGGBB.
+void scale_rect(const Scaler& scaler, const uint32_t* src, PixelRect box_part, uint32_t* dst);
+
+// The smallest rectangle holding every pixel in which two pictures of `width` x `height` differ.
+PixelRect changed_rect(const uint32_t* before, const uint32_t* after, int width, int height);
 
 }  // namespace platform

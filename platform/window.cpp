@@ -2,7 +2,8 @@
 //
 // Implements platform::Display for a desktop:
 //  - presents the core's cell block (9-dot VGA cells, blinking cursor and attributes) or its framebuffer,
-//    at 4:3, letterboxed, scaled by whole factors and then fitted smoothly, at most once per display frame;
+//    at 4:3, letterboxed, scaled sharply (platform/render.h) on the window's surface, at most once per
+//    display frame, sending only the part that changed;
 //  - types the keys of the window into the keyboard buffer (platform/keymap.h), Alt+Enter toggles full screen;
 //  - sounds tones as square waves (platform/tone.h) from one audio device fed by its callback, or runs silent;
 //  - keeps the real clock from its start, and blocks in SDL_WaitEventTimeout while the program waits;
@@ -57,16 +58,17 @@ struct Shown {
   TextView view{};                // cursor, mode and blink phases the text was drawn with (cells excepted)
 };
 
-// The display's state: one window, its textures, the audio device and the pairing of keys.
+// The display's state: one window, its pictures, the audio device and the pairing of keys.
 struct WindowState {
   bool open = false;                // between a successful start and shutdown
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* text_texture = nullptr;   // 720x400, the text screen at its own size
-  SDL_Texture* graph_texture = nullptr;  // 640x480, the framebuffer at its own size (top rows used at 350)
-  SDL_Texture* scaled_texture = nullptr;  // the native picture scaled by whole factors (nearest)
-  int scaled_w = 0, scaled_h = 0;         // its size
-  bool targets = false;                   // the renderer can draw into textures
+  bool surface_stale = true;        // the window's surface must be fetched anew (start, change of size)
+  std::vector<uint32_t> picture;    // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
+  std::vector<uint32_t> shown_picture;  // the picture the window shows now
+  int picture_w = 0, picture_h = 0;     // the size of both
+  std::vector<uint32_t> box_pixels;     // the picture scaled into the 4:3 box
+  SDL_Rect box{};                       // the 4:3 box in the window
+  Scaler scaler;                        // picture -> box
   uint64_t start_ticks = 0;               // SDL_GetTicks64 at the start: the clock's zero
   int64_t frame_ms = 16;                  // one display frame
   int64_t next_frame_ms = 0;              // the earliest clock for the next present
@@ -74,7 +76,6 @@ struct WindowState {
   bool frame_pending = false;             // the picture changed while it was too early to present
   bool present_again = false;             // the window's size changed: present once more on the next frame
   Shown shown;
-  std::vector<uint32_t> rgb;              // the picture being made, 0xRRGGBB
   uint32_t palette[16]{};                 // the PC colours
   KeymapState keymap;
   // Audio: the device (0 when silent), its generator and the queue of tone changes, both guarded
@@ -203,10 +204,8 @@ bool graphics_changed(const uint8_t* pixels, int height) {
   return std::memcmp(s.pixels.data(), pixels, static_cast<size_t>(max_width) * height) != 0;
 }
 
-// The largest 4:3 rectangle in the middle of the window.
-SDL_Rect letterbox() {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(state.renderer, &w, &h);
+// The largest 4:3 rectangle in the middle of a window of w x h pixels.
+SDL_Rect letterbox(int w, int h) {
   SDL_Rect r{0, 0, w, h};
   if (static_cast<int64_t>(w) * 3 > static_cast<int64_t>(h) * 4)
     r.w = h * 4 / 3;
@@ -217,34 +216,53 @@ SDL_Rect letterbox() {
   return r;
 }
 
-// Draws the native picture (`source` of the texture) into the window: first scaled up by whole factors
-// with nearest neighbours, so every pixel stays sharp, then fitted into the 4:3 box smoothly.
-void present(SDL_Texture* texture, SDL_Rect source) {
-  const SDL_Rect box = letterbox();
-  SDL_SetRenderTarget(state.renderer, nullptr);
-  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(state.renderer);
-  if (box.w > 0 && box.h > 0) {
-    const int kx = std::max(1, (box.w + source.w - 1) / source.w);
-    const int ky = std::max(1, (box.h + source.h - 1) / source.h);
-    const int sw = source.w * kx, sh = source.h * ky;
-    if (state.targets && (sw != state.scaled_w || sh != state.scaled_h || !state.scaled_texture)) {
-      if (state.scaled_texture) SDL_DestroyTexture(state.scaled_texture);
-      state.scaled_texture =
-          SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh);
-      if (state.scaled_texture) SDL_SetTextureScaleMode(state.scaled_texture, SDL_ScaleModeLinear);
-      state.scaled_w = sw;
-      state.scaled_h = sh;
-    }
-    if (state.targets && state.scaled_texture && SDL_SetRenderTarget(state.renderer, state.scaled_texture) == 0) {
-      SDL_RenderCopy(state.renderer, texture, &source, nullptr);
-      SDL_SetRenderTarget(state.renderer, nullptr);
-      SDL_RenderCopy(state.renderer, state.scaled_texture, nullptr, &box);
-    } else {
-      SDL_RenderCopy(state.renderer, texture, &source, &box);
-    }
+// Copies a part of the box (box coordinates) onto the window's surface.
+void copy_to_surface(SDL_Surface* surface, PixelRect part) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+  const int bpp = surface->format->BytesPerPixel;
+  const uint32_t* src = state.box_pixels.data() + static_cast<size_t>(part.y0) * state.box.w + part.x0;
+  uint8_t* dst = pixels + static_cast<size_t>(state.box.y + part.y0) * surface->pitch +
+                 static_cast<size_t>(state.box.x + part.x0) * bpp;
+  SDL_ConvertPixels(part.x1 - part.x0 + 1, part.y1 - part.y0 + 1, SDL_PIXELFORMAT_XRGB8888, src,
+                    state.box.w * 4, surface->format->format, dst, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+// Shows `picture` in the window: scaled sharply into the 4:3 box, black around it. Only the part that
+// differs from the picture shown before is scaled and sent, so a blinking cursor costs one cell.
+void present_picture(int w, int h) {
+  SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  const bool whole = state.surface_stale || w != state.picture_w || h != state.picture_h ||
+                     state.shown_picture.size() != state.picture.size();
+  PixelRect part{0, 0, w - 1, h - 1};
+  if (whole) {
+    state.surface_stale = false;
+    state.box = letterbox(surface->w, surface->h);
+    if (state.box.w <= 0 || state.box.h <= 0) return;
+    scaler_setup(state.scaler, w, h, state.box.w, state.box.h);
+    state.box_pixels.assign(static_cast<size_t>(state.box.w) * state.box.h, 0);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    state.picture_w = w;
+    state.picture_h = h;
+  } else {
+    part = changed_rect(state.shown_picture.data(), state.picture.data(), w, h);
+    if (part.x1 < part.x0) return;
   }
-  SDL_RenderPresent(state.renderer);
+  const PixelRect box_part = whole ? PixelRect{0, 0, state.box.w - 1, state.box.h - 1} : scaled_rect(state.scaler, part);
+  if (box_part.x1 >= box_part.x0) {
+    scale_rect(state.scaler, state.picture.data(), box_part, state.box_pixels.data());
+    copy_to_surface(surface, box_part);
+  }
+  state.shown_picture = state.picture;
+  if (whole) {
+    SDL_UpdateWindowSurface(state.window);
+  } else if (box_part.x1 >= box_part.x0) {
+    const SDL_Rect rect{state.box.x + box_part.x0, state.box.y + box_part.y0, box_part.x1 - box_part.x0 + 1,
+                        box_part.y1 - box_part.y0 + 1};
+    SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
+  }
 }
 
 // Shows the core's screen if it changed since it was last shown (or `force`), at most once a frame;
@@ -277,20 +295,17 @@ void refresh(bool force) {
     s.pixels.assign(pixels, pixels + static_cast<size_t>(max_width) * height);
     s.graphics = true;
     s.height = height;
-    state.rgb.resize(static_cast<size_t>(max_width) * height);
-    render_framebuffer(pixels, max_width, height, state.palette, state.rgb.data());
-    const SDL_Rect source{0, 0, max_width, height};
-    SDL_UpdateTexture(state.graph_texture, &source, state.rgb.data(), max_width * 4);
-    present(state.graph_texture, source);
+    state.picture.resize(static_cast<size_t>(max_width) * height);
+    render_framebuffer(pixels, max_width, height, state.palette, state.picture.data());
+    present_picture(max_width, height);
   } else {
     const TextView view = current_text_view(now);
     std::memcpy(s.cells, view.cells, screen_bytes);
     s.view = view;
     s.graphics = false;
-    state.rgb.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
-    render_text(view, state.palette, state.rgb.data());
-    SDL_UpdateTexture(state.text_texture, nullptr, state.rgb.data(), text_pixel_width * 4);
-    present(state.text_texture, SDL_Rect{0, 0, text_pixel_width, text_pixel_height});
+    state.picture.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
+    render_text(view, state.palette, state.picture.data());
+    present_picture(text_pixel_width, text_pixel_height);
   }
   s.valid = true;
   if (state.present_again) {
@@ -298,6 +313,7 @@ void refresh(bool force) {
     // size in place; one more a frame later settles it.
     state.present_again = false;
     s.valid = false;
+    state.surface_stale = true;
     state.frame_pending = true;
   }
 }
@@ -322,6 +338,7 @@ void type_keys(const KeyAction& action) {
     const bool full = SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(state.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     state.shown.valid = false;
+    state.surface_stale = true;
   }
 }
 
@@ -339,11 +356,10 @@ void handle_event(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_RESTORED)
         state.shown.valid = false;
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) state.present_again = true;
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      state.shown.valid = false;
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        state.surface_stale = true;
+        state.present_again = true;
+      }
       break;
     default:
       break;
@@ -387,15 +403,8 @@ void close_window() {
     SDL_CloseAudioDevice(state.audio);
     state.audio = 0;
   }
-  if (state.scaled_texture) SDL_DestroyTexture(state.scaled_texture);
-  if (state.text_texture) SDL_DestroyTexture(state.text_texture);
-  if (state.graph_texture) SDL_DestroyTexture(state.graph_texture);
-  if (state.renderer) SDL_DestroyRenderer(state.renderer);
   if (state.window) SDL_DestroyWindow(state.window);
-  state.scaled_texture = state.text_texture = state.graph_texture = nullptr;
-  state.renderer = nullptr;
   state.window = nullptr;
-  state.scaled_w = state.scaled_h = 0;
   state.open = false;
   SDL_Quit();
 }
@@ -414,6 +423,9 @@ void initial_size(int& w, int& h) {
 
 bool open_window(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the core handles SIGINT, SIGTERM and SIGHUP
+  // The window system's own surface, not a texture behind a 3D renderer: the pictures are made here,
+  // and a changed cell goes to the window system as a small rectangle.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the window system: ") + SDL_GetError();
     return false;
@@ -422,25 +434,14 @@ bool open_window(std::string& error) {
   initial_size(w, h);
   state.window = SDL_CreateWindow("KOLVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (state.window) {
-    SDL_SetWindowMinimumSize(state.window, 320, 240);
-    state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (state.renderer) {
-    state.text_texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                           text_pixel_width, text_pixel_height);
-    state.graph_texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                            max_width, max_height);
-  }
-  if (!state.text_texture || !state.graph_texture) {
+  if (state.window) SDL_SetWindowMinimumSize(state.window, 320, 240);
+  // The window's own surface: the pictures are scaled here, so that a change of a few cells sends
+  // only those to the window system.
+  if (!state.window || !SDL_GetWindowSurface(state.window)) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     close_window();
     return false;
   }
-  SDL_SetTextureScaleMode(state.text_texture, SDL_ScaleModeNearest);
-  SDL_SetTextureScaleMode(state.graph_texture, SDL_ScaleModeNearest);
-  state.targets = SDL_RenderTargetSupported(state.renderer);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(state.window, &mode) == 0 && mode.refresh_rate > 0)
     state.frame_ms = std::max(1, 1000 / mode.refresh_rate);
@@ -449,6 +450,9 @@ bool open_window(std::string& error) {
   state.start_ticks = SDL_GetTicks64();
   state.next_frame_ms = 0;
   state.shown = Shown{};
+  state.surface_stale = true;
+  state.picture_w = state.picture_h = 0;
+  state.shown_picture.clear();
   state.keymap = KeymapState{};
   state.open = true;
   open_audio();

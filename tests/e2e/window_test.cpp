@@ -380,6 +380,8 @@ TEST_F(InProcessWindow, AWindowOfAnotherShapeShowsThePictureLetterboxed) {
   platform::set_fill_style(platform::solid_fill, 2);
   platform::bar(0, 0, 639, 349);
   const uint32_t green = platform::palette_rgb(2);
+  Image before;
+  ASSERT_TRUE(shot_when(before, [&](const Image& s) { return s.at(800, 600) == green; })) << "the first picture";
   ASSERT_EQ(std::system(("DISPLAY=" + x->display + " xdotool search --sync --name '^KOLVENTA$' windowsize --sync 1400 700").c_str()), 0);
   Geometry g;
   ASSERT_TRUE(window_geometry(x->display, g));

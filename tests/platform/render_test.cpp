@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -220,6 +221,117 @@ TEST(RenderFramebuffer, ColourNumbersThroughThePalette) {
   const uint32_t expected[6] = {palette.colours[0], palette.colours[5], palette.colours[15],
                                 palette.colours[0], palette.colours[15], palette.colours[9]};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// A picture whose every pixel has its own colour, so that any pixel a box pixel shows can be traced back.
+std::vector<uint32_t> numbered_picture(int w, int h) {
+  std::vector<uint32_t> p(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>((y << 12) | x) & 0xFFFFFF;
+  return p;
+}
+
+std::vector<uint32_t> scale_all(const platform::Scaler& s, const std::vector<uint32_t>& src) {
+  std::vector<uint32_t> out(static_cast<size_t>(s.dst_w) * s.dst_h, 0xDEADBE);
+  platform::scale_rect(s, src.data(), {0, 0, s.dst_w - 1, s.dst_h - 1}, out.data());
+  return out;
+}
+
+TEST(Scale, WholeFactorsRepeatEachPixelExactly) {
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {{2, 2, 4, 4}, {720, 400, 1440, 1200}, {640, 350, 640, 350}, {640, 480, 1280, 960}};
+  for (const Case& c : cases) {
+    platform::Scaler s;
+    platform::scaler_setup(s, c.sw, c.sh, c.dw, c.dh);
+    const std::vector<uint32_t> src = numbered_picture(c.sw, c.sh);
+    const std::vector<uint32_t> out = scale_all(s, src);
+    const int fx = c.dw / c.sw, fy = c.dh / c.sh;
+    int wrong = 0;
+    for (int y = 0; y < c.dh; ++y)
+      for (int x = 0; x < c.dw; ++x)
+        wrong += out[static_cast<size_t>(y) * c.dw + x] != src[static_cast<size_t>(y / fy) * c.sw + x / fx];
+    EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+  }
+}
+
+TEST(Scale, OtherSizesBlendOnlyWherePixelsMeet) {
+  // 640x350 and 720x400 into a 1280x960 box: along each axis a box pixel shows one source pixel, or
+  // blends two neighbours; at most one box pixel blends at each meeting line, and the order is kept.
+  struct Case {
+    int sw, sh;
+  };
+  for (const Case c : {Case{640, 350}, Case{720, 400}}) {
+    platform::Scaler s;
+    platform::scaler_setup(s, c.sw, c.sh, 1280, 960);
+    for (const platform::ScaleAxis* axis : {&s.x, &s.y}) {
+      const int src = axis == &s.x ? c.sw : c.sh;
+      int blended_run = 0, longest = 0, previous_first = 0, previous_blend = -1;
+      for (size_t i = 0; i < axis->first.size(); ++i) {
+        const int a = axis->first[i], b = axis->second[i];
+        EXPECT_TRUE(b == a || b == a + 1) << "only neighbours blend, at " << i;
+        EXPECT_GE(a, previous_first) << "the order of the pixels is kept, at " << i;
+        EXPECT_LT(b, src);
+        previous_first = a;
+        const bool blends = b != a && axis->weight[i] != 0 && axis->weight[i] != 256;
+        // Box pixels in a row that blend the same two source pixels blur that meeting line.
+        blended_run = !blends ? 0 : (a == previous_blend ? blended_run + 1 : 1);
+        previous_blend = blends ? a : -1;
+        longest = std::max(longest, blended_run);
+      }
+      EXPECT_LE(longest, 1) << c.sw << "x" << c.sh << ": a meeting line blurred over more than one box pixel";
+      EXPECT_EQ(axis->first.front(), 0);
+      EXPECT_EQ(axis->second.back(), src - 1) << "the last source pixel reaches the box's edge";
+    }
+  }
+}
+
+TEST(Scale, APartScaledAnewMatchesTheWholeScaledAnew) {
+  // A change of a few source pixels is redrawn through scaled_rect and scale_rect; the box must then be
+  // exactly what scaling the whole changed picture gives.
+  struct Case {
+    int sw, sh, dw, dh;
+    platform::PixelRect change;
+  };
+  const Case cases[] = {
+      {720, 400, 1280, 960, {9 * 10, 16 * 5, 9 * 11 - 1, 16 * 6 - 1}},  // one text cell
+      {720, 400, 1280, 960, {0, 0, 0, 0}},                             // the corner pixel
+      {640, 350, 933, 700, {639, 349, 639, 349}},                      // the other corner, odd box
+      {640, 350, 1280, 960, {100, 3, 300, 3}},                         // one row
+  };
+  for (const Case& c : cases) {
+    platform::Scaler s;
+    platform::scaler_setup(s, c.sw, c.sh, c.dw, c.dh);
+    std::vector<uint32_t> src = numbered_picture(c.sw, c.sh);
+    std::vector<uint32_t> box = scale_all(s, src);
+    const std::vector<uint32_t> before = src;
+    for (int y = c.change.y0; y <= c.change.y1; ++y)
+      for (int x = c.change.x0; x <= c.change.x1; ++x) src[static_cast<size_t>(y) * c.sw + x] = 0xFFFFFF;
+    const platform::PixelRect changed = platform::changed_rect(before.data(), src.data(), c.sw, c.sh);
+    EXPECT_EQ(changed.x0, c.change.x0);
+    EXPECT_EQ(changed.y0, c.change.y0);
+    EXPECT_EQ(changed.x1, c.change.x1);
+    EXPECT_EQ(changed.y1, c.change.y1);
+    const platform::PixelRect part = platform::scaled_rect(s, changed);
+    ASSERT_LE(part.x0, part.x1);
+    platform::scale_rect(s, src.data(), part, box.data());
+    const std::vector<uint32_t> expected = scale_all(s, src);
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < box.size(); ++i)
+      if (box[i] != expected[i] && wrong++ == 0) first = i;
+    EXPECT_EQ(wrong, 0u) << "first at box pixel (" << first % c.dw << "," << first / c.dw << ")";
+  }
+}
+
+TEST(Scale, NoChangeGivesAnEmptyRect) {
+  const std::vector<uint32_t> a = numbered_picture(16, 8);
+  const platform::PixelRect r = platform::changed_rect(a.data(), a.data(), 16, 8);
+  EXPECT_LT(r.x1, r.x0);
 }
 
 }  // namespace
