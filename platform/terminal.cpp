@@ -431,7 +431,6 @@ void refresh() {
     return;
   }
   state.frame_pending = false;
-  state.next_frame_ms = now + frame_ms;
   if (graphics_mode()) {
     const int height = std::clamp(get_max_y() + 1, 1, max_height);
     state.picture.assign(framebuffer(), framebuffer() + static_cast<size_t>(max_width) * height);
@@ -448,6 +447,10 @@ void refresh() {
     text_frame();
   }
   state.full_redraw = false;
+  // A frame that took long to make waits twice as long for the next, so that the program keeps at
+  // least half of the time.
+  const int64_t spent = clock_now_ms() - now;
+  state.next_frame_ms = now + std::max(frame_ms, 2 * spent);
 }
 
 // ---- Input ----

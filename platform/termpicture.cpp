@@ -21,9 +21,15 @@ constexpr char32_t quadrant_chars[16] = {U' ',      U'\u2598', U'\u259D', U'\u25
 // The half blocks: bit 0 the upper half, bit 1 the lower.
 constexpr char32_t half_chars[4] = {U' ', U'\u2580', U'\u2584', U'\u2588'};
 
+// A glyph's eight rows as one number, first row highest; in each byte bit 0 is the leftmost pixel.
 uint64_t glyph_key(uint8_t code) {
   uint64_t key = 0;
-  for (int r = 0; r < 8; ++r) key = (key << 8) | font8x8[code][r];
+  for (int r = 0; r < 8; ++r) {
+    unsigned reversed = 0;
+    for (int c = 0; c < 8; ++c)
+      if (font8x8[code][r] & (0x80 >> c)) reversed |= 1u << c;
+    key = (key << 8) | reversed;
+  }
   return key;
 }
 
@@ -32,20 +38,34 @@ const std::unordered_map<uint64_t, uint8_t>& glyph_table() {
   static const std::unordered_map<uint64_t, uint8_t> table = [] {
     std::unordered_map<uint64_t, uint8_t> t;
     for (int code = 33; code <= 126; ++code) {
+      // '_' is left out: its one full row is any horizontal line.
       const uint64_t key = glyph_key(static_cast<uint8_t>(code));
-      if (key != 0) t.emplace(key, static_cast<uint8_t>(code));
+      if (key != 0 && code != '_') t.emplace(key, static_cast<uint8_t>(code));
     }
     return t;
   }();
   return table;
 }
 
-// The pixel counts per colour of a rectangle.
+// The pixel counts per colour of a rectangle, leaving out the pixels marked in `skip` (the texts).
 struct Histogram {
   int count[16]{};
-  void add(const uint8_t* pixels, int width, int x0, int y0, int x1, int y1) {
+  void add(const uint8_t* pixels, const uint8_t* skip, int width, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) ++count[pixels[static_cast<size_t>(y) * width + x] & 0x0F];
+      for (int x = x0; x < x1; ++x) {
+        const size_t i = static_cast<size_t>(y) * width + x;
+        if (!skip[i]) ++count[pixels[i] & 0x0F];
+      }
+  }
+  // The colour to draw beside the background `bg`: a bright one (8..15: the lines and marks) before a
+  // dark one, then the one with the most pixels; -1 when there is none.
+  int ink(int bg) const {
+    int best = -1;
+    for (int c = 0; c < 16; ++c) {
+      if (c == bg || count[c] == 0) continue;
+      if (best < 0 || (c >= 8) > (best >= 8) || ((c >= 8) == (best >= 8) && count[c] > count[best])) best = c;
+    }
+    return best;
   }
   // The colour with the most pixels, other than `except`; -1 when there is none.
   int most(int except = -1) const {
@@ -56,10 +76,13 @@ struct Histogram {
   }
 };
 
-bool any_of_colour(const uint8_t* pixels, int width, int x0, int y0, int x1, int y1, int colour) {
+bool any_of_colour(const uint8_t* pixels, const uint8_t* skip, int width, int x0, int y0, int x1, int y1,
+                   int colour) {
   for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if ((pixels[static_cast<size_t>(y) * width + x] & 0x0F) == colour) return true;
+    for (int x = x0; x < x1; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      if (!skip[i] && (pixels[i] & 0x0F) == colour) return true;
+    }
   return false;
 }
 
@@ -85,42 +108,88 @@ std::vector<FoundGlyph> find_glyphs(const uint8_t* pixels, int width, int height
   std::vector<FoundGlyph> found;
   if (width < 8 || height < 8) return found;
   const auto& table = glyph_table();
-  const auto pix = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0x0F; };
+  // Each colour's pixels as rows of bits (bit x of a row is pixel x), with a clear word on either side
+  // so that every window of the picture can be read without a bound check.
+  const int words = (width + 63) / 64 + 2;  // word 0 and the last one stay clear
+  std::vector<uint64_t> planes;
+  const auto row_of = [&](int colour, int y) {
+    return planes.data() + (static_cast<size_t>(colour) * height + y) * words;
+  };
+  planes.assign(static_cast<size_t>(16) * height * words, 0);
   bool present[16]{};
-  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) present[pixels[i] & 0x0F] = true;
-  // For one colour at a time: the 8 pixels from each x as one byte (bit 7 the pixel at x).
-  std::vector<uint8_t> window(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int c = pixels[static_cast<size_t>(y) * width + x] & 0x0F;
+      present[c] = true;
+      row_of(c, y)[1 + (x >> 6)] |= uint64_t{1} << (x & 63);
+    }
+  // Bits x..x+7 of a row (bit 0 the pixel at x); x may be -1.
+  const auto byte_at = [&](const uint64_t* row, int x) -> unsigned {
+    const int bit = x + 64;  // counted from word 0
+    const int w = bit >> 6, b = bit & 63;
+    const uint64_t v = b == 0 ? row[w] : (row[w] >> b) | (row[w + 1] << (64 - b));
+    return static_cast<unsigned>(v & 0xFF);
+  };
+  const auto bit_at = [&](const uint64_t* row, int x) -> bool {
+    const int bit = x + 64;
+    return (row[bit >> 6] >> (bit & 63)) & 1;
+  };
+  // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
+  // below or above that row.
+  const auto spread = [&](const uint64_t* row, uint64_t* out, int from, int to) {
+    // out[x] = any of row[x+from .. x+to], from >= -1: the row shifted by each step and or'ed.
+    for (int w = 0; w < words; ++w) {
+      uint64_t v = 0;
+      for (int d = from; d <= to; ++d) {
+        if (d < 0) v |= (row[w] << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
+        else if (d == 0) v |= row[w];
+        else v |= (row[w] >> d) | (w + 1 < words ? row[w + 1] << (64 - d) : 0);
+      }
+      out[w] = v;
+    }
+  };
+  std::vector<uint64_t> near(static_cast<size_t>(height + 2) * words);  // row -1 .. height, each spread
+  std::vector<uint64_t> any(static_cast<size_t>(words)), inside(static_cast<size_t>(words));
   for (int colour = 0; colour < 16; ++colour) {
     if (!present[colour]) continue;
-    for (int y = 0; y < height; ++y) {
-      unsigned bits = 0;
-      for (int x = width + 7; x >= 0; --x) {
-        const bool on = x < width && pix(x, y) == colour;
-        bits = (bits >> 1) | (on ? 0x80u : 0u);
-        if (x < width) window[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(bits);
-      }
-    }
-    const auto row_clear = [&](int x, int y) {  // pixels x-1..x+8 of row y hold no pixel of the colour
-      if (y < 0 || y >= height) return true;
-      if (window[static_cast<size_t>(y) * width + x] != 0) return false;
-      if (x > 0 && pix(x - 1, y) == colour) return false;
-      return x + 8 >= width || pix(x + 8, y) != colour;
-    };
+    const auto near_row = [&](int y) { return near.data() + static_cast<size_t>(y + 1) * words; };
+    std::fill(near.begin(), near.end(), 0);
+    for (int y = 0; y < height; ++y) spread(row_of(colour, y), near_row(y), -1, 8);
     for (int y = 0; y + 8 <= height; ++y) {
-      for (int x = 0; x + 8 <= width; ++x) {
-        uint64_t key = 0;
-        for (int r = 0; r < 8; ++r) key = (key << 8) | window[static_cast<size_t>(y + r) * width + x];
-        if (key == 0) continue;
-        const auto hit = table.find(key);
-        if (hit == table.end()) continue;
-        if (!row_clear(x, y - 1) || !row_clear(x, y + 8)) continue;
-        bool runs_on = false;
-        for (int r = 0; r < 8 && !runs_on; ++r) {
-          const uint8_t row = font8x8[hit->second][r];
-          runs_on = ((row & 0x80) && x > 0 && pix(x - 1, y + r) == colour) ||
-                    ((row & 0x01) && x + 8 < width && pix(x + 8, y + r) == colour);
+      // The windows holding the colour at all.
+      std::fill(any.begin(), any.end(), 0);
+      for (int r = 0; r < 8; ++r) {
+        const uint64_t* row = row_of(colour, y + r);
+        for (int w = 0; w < words; ++w) any[static_cast<size_t>(w)] |= row[w];
+      }
+      spread(any.data(), inside.data(), 0, 7);
+      const uint64_t* above = near_row(y - 1);
+      const uint64_t* below = near_row(y + 8 < height ? y + 8 : -1);
+      for (int w = 1; w < words - 1; ++w) {
+        uint64_t candidates = inside[static_cast<size_t>(w)] & ~(above[w] | (y + 8 < height ? below[w] : 0));
+        while (candidates) {
+          const int b = __builtin_ctzll(candidates);
+          candidates &= candidates - 1;
+          const int x = (w - 1) * 64 + b;
+          if (x + 8 > width) break;
+          uint64_t key = 0;
+          bool full_row = false;
+          for (int r = 0; r < 8; ++r) {
+            const unsigned bits = byte_at(row_of(colour, y + r), x);
+            full_row = full_row || bits == 0xFF;
+            key = (key << 8) | bits;
+          }
+          if (key == 0 || full_row) continue;
+          const auto hit = table.find(key);
+          if (hit == table.end()) continue;
+          bool runs_on = false;
+          for (int r = 0; r < 8 && !runs_on; ++r) {
+            const uint8_t row = font8x8[hit->second][r];
+            runs_on = ((row & 0x80) && bit_at(row_of(colour, y + r), x - 1)) ||
+                      ((row & 0x01) && bit_at(row_of(colour, y + r), x + 8));
+          }
+          if (!runs_on) found.push_back(FoundGlyph{x, y, hit->second, static_cast<uint8_t>(colour)});
         }
-        if (!runs_on) found.push_back(FoundGlyph{x, y, hit->second, static_cast<uint8_t>(colour)});
       }
     }
   }
@@ -145,6 +214,14 @@ void block_picture(const uint8_t* pixels, int width, int height, const CellBox& 
   assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
   assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
          box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
+  // The texts first: their pixels are written as characters, not as blocks.
+  const std::vector<FoundGlyph> glyphs = find_glyphs(pixels, width, height);
+  std::vector<uint8_t> text_pixels(static_cast<size_t>(width) * height, 0);
+  for (const FoundGlyph& g : glyphs)
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (font8x8[g.code][r] & (0x80 >> c)) text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = 1;
+  const uint8_t* skip = text_pixels.data();
   for (int row = 0; row < box.rows; ++row) {
     int y0, y1;
     span(row, box.rows, height, y0, y1);
@@ -154,21 +231,21 @@ void block_picture(const uint8_t* pixels, int width, int height, const CellBox& 
       span(col, box.cols, width, x0, x1);
       const int xm = x1 - x0 >= 2 ? (x0 + x1) / 2 : x1;
       Histogram h;
-      h.add(pixels, width, x0, y0, x1, y1);
+      h.add(pixels, skip, width, x0, y0, x1, y1);
       int bg = h.most();
-      int fg = h.most(bg);
+      int fg = h.ink(bg);
       unsigned parts = 0;
       if (fg >= 0) {
         if (quadrants) {
           const bool wide = xm < x1, tall = ym < y1;
-          parts |= any_of_colour(pixels, width, x0, y0, xm, ym, fg) ? 1u : 0u;
-          parts |= (wide ? any_of_colour(pixels, width, xm, y0, x1, ym, fg) : (parts & 1)) ? 2u : 0u;
-          parts |= (tall ? any_of_colour(pixels, width, x0, ym, xm, y1, fg) : (parts & 1)) ? 4u : 0u;
-          parts |= (wide && tall ? any_of_colour(pixels, width, xm, ym, x1, y1, fg) : (parts & (wide ? 4u : 2u)))
+          parts |= any_of_colour(pixels, skip, width, x0, y0, xm, ym, fg) ? 1u : 0u;
+          parts |= (wide ? any_of_colour(pixels, skip, width, xm, y0, x1, ym, fg) : (parts & 1)) ? 2u : 0u;
+          parts |= (tall ? any_of_colour(pixels, skip, width, x0, ym, xm, y1, fg) : (parts & 1)) ? 4u : 0u;
+          parts |= (wide && tall ? any_of_colour(pixels, skip, width, xm, ym, x1, y1, fg) : (parts & (wide ? 4u : 2u)))
                        ? 8u : 0u;
         } else {
-          parts |= any_of_colour(pixels, width, x0, y0, x1, ym, fg) ? 1u : 0u;
-          parts |= (ym < y1 ? any_of_colour(pixels, width, x0, ym, x1, y1, fg) : (parts & 1)) ? 2u : 0u;
+          parts |= any_of_colour(pixels, skip, width, x0, y0, x1, ym, fg) ? 1u : 0u;
+          parts |= (ym < y1 ? any_of_colour(pixels, skip, width, x0, ym, x1, y1, fg) : (parts & 1)) ? 2u : 0u;
         }
       }
       const unsigned all = quadrants ? 15u : 3u;
@@ -185,7 +262,6 @@ void block_picture(const uint8_t* pixels, int width, int height, const CellBox& 
     }
   }
   // The texts: runs of characters on one row in one colour, at most one blank apart.
-  const std::vector<FoundGlyph> glyphs = find_glyphs(pixels, width, height);
   size_t i = 0;
   while (i < glyphs.size()) {
     const FoundGlyph& first = glyphs[i];
@@ -201,7 +277,7 @@ void block_picture(const uint8_t* pixels, int width, int height, const CellBox& 
         span(col - box.left, box.cols, width, cx0, cx1);
         span(row - box.top, box.rows, height, cy0, cy1);
         Histogram h;
-        h.add(pixels, width, cx0, cy0, cx1, cy1);
+        h.add(pixels, skip, width, cx0, cy0, cx1, cy1);
         const int bg = h.most(g.colour);
         TermCell& cell = grid.at(col, row);
         cell.bg = static_cast<uint8_t>(bg < 0 ? (g.colour == 0 ? 7 : 0) : bg);

@@ -33,10 +33,10 @@ struct FoundGlyph {
   uint8_t colour;
 };
 
-// The printable ASCII characters (33..126) of the 8x8 font drawn in the picture (`width` x `height`
-// colour numbers), each where all eight rows match the glyph's pixels in one colour exactly, nothing of
-// that colour touches it from above or below, and no stroke of the glyph's edge columns runs on beyond it
-// (so that lines are not taken for dashes). Sorted by row, then column.
+// The printable ASCII characters (33..126, but '_', which any line would be) of the 8x8 font drawn in the
+// picture (`width` x `height` colour numbers), each where all eight rows match the glyph's pixels in one
+// colour exactly, nothing of that colour touches it from above or below, and no stroke of the glyph's
+// edge columns runs on beyond it (so that lines are not taken for dashes). Sorted by row, then column.
 std::vector<FoundGlyph> find_glyphs(const uint8_t* pixels, int width, int height);
 
 // Where a picture lies in the terminal, in cells.
@@ -49,10 +49,11 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h);
 
 // The picture in block characters inside `box` of `grid` (whose other cells are left as they are).
 // With `quadrants` each cell shows 2x2 parts (the Unicode quadrant blocks), otherwise 1x2 (half blocks,
-// which every console font has). A cell takes the colour its pixels show most as background and the
-// next as foreground, and a part shows the foreground whenever any of its pixels has it, so that lines
-// one pixel wide stay visible. Texts of the 8x8 font are written as characters, each run of them from
-// the cell where it starts, in its colour on the cell's background.
+// which every console font has). A cell takes the colour its pixels show most as background and, of the
+// others, a bright one (8..15, the lines and marks) before a dark one, then the one with the most pixels,
+// as foreground; a part shows the foreground whenever any of its pixels has it, so that lines one pixel
+// wide stay visible. Texts of the 8x8 font are written as characters, each run of them from the cell
+// where it starts, in its colour on the cell's background.
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid);
 
 // The picture scaled (nearest pixel) to `out_w` x `out_h` as a sixel image, from its DCS to its ST,

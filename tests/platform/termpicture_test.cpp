@@ -1,0 +1,308 @@
+// Tests of the terminal's pictures: texts found in the framebuffer, block characters that keep lines and texts, sixel images.
+#include "platform/termpicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/graph.h"
+
+namespace {
+
+using namespace platform;
+
+// Every test draws on a fresh 640x350 screen.
+class TermPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int driver = adapter_vga, mode = vga_med;
+    init_graph(driver, mode, "");
+    ASSERT_EQ(graph_result(), gr_ok);
+  }
+  void TearDown() override { close_graph(); }
+  static int height() { return get_max_y() + 1; }
+};
+
+void text_at(int x, int y, int colour, const std::string& text) {
+  set_text_justify(left_text, top_text);
+  set_color(colour);
+  out_text_xy(x, y, text);
+}
+
+void filled(int x1, int y1, int x2, int y2, int colour) {
+  set_fill_style(solid_fill, colour);
+  bar(x1, y1, x2, y2);
+}
+
+// The texts found, as "x,y,colour:text" runs of glyphs 8 pixels apart.
+std::vector<std::string> found_runs() {
+  const std::vector<FoundGlyph> glyphs = find_glyphs(framebuffer(), max_width, get_max_y() + 1);
+  std::vector<std::string> runs;
+  int last_x = -100, last_y = -100, last_colour = -1;
+  for (const FoundGlyph& g : glyphs) {
+    if (g.y != last_y || g.colour != last_colour || g.x != last_x + 8)
+      runs.push_back(std::to_string(g.x) + "," + std::to_string(g.y) + "," + std::to_string(g.colour) + ":");
+    runs.back() += static_cast<char>(g.code);
+    last_x = g.x, last_y = g.y, last_colour = g.colour;
+  }
+  return runs;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += "[" + s + "]";
+  return out;
+}
+
+// Each case draws on the blank screen and names the runs of text that must be found, no more.
+struct GlyphCase {
+  const char* name;
+  void (*draw)();
+  std::vector<std::string> runs;
+};
+
+const std::vector<GlyphCase> glyph_cases = {
+    {"white on a blue label at odd places", [] { filled(90, 30, 200, 50, 1); text_at(101, 37, 15, "PARAMETRY"); },
+     {"101,37,15:PARAMETRY"}},
+    {"black on the grey panel, blanks between words",
+     [] { filled(450, 100, 610, 160, 7); text_at(459, 113, 0, "Omega =   1.00000"); },
+     {"459,113,0:Omega", "507,113,0:=", "539,113,0:1.00000"}},
+    {"two lines 11 pixels apart", [] {
+       filled(450, 100, 610, 160, 7);
+       text_at(460, 110, 0, "x(t) = -0.5");
+       text_at(460, 121, 0, "R(x,y) >= 2.5");
+     },
+     {"460,110,0:x(t)", "500,110,0:=", "516,110,0:-0.5", "460,121,0:R(x,y)", "516,121,0:>=", "540,121,0:2.5"}},
+    {"text beside a line and above a frame", [] {
+       set_color(14);
+       line(40, 20, 40, 200);
+       text_at(43, 60, 15, "-2.50");
+       set_color(15);
+       rectangle(20, 70, 120, 90);
+     },
+     {"43,60,15:-2.50"}},
+    {"lines, dotted lines and circles are no text", [] {
+       set_color(15);
+       line(10, 10, 300, 10);
+       line(10, 30, 17, 30);
+       set_line_style(dotted_line, 0, norm_width);
+       set_color(2);
+       line(10, 50, 400, 50);
+       line(60, 20, 60, 300);
+       set_color(11);
+       circle(200, 175, 80);
+       set_line_style(solid_line, 0, thick_width);
+       set_color(14);
+       line(10, 250, 400, 250);
+       line(300, 20, 300, 320);
+     },
+     {}},
+    {"text overdrawn in its background's colour is gone", [] {
+       filled(450, 100, 610, 160, 7);
+       text_at(460, 120, 7, "0.79349");
+     },
+     {}},
+};
+
+TEST_F(TermPicture, TextsOfTheGraphicsFontAreFoundWhereTheyWereDrawn) {
+  for (const GlyphCase& c : glyph_cases) {
+    clear_device();
+    set_line_style(solid_line, 0, norm_width);
+    c.draw();
+    EXPECT_EQ(joined(found_runs()), joined(c.runs)) << c.name;
+  }
+}
+
+struct BoxCase {
+  int cols, rows, cell_w, cell_h;
+  CellBox box;
+};
+
+TEST(TermPictureBox, TheBoxIsTheLargest4To3OnTheGlassInTheMiddle) {
+  const std::vector<BoxCase> cases = {
+      {80, 25, 1, 2, {6, 0, 67, 25}},     // wide terminal: full height
+      {80, 60, 1, 2, {0, 15, 80, 30}},    // tall terminal: full width
+      {120, 45, 9, 18, {0, 0, 120, 45}},  // exactly 4:3 on the glass
+      {120, 40, 9, 18, {6, 0, 107, 40}},
+      {100, 30, 10, 20, {10, 0, 80, 30}},
+      {1, 1, 1, 2, {0, 0, 1, 1}},
+  };
+  for (const BoxCase& c : cases) {
+    const CellBox b = fit_box(c.cols, c.rows, c.cell_w, c.cell_h);
+    EXPECT_EQ(b.left, c.box.left) << c.cols << "x" << c.rows;
+    EXPECT_EQ(b.top, c.box.top) << c.cols << "x" << c.rows;
+    EXPECT_EQ(b.cols, c.box.cols) << c.cols << "x" << c.rows;
+    EXPECT_EQ(b.rows, c.box.rows) << c.cols << "x" << c.rows;
+  }
+}
+
+// The run screen's kind of picture: a dotted grid, the dotted unit circle, thin lines, labels.
+void run_like_picture() {
+  set_color(15);
+  rectangle(0, 0, 639, 349);
+  set_line_style(dotted_line, 0, norm_width);
+  set_color(2);
+  for (int x = 40; x <= 400; x += 40) line(x, 40, x, 320);
+  set_color(11);
+  circle(220, 180, 90);
+  set_line_style(solid_line, 0, norm_width);
+  set_color(12);
+  line(100, 60, 380, 300);  // a path one pixel wide
+  filled(456, 30, 607, 80, 7);
+  text_at(470, 40, 0, "Omega =");
+  text_at(470, 60, 0, "R(x,y) =");
+  filled(456, 100, 607, 116, 1);
+  text_at(480, 104, 15, "KONIEC OBLICZEN");
+}
+
+std::string grid_row(const TermGrid& g, int row) {
+  std::string out;
+  for (int col = 0; col < g.cols; ++col) out += g.at(col, row).ch < 128 ? static_cast<char>(g.at(col, row).ch) : '#';
+  return out;
+}
+
+// Cells covering pixels of `colour` that are no text: each must show that colour in some part of it.
+TEST_F(TermPicture, BlocksKeepLinesOnePixelWideAndTheTextsAsCharacters) {
+  struct Size {
+    int cols, rows;
+    bool quadrants;
+  };
+  const Size sizes[] = {{80, 25, true}, {120, 40, true}, {200, 60, true}, {80, 25, false}, {132, 50, false}};
+  run_like_picture();
+  const uint8_t* fb = framebuffer();
+  for (const Size& s : sizes) {
+    TermGrid grid;
+    clear_grid(grid, s.cols, s.rows);
+    const CellBox box = fit_box(s.cols, s.rows, 1, 2);
+    block_picture(fb, max_width, height(), box, s.quadrants, grid);
+    const std::string where = std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.quadrants ? " quadrants" : " halves");
+    // The path (12) and the circle (11) show in every cell their pixels fall in.
+    int missing = 0, checked = 0;
+    for (int row = 0; row < box.rows; ++row)
+      for (int col = 0; col < box.cols; ++col) {
+        const int x0 = col * max_width / box.cols, x1 = (col + 1) * max_width / box.cols;
+        const int y0 = row * height() / box.rows, y1 = (row + 1) * height() / box.rows;
+        for (int colour : {11, 12}) {
+          bool has = false;
+          for (int y = y0; y < y1 && !has; ++y)
+            for (int x = x0; x < x1 && !has; ++x) has = fb[y * max_width + x] == colour;
+          if (!has) continue;
+          ++checked;
+          const TermCell& cell = grid.at(box.left + col, box.top + row);
+          const bool shows = (cell.fg == colour && cell.ch != U' ') || (cell.bg == colour && cell.ch != U'\u2588');
+          // Where both lines cross one cell, one of them is enough.
+          if (!shows && cell.fg != 11 && cell.fg != 12 && cell.bg != 11 && cell.bg != 12) ++missing;
+        }
+      }
+    EXPECT_GT(checked, 20) << where;
+    EXPECT_EQ(missing, 0) << where << ": cells whose line vanished";
+    // The texts read as characters, in their colours on their backgrounds.
+    std::map<std::string, std::pair<int, int>> texts = {{"Omega =", {0, 7}}, {"R(x,y) =", {0, 7}}, {"KONIEC OBLICZEN", {15, 1}}};
+    for (const auto& [text, colours] : texts) {
+      bool found = false;
+      for (int row = 0; row < s.rows && !found; ++row) {
+        const size_t at = grid_row(grid, row).find(text);
+        if (at == std::string::npos) continue;
+        found = true;
+        const TermCell& first = grid.at(static_cast<int>(at), row);
+        EXPECT_EQ(first.fg, colours.first) << where << " " << text;
+        EXPECT_EQ(first.bg, colours.second) << where << " " << text;
+      }
+      EXPECT_TRUE(found) << where << ": no \"" << text << "\"";
+    }
+    // Outside the box nothing is drawn.
+    if (box.left > 0) {
+      EXPECT_TRUE(grid.at(0, 0).plain) << where;
+    }
+  }
+}
+
+// A small sixel reader: the colour numbers of the picture, and the size its raster attributes give.
+bool read_sixel(const std::string& s, int& w, int& h, std::vector<int>& pixels, std::string& error) {
+  const size_t start = s.find("q\"1;1;");
+  if (s.rfind("\x1bP", 0) != 0 || start == std::string::npos || s.substr(s.size() - 2) != "\x1b\\") {
+    error = "no DCS q ... ST";
+    return false;
+  }
+  size_t i = start + 6;
+  w = std::atoi(s.c_str() + i);
+  i = s.find(';', i) + 1;
+  h = std::atoi(s.c_str() + i);
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+  pixels.assign(static_cast<size_t>(w) * h, -1);
+  int colour = 0, x = 0, band = 0;
+  while (i < s.size() - 2) {
+    const char c = s[i];
+    if (c == '#') {
+      ++i;
+      colour = std::atoi(s.c_str() + i);
+      while (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ';') ++i;
+    } else if (c == '$') {
+      x = 0, ++i;
+    } else if (c == '-') {
+      x = 0, ++band, ++i;
+    } else {
+      int repeat = 1;
+      if (c == '!') {
+        repeat = std::atoi(s.c_str() + i + 1);
+        ++i;
+        while (std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      }
+      const int bits = s[i] - 63;
+      if (bits < 0 || bits > 63) {
+        error = "bad byte at " + std::to_string(i);
+        return false;
+      }
+      for (int n = 0; n < repeat; ++n, ++x)
+        for (int r = 0; r < 6; ++r)
+          if ((bits >> r) & 1) {
+            const int y = band * 6 + r;
+            if (x >= w || y >= h) {
+              error = "pixel outside the raster at " + std::to_string(x) + "," + std::to_string(y);
+              return false;
+            }
+            pixels[static_cast<size_t>(y) * w + x] = colour;
+          }
+      ++i;
+    }
+  }
+  return true;
+}
+
+TEST_F(TermPicture, SixelImagesReadBackAsThePictureScaled) {
+  run_like_picture();
+  uint32_t palette[16];
+  for (int c = 0; c < 16; ++c) palette[c] = palette_rgb(c);
+  struct Size {
+    int w, h;
+  };
+  for (const Size size : {Size{640, 350}, Size{320, 240}, Size{1000, 750}, Size{97, 61}}) {
+    std::string out;
+    append_sixel(out, framebuffer(), max_width, height(), size.w, size.h, palette);
+    int w = 0, h = 0;
+    std::vector<int> got;
+    std::string error;
+    ASSERT_TRUE(read_sixel(out, w, h, got, error)) << error;
+    ASSERT_EQ(w, size.w);
+    ASSERT_EQ(h, size.h);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int expected = framebuffer()[(y * height() / h) * max_width + x * max_width / w];
+        if (got[static_cast<size_t>(y) * w + x] != expected && wrong++ == 0)
+          first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got[static_cast<size_t>(y) * w + x]) +
+                  " for " + std::to_string(expected);
+      }
+    EXPECT_EQ(wrong, 0) << size.w << "x" << size.h << " first at " << first;
+    // The colour registers hold the palette in percent.
+    EXPECT_NE(out.find("#1;2;0;0;67"), std::string::npos) << "blue 0x0000AA";
+    EXPECT_NE(out.find("#14;2;100;100;33"), std::string::npos) << "yellow 0xFFFF55";
+  }
+}
+
+}  // namespace
