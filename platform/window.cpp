@@ -126,7 +126,7 @@ void open_audio() {
   want.freq = 48000;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = 512;
+  want.samples = 1024;  // about 21 ms a block: few wake-ups while quiet, little delay before a tone
   want.callback = audio_callback;
   SDL_AudioSpec have{};
   state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
