@@ -423,13 +423,16 @@ void initial_size(int& w, int& h) {
 
 bool open_window(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the core handles SIGINT, SIGTERM and SIGHUP
-  // The window system's own surface, not a texture behind a 3D renderer: the pictures are made here,
-  // and a changed cell goes to the window system as a small rectangle.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the window system: ") + SDL_GetError();
     return false;
   }
+  // On X11, the window system's own surface rather than a texture behind a 3D renderer: the pictures
+  // are made here, and a changed cell goes to the X server as a small rectangle. Other window systems
+  // have no such surface in SDL and get SDL's choice.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   int w = 0, h = 0;
   initial_size(w, h);
   state.window = SDL_CreateWindow("KOLVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
