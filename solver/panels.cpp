@@ -97,8 +97,9 @@ bool fixed_text_bounds(std::string_view text, long double& low, long double& hig
 }
 
 // The same for a floating-form text "[ -]d.dE[+-]eeee": it stands for +-DD * 10^(e-1) with DD = 10..99, and
-// every value strictly between +-(DD -+ 0.5) * 10^(e-1) rounds to it (from 9.95 * 10^(e-1) up a carry gives
-// 1.0E e). The power comes from powl (within an ulp or so); the bounds move eight ulps inwards.
+// every value strictly between +-(DD -+ 0.5) * 10^(e-1) rounds to it; for DD = 10 the interval starts at
+// 9.95 * 10^(e-1), since below that the value keeps the lower exponent. The power comes from powl (within an
+// ulp or so); the bounds move eight ulps inwards.
 bool float_text_bounds(std::string_view text, long double& low, long double& high) {
   if (text.size() != 10 || (text[0] != ' ' && text[0] != '-') || text[2] != '.' || text[4] != 'E' ||
       (text[5] != '+' && text[5] != '-'))
@@ -114,7 +115,8 @@ bool float_text_bounds(std::string_view text, long double& low, long double& hig
   if (text[5] == '-') e = -e;
   const long double unit = std::pow(10.0L, static_cast<long double>(e - 1));
   const int dd = d1 * 10 + d2;
-  long double a = (2 * dd - 1) * unit / 2, b = (2 * dd + 1) * unit / 2;
+  // 1.0 is also what 9.95 .. 9.99 of the exponent below carry into.
+  long double a = dd == 10 ? 9.95L * unit : (2 * dd - 1) * unit / 2, b = (2 * dd + 1) * unit / 2;
   shrink(a, b, 8);
   low = text[0] == '-' ? -b : a;
   high = text[0] == '-' ? -a : b;
