@@ -1,0 +1,224 @@
+// Faults from outside the program: a printer that fails in every way during a run, and SIGTERM, SIGHUP
+// and SIGINT while the program waits on a real terminal (at a key wait and during a paced run).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/support/headless_run.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// The printer during a run
+
+// Title, explicit Euler, the values form left as it is, pixels, Start: a run is on the screen.
+constexpr const char* to_a_run = "Enter Down Enter J Down Enter Esc Enter Down Enter ";
+
+bool is_menu(const testsupport::Screen& s) {
+  return testsupport::screen_row(s, 6).find("Oferta programu KOLVENTA") != std::string::npos;
+}
+
+// D prints while the run steps; the run goes on (a graphics screen with a later clock), Esc leaves to
+// the menu, and the program ends normally.
+void expect_run_goes_on(const testsupport::Run& run, const char* what) {
+  EXPECT_EQ(run.status, 0) << what << ": " << run.stderr_text;
+  EXPECT_EQ(run.signal, 0) << what;
+  testsupport::SnapInfo before, after;
+  ASSERT_TRUE(testsupport::read_snap_info(run, "before", before)) << testsupport::last_read_error();
+  ASSERT_TRUE(testsupport::read_snap_info(run, "after", after)) << what << ": " << testsupport::last_read_error();
+  EXPECT_EQ(before.mode, "graphics") << what;
+  EXPECT_EQ(after.mode, "graphics") << what << ": the run screen stays";
+  EXPECT_GT(after.clock, before.clock) << what;
+  testsupport::Screen menu;
+  ASSERT_TRUE(testsupport::read_text_snap(run, "menu", menu)) << what << ": " << testsupport::last_read_error();
+  EXPECT_TRUE(is_menu(menu)) << what << ": Esc leaves the run for the menu";
+}
+
+TEST(PrinterFaults, AFullDeviceStopsThePrintAndTheRunGoesOn) {
+  const testsupport::Run run = testsupport::run_kolventa(
+      std::string(to_a_run) + "wait:300 snap:before D wait:300 snap:after Esc snap:menu Esc T",
+      {"--printer", "/dev/full"});
+  expect_run_goes_on(run, "/dev/full");
+}
+
+// A printer that cannot be opened is not ready: " AWARIA DRUKARKI ? " stands on the run screen until
+// Esc, nothing else happens, and the run goes on.
+TEST(PrinterFaults, APrinterThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+  const testsupport::Run run = testsupport::run_kolventa(
+      std::string(to_a_run) + "wait:300 snap:before D snap:message Esc wait:300 snap:after Esc snap:menu Esc T",
+      {"--printer", "/nonexistent-dir/lp0"});
+  expect_run_goes_on(run, "a path that cannot be opened");
+  testsupport::Picture before, message;
+  ASSERT_TRUE(testsupport::read_png_snap(run, "before", before)) << testsupport::last_read_error();
+  ASSERT_TRUE(testsupport::read_png_snap(run, "message", message)) << testsupport::last_read_error();
+  EXPECT_NE(before.pixels, message.pixels) << "the message box stands over the run screen";
+}
+
+// The reader of a named pipe takes the first bytes of the print and goes away: the next write fails
+// (no SIGPIPE ends the program), the print stops and the run goes on.
+TEST(PrinterFaults, APipeWhoseReaderGoesAwayStopsThePrintAndTheRunGoesOn) {
+  testsupport::TempDir dir;
+  const std::string fifo = dir.file("printer");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  size_t taken = 0;
+  std::thread take_some([&] {
+    char buffer[64];
+    pollfd p{reader, POLLIN, 0};
+    // Up to a minute for the first bytes; a run that never prints leaves taken at 0.
+    while (taken == 0 && ::poll(&p, 1, 60000) > 0) {
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      if (n > 0) taken += static_cast<size_t>(n);
+      if (n == 0 || (p.revents & POLLHUP)) break;
+    }
+    ::close(reader);
+  });
+  const testsupport::Run run = testsupport::run_kolventa(
+      std::string(to_a_run) + "wait:300 snap:before D wait:300 snap:after Esc snap:menu Esc T", {"--printer", fifo});
+  take_some.join();
+  EXPECT_GT(taken, 0u) << "the print began";
+  expect_run_goes_on(run, "a pipe whose reader went away");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Signals on a real terminal
+
+// The program on the terminal display behind a pseudo-terminal.
+struct OnTerminal {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string out;  // everything it wrote
+
+  explicit OnTerminal(const std::vector<std::string>& args) {
+    pid = ::forkpty(&fd, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      ::setenv("TERM", "xterm", 1);
+      std::vector<char*> argv;
+      std::string bin = KOLVENTA_BIN;
+      argv.push_back(bin.data());
+      std::vector<std::string> copy = args;
+      for (std::string& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(bin.c_str(), argv.data());
+      std::_Exit(127);
+    }
+  }
+  ~OnTerminal() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  OnTerminal(const OnTerminal&) = delete;
+  OnTerminal& operator=(const OnTerminal&) = delete;
+
+  // Reads what the program writes until `text` has appeared after `from`; false when the bound passes
+  // first (a bound for a broken program, never a measurement).
+  bool read_until(std::string_view text, size_t from = 0, int bound_ms = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+    while (out.find(text, from) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        closed = true;
+        return out.find(text, from) != std::string::npos;
+      }
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Types `keys` and reads until the program has drawn its answer (the end of a synchronised frame).
+  bool type(std::string_view keys) {
+    const size_t from = out.size();
+    if (::write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return false;
+    return read_until("\x1b[?2026l", from);
+  }
+  // Waits for the end (reading on, so that the program never blocks on a full terminal); -1 when the
+  // bound passes with the terminal still open. 128 + N when killed by signal N.
+  int status(int bound_ms = 30000) {
+    read_until("\x01never written\x01", out.size(), bound_ms);
+    if (!closed) return -1;
+    int st = 0;
+    // The terminal closed: the program has ended or is ending.
+    if (::waitpid(pid, &st, 0) != pid) return -1;
+    pid = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+  bool closed = false;  // the program's side of the terminal is closed
+};
+
+constexpr const char* title_shown = "Enter - start";
+constexpr const char* terminal_put_back = "\x1b[?1049l";  // the main screen again, after the alternate one
+constexpr const char* break_box = "Bezwarunkowe przerwanie pracy programu - uzyto Ctrl_Break";
+
+// After the signal the terminal is put back (its last words leave the alternate screen).
+void expect_put_back(const OnTerminal& t, size_t signal_at) {
+  const size_t back = t.out.rfind(terminal_put_back);
+  ASSERT_NE(back, std::string::npos) << "the terminal is put back";
+  EXPECT_GE(back, signal_at);
+  EXPECT_EQ(t.out.find("\x1b[?1049h", back), std::string::npos) << "and not taken again";
+}
+
+struct SignalCase {
+  const char* name;
+  int sig;
+  bool in_run;  // during a paced run, otherwise at the title screen's key wait
+};
+
+class TerminalSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalSignal, EndsTheProgramAndPutsTheTerminalBack) {
+  const SignalCase& c = GetParam();
+  // One step a second: the run spends nearly all its time in the paced wait.
+  OnTerminal t({"--terminal", "--pace", "1"});
+  ASSERT_GT(t.pid, 0);
+  ASSERT_TRUE(t.read_until(title_shown)) << "the title screen";
+  if (c.in_run) {
+    // Title, explicit Euler, the values form as it is, pixels, Start.
+    for (const char* key : {"\r", "\x1b[B", "\r", "J", "\x1b[B", "\r", "\x1b", "\r", "\x1b[B", "\r"})
+      ASSERT_TRUE(t.type(key)) << "key " << testing::PrintToString(std::string(key));
+  }
+  const size_t signal_at = t.out.size();
+  ASSERT_EQ(::kill(t.pid, c.sig), 0);
+  if (c.sig == SIGINT) {
+    // The exit handler's box waits for any key, then the program ends with status 0.
+    ASSERT_TRUE(t.read_until(break_box, signal_at)) << "the break box";
+    const size_t box_at = t.out.size();
+    ASSERT_EQ(::write(t.fd, "x", 1), 1);
+    EXPECT_EQ(t.status(), 0);
+    expect_put_back(t, box_at);
+  } else {
+    EXPECT_EQ(t.status(), 128 + c.sig);
+    expect_put_back(t, signal_at);
+    EXPECT_EQ(t.out.find(break_box, signal_at), std::string::npos) << "no box: the program ends at once";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalSignal,
+                         ::testing::Values(SignalCase{"term_at_key_wait", SIGTERM, false},
+                                           SignalCase{"hup_at_key_wait", SIGHUP, false},
+                                           SignalCase{"int_at_key_wait", SIGINT, false},
+                                           SignalCase{"term_in_paced_run", SIGTERM, true},
+                                           SignalCase{"hup_in_paced_run", SIGHUP, true},
+                                           SignalCase{"int_in_paced_run", SIGINT, true}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
