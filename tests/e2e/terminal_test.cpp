@@ -1,0 +1,382 @@
+// Tests of the program on the terminal display, driven in tmux: the screens cell for cell against the headless run, the run's picture, every way out.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// From the title: the explicit Euler method, the values form left as it is, lines drawn, Start.
+// The run ends when |x| reaches 2.5 (t = 18.8) and waits for its keys; Esc goes back to the menu.
+struct Step {
+  const char* snap;  // the screen before the key
+  const char* key;   // the key as the key script names it
+  const char* tmux;  // and as tmux sends it
+};
+const std::vector<Step> walk = {
+    {"title", "Enter", "Enter"}, {"menu", "Down", "Down"},     {"menu2", "Enter", "Enter"},
+    {"methods", "J", "J"},       {"chosen", "Down", "Down"},   {"values", "Enter", "Enter"},
+    {"form", "Esc", "Escape"},   {"lines", "Enter", "Enter"},  {"set", "Down", "Down"},
+    {"start", "Enter", "Enter"}, {"run", "Esc", "Escape"},     {"back", "Esc", "Escape"},
+    {"question", "T", "T"},
+};
+
+std::string walk_script() {
+  std::string script;
+  for (const Step& s : walk) script += std::string("snap:") + s.snap + " " + s.key + " ";
+  return script;
+}
+
+// A tmux server of the test's own, with one pane of `cols` x `rows` running the program through a
+// shell that reports, once the program has ended, its status and the terminal's modes.
+class TmuxPane {
+ public:
+  TmuxPane(const testsupport::TempDir& dir, int cols, int rows, const std::string& args) : dir_(dir.path()) {
+    static int count = 0;
+    socket_ = "kolventa-term-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    const std::string script = dir.write(
+        "pane.sh",
+        "export LANG=C.UTF-8\n"
+        "unset DISPLAY WAYLAND_DISPLAY\n"
+        "cd '" + dir_ + "'\n"
+        "sh -c 'echo $$ > pid; exec \"$0\" --terminal " + args + " 2> err' '" KOLVENTA_BIN "'\n"
+        "echo \"status=$?\"\n"
+        "echo \"modes=$(stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|icrnl|opost)$' | tr '\\n' ' ')\"\n"
+        "exec sleep 600\n");
+    started_ = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s main 'sh " +
+                    script + "'") == 0;
+  }
+  ~TmuxPane() { tmux("kill-server"); }
+  bool started() const { return started_; }
+
+  int tmux(const std::string& args) const {
+    return std::system(("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+  }
+  std::string tmux_output(const std::string& args) const {
+    return command_output("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+  }
+  std::string capture(bool escapes = false) const {
+    return tmux_output(std::string("capture-pane -p -N ") + (escapes ? "-e " : "") + "-t main");
+  }
+  std::string format(const std::string& f) const {
+    std::string out = tmux_output("display-message -p -t main '" + f + "'");
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  void send(const std::string& key) const { tmux("send-keys -t main " + key); }
+  int program_pid() const { return std::atoi(testsupport::read_file(dir_ + "/pid").c_str()); }
+  std::string program_stderr() const { return testsupport::read_file(dir_ + "/err"); }
+
+  // Captures until `done` holds for the capture (at most about ten seconds of tries).
+  template <typename Done>
+  bool until(Done done, std::string& last, bool escapes = false) const {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+      last = capture(escapes);
+      if (done(last)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string dir_, socket_;
+  bool started_ = false;
+};
+
+// The pane's text as a screen of code page 437 cells; with escapes (capture -e) the colours too,
+// as PC attributes (ANSI colours back to the PC's order, bright foregrounds, blink as bit 7).
+testsupport::Screen screen_of_capture(const std::string& text, int cols = 80, int rows = 25,
+                                      std::vector<std::vector<std::pair<uint8_t, uint8_t>>>* colours = nullptr) {
+  static const uint8_t pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  testsupport::Screen s = testsupport::screen_from_rows({}, 0x07);
+  if (colours) colours->assign(static_cast<size_t>(rows), std::vector<std::pair<uint8_t, uint8_t>>(static_cast<size_t>(cols), {7, 0}));
+  int row = 0, col = 0, fg = 7, bg = 0;
+  bool blink = false;
+  size_t i = 0;
+  while (i < text.size() && row < rows) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++row, col = 0, ++i;
+      continue;
+    }
+    if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7e)) ++end;
+      if (end < text.size() && text[end] == 'm') {
+        std::vector<int> params;
+        std::string num;
+        for (size_t k = i + 2; k <= end; ++k) {
+          if (text[k] == ';' || text[k] == 'm') {
+            params.push_back(num.empty() ? 0 : std::atoi(num.c_str()));
+            num.clear();
+          } else {
+            num += text[k];
+          }
+        }
+        for (size_t k = 0; k < params.size(); ++k) {
+          const int p = params[k];
+          if (p == 0) fg = 7, bg = 0, blink = false;
+          else if (p == 5) blink = true;
+          else if (p == 25) blink = false;
+          else if (p >= 30 && p <= 37) fg = pc_of_ansi[p - 30];
+          else if (p >= 90 && p <= 97) fg = pc_of_ansi[p - 90] + 8;
+          else if (p >= 40 && p <= 47) bg = pc_of_ansi[p - 40];
+          else if (p >= 100 && p <= 107) bg = pc_of_ansi[p - 100] + 8;
+          else if (p == 39) fg = 7;
+          else if (p == 49) bg = 0;
+          else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            const int n = params[k + 2];
+            const int pc = n < 8 ? pc_of_ansi[n] : n < 16 ? pc_of_ansi[n - 8] + 8 : 7;
+            (p == 38 ? fg : bg) = pc;
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    char32_t u = 0;
+    size_t len = platform::decode_utf8(text, i, u);
+    if (len == 0) len = 1, u = U'?';
+    i += len;
+    if (col < cols) {
+      if (row < 25 && col < 80) {
+        const int cp = platform::unicode_to_cp437(u);
+        s.cells[static_cast<size_t>(row * 80 + col) * 2] = static_cast<uint8_t>(cp < 0 ? '?' : cp);
+        s.cells[static_cast<size_t>(row * 80 + col) * 2 + 1] = static_cast<uint8_t>((blink ? 0x80 : 0) | (bg & 7) << 4 | fg);
+      }
+      if (colours) (*colours)[static_cast<size_t>(row)][static_cast<size_t>(col)] = {static_cast<uint8_t>(fg), static_cast<uint8_t>(bg)};
+    }
+    ++col;
+  }
+  return s;
+}
+
+// The terminal's modes line the pane's shell writes after the program: "icanon echo isig ..." when sane.
+std::string modes_line(const std::string& capture) {
+  const size_t at = capture.find("modes=");
+  if (at == std::string::npos) return "";
+  return capture.substr(at + 6, capture.find('\n', at) - at - 6);
+}
+
+struct TerminalRun : ::testing::Test {
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "needs tmux";
+  }
+};
+
+// The whole walk, from the title through the menu, the method list, the values form and a run to its
+// end back to the menu: every text screen is the headless run's, character, colour and cursor.
+TEST_F(TerminalRun, EveryScreenOfTheWalkIsTheHeadlessOneCellForCell) {
+  const testsupport::Run headless = testsupport::run_kolventa(walk_script(), std::vector<std::string>{"--pace", "0"});
+  ASSERT_EQ(headless.status, 0) << headless.stderr_text;
+  testsupport::TempDir dir;
+  TmuxPane pane(dir, 80, 25, "--pace 0");
+  ASSERT_TRUE(pane.started());
+  for (const Step& step : walk) {
+    testsupport::Screen expected;
+    testsupport::SnapInfo info;
+    ASSERT_TRUE(testsupport::read_snap_info(headless, step.snap, info)) << testsupport::last_read_error();
+    std::string last;
+    if (info.mode == "graphics") {
+      // The run's end shows in the picture's texts; the picture itself is the next test's.
+      ASSERT_TRUE(pane.until([](const std::string& c) { return c.find("KONIEC OBLICZEN") != std::string::npos; }, last))
+          << step.snap << ":\n" << last << pane.program_stderr();
+    } else {
+      ASSERT_TRUE(testsupport::read_text_snap(headless, step.snap, expected)) << testsupport::last_read_error();
+      const bool same = pane.until(
+          [&](const std::string& c) { return testsupport::same_screen(expected, screen_of_capture(c)); }, last, true);
+      EXPECT_TRUE(same) << step.snap << ": " << testsupport::same_screen(expected, screen_of_capture(last)).message();
+      if (!same) return;
+      // The cursor: shown or hidden as in the headless run, and where it is when shown.
+      EXPECT_EQ(pane.format("#{cursor_flag}"), info.visible ? "1" : "0") << step.snap;
+      if (info.visible) {
+        EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y}"), std::to_string(info.column - 1) + "," + std::to_string(info.row - 1))
+            << step.snap;
+      }
+    }
+    pane.send(step.tmux);
+  }
+  std::string last;
+  ASSERT_TRUE(pane.until([](const std::string& c) { return c.find("status=") != std::string::npos; }, last))
+      << last << pane.program_stderr();
+  EXPECT_NE(last.find("status=0"), std::string::npos) << last;
+}
+
+// The picture of a finished run in block characters, on a pane of 120 x 40 (the 4:3 box is 107 x 40
+// from column 6, the cells twice as high as wide): the unit circle in light cyan where the framebuffer
+// has it, and the panels' texts as text.
+TEST_F(TerminalRun, TheBlockPictureOfAFinishedRunShowsTheCircleAndThePanelTexts) {
+  const std::string to_run = "Enter Down Enter J Down Enter Esc Enter Down Enter snap:run Esc Esc T";
+  const testsupport::Run headless = testsupport::run_kolventa(to_run, std::vector<std::string>{"--pace", "0"});
+  testsupport::Picture picture;
+  ASSERT_TRUE(testsupport::read_png_snap(headless, "run", picture)) << testsupport::last_read_error();
+  ASSERT_EQ(picture.height, 350);
+  testsupport::TempDir dir;
+  TmuxPane pane(dir, 120, 40, "--pace 0");
+  ASSERT_TRUE(pane.started());
+  const char* keys[] = {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"};
+  const char* waits[] = {"Esc - koniec", "Oferta", "Oferta", "WYBOR METODY", "Oferta", "Oferta",
+                         "WYBOR WARTOSCI", "Rysowanie", "Oferta", "Oferta"};
+  std::string last;
+  for (size_t k = 0; k < std::size(keys); ++k) {
+    ASSERT_TRUE(pane.until([&](const std::string& c) { return c.find(waits[k]) != std::string::npos; }, last))
+        << waits[k] << "\n" << last;
+    // The menu is there before and after a move of its bar: wait until the bar has moved.
+    const std::string before = pane.capture(true);
+    pane.send(keys[k]);
+    if (std::string(keys[k]) == "Down") {
+      std::string moved;
+      ASSERT_TRUE(pane.until([&](const std::string& c) { return c != before; }, moved, true));
+    }
+  }
+  ASSERT_TRUE(pane.until([](const std::string& c) { return c.find("KONIEC OBLICZEN") != std::string::npos; }, last))
+      << last;
+  std::vector<std::vector<std::pair<uint8_t, uint8_t>>> colours;
+  // The picture may still be on its way: take it once it holds the texts of both ends.
+  ASSERT_TRUE(pane.until([](const std::string& c) { return c.find(">= 2.5") != std::string::npos; }, last, true));
+  screen_of_capture(last, 120, 40, &colours);
+  std::vector<std::string> rows;
+  {
+    std::string plain = pane.capture();
+    size_t start = 0;
+    while (start < plain.size()) {
+      size_t end = plain.find('\n', start);
+      if (end == std::string::npos) end = plain.size();
+      rows.push_back(plain.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  ASSERT_GE(rows.size(), 40u);
+
+  // The panels' texts, top to bottom, each in the right half of the picture.
+  const std::vector<std::string> texts = {"METODA JAWNA EULERA", "PARAMETRY", "Omega =", "1.00000", "h =", "0.10000",
+                                          "Tmax =", "500.00000", "PUNKT BIEZACY", "x(t) =", "R(x,y) =", "Blad",
+                                          "R(x,y) >= 2.5", "KONIEC OBLICZEN", "D - druk ekranu", "Esc - koniec obl."};
+  int last_row = -1;
+  for (const std::string& text : texts) {
+    int found_row = -1;
+    for (int r = std::max(last_row, 0); r < 40 && found_row < 0; ++r)
+      if (rows[static_cast<size_t>(r)].find(text) != std::string::npos) found_row = r;
+    EXPECT_GE(found_row, 0) << "\"" << text << "\" not below the texts before it\n" << pane.capture();
+    if (found_row >= 0) last_row = found_row;
+  }
+
+  // The circle: every cell whose pixels hold light cyan (11) and no other bright colour shows light
+  // cyan; cells without it show none.
+  constexpr int box_left = 6, box_cols = 107, box_rows = 40;
+  int expected_cells = 0, shown = 0, stray = 0;
+  for (int row = 0; row < box_rows; ++row)
+    for (int col = 0; col < box_cols; ++col) {
+      const int x0 = col * 640 / box_cols, x1 = (col + 1) * 640 / box_cols;
+      const int y0 = row * 350 / box_rows, y1 = (row + 1) * 350 / box_rows;
+      bool cyan = false, other_bright = false;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          const int c = picture.at(x, y);
+          cyan = cyan || c == 11;
+          other_bright = other_bright || (c >= 8 && c != 11);
+        }
+      const auto [fg, bg] = colours[static_cast<size_t>(row)][static_cast<size_t>(box_left + col)];
+      const bool shows = fg == 11 || bg == 11;
+      if (cyan && !other_bright) {
+        ++expected_cells;
+        shown += shows;
+      }
+      if (!cyan) stray += shows;
+    }
+  EXPECT_GT(expected_cells, 40) << "the circle crosses many cells";
+  EXPECT_EQ(shown, expected_cells) << "cells of the circle not shown in light cyan";
+  EXPECT_EQ(stray, 0) << "cells in light cyan where the circle is not";
+  pane.send("Escape");
+}
+
+// Ways out while the program runs in the pane: afterwards the pane is back on its main screen with the
+// cursor shown, and the terminal in its normal modes again (canonical input, echo, signals from keys).
+struct WayOut {
+  const char* name;
+  std::vector<const char*> keys;  // tmux keys before the end, each once the screen shows `wait`
+  std::vector<const char*> waits;
+  int signal;                     // 0: the keys end the program
+  bool error_box;                 // the signal shows the exit handler's box, which a key ends
+  const char* status;             // "status=N"
+};
+
+TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
+  const std::vector<WayOut> cases = {
+      {"SIGTERM in the middle of a run", {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"},
+       {"Esc - koniec", "Oferta", "Oferta", "WYBOR METODY", "Oferta", "Oferta", "WYBOR WARTOSCI", "Rysowanie", "Oferta",
+        "Oferta"}, SIGTERM, false, "status=143"},
+      {"SIGHUP at the menu", {"Enter"}, {"Esc - koniec"}, SIGHUP, false, "status=129"},
+      {"a crash signal (SIGSEGV) at the title: the error box", {}, {}, SIGSEGV, true, "status=0"},
+      {"an assert's abort (SIGABRT) at the menu: the error box", {"Enter"}, {"Esc - koniec"}, SIGABRT, true, "status=0"},
+      {"a break (SIGINT) in the method list: the error box", {"Enter", "Down", "Enter"}, {"Esc - koniec", "Oferta", "Oferta"},
+       SIGINT, true, "status=0"},
+      {"Esc at the title: the normal end", {"Escape"}, {"Esc - koniec"}, 0, false, "status=0"},
+      {"the exit question answered", {"Enter", "Escape", "T"}, {"Esc - koniec", "Oferta", "Czy koniec"}, 0, false,
+       "status=0"},
+  };
+  for (const WayOut& c : cases) {
+    testsupport::TempDir dir;
+    // A slow run (20 steps a second, 9 seconds in all) is still going when the signal comes.
+    TmuxPane pane(dir, 80, 25, "--pace 20");
+    ASSERT_TRUE(pane.started()) << c.name;
+    std::string last;
+    ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("Esc - koniec") != std::string::npos; }, last))
+        << c.name << "\n" << last;
+    EXPECT_EQ(pane.format("#{alternate_on}"), "1") << c.name << ": the program runs on the alternate screen";
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+      ASSERT_TRUE(pane.until([&](const std::string& s) { return s.find(c.waits[k]) != std::string::npos; }, last))
+          << c.name << ": " << c.waits[k] << "\n" << last;
+      const std::string before = pane.capture(true);
+      pane.send(c.keys[k]);
+      std::string changed;
+      ASSERT_TRUE(pane.until([&](const std::string& s) { return s != before; }, changed, true)) << c.name;
+    }
+    if (c.signal == SIGTERM) {
+      // Into the run: its panel is on the screen.
+      ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("PUNKT BIEZACY") != std::string::npos; }, last))
+          << c.name << "\n" << last;
+      EXPECT_EQ(last.find("KONIEC OBLICZEN"), std::string::npos) << c.name << ": the run ended too soon";
+    }
+    if (c.signal != 0) {
+      ASSERT_EQ(kill(pane.program_pid(), c.signal), 0) << c.name;
+    }
+    if (c.error_box) {
+      ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("nacisnij dowolny klawisz") != std::string::npos; }, last))
+          << c.name << "\n" << last;
+      pane.send("Enter");
+    }
+    ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last))
+        << c.name << "\n" << last << pane.program_stderr();
+    EXPECT_NE(last.find(std::string(c.status) + "\n"), std::string::npos) << c.name << "\n" << last;
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0") << c.name << ": back on the main screen";
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << c.name << ": the cursor shown";
+    EXPECT_EQ(modes_line(last), "icrnl opost isig icanon echo ") << c.name;
+    // Nothing of the program's screen is left on the main screen: only the shell's two lines.
+    EXPECT_EQ(last.find("KOLVENTA"), std::string::npos) << c.name << "\n" << last;
+  }
+}
+
+}  // namespace
