@@ -1,0 +1,191 @@
+// Tests of the terminal display on a pseudo-terminal of the test's own: keys in, changed cells out, the bell, the size notice, the restore after a crash.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+using namespace platform;
+
+// A pseudo-terminal of 80x25: the display works on its slave side, the test types and reads on the master.
+struct Pty {
+  int master = -1, slave = -1;
+  Pty(int cols = 80, int rows = 25) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) master = slave = -1;
+    if (master >= 0) fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  // Everything the display has written so far.
+  std::string output() const {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  void type(const std::string& bytes) const { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void resize(int cols, int rows) const {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master, TIOCSWINSZ, &ws);
+  }
+  bool raw() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && !(t.c_lflag & ISIG);
+  }
+};
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class TerminalDisplay : public ::testing::Test {
+ protected:
+  Pty pty;
+  void SetUp() override {
+    ASSERT_GE(pty.master, 0) << "no pseudo-terminal";
+    std::string error;
+    std::unique_ptr<Display> display = make_terminal_display({pty.slave, pty.slave}, error);
+    ASSERT_TRUE(display) << error;
+    set_display(std::move(display));
+    install_signal_handlers();
+    reset_keyboard();
+  }
+  void TearDown() override { set_display(nullptr); }
+  // Lets the display take in input and send a frame (the frame time is waited out first).
+  void settle() { display().wait_until(display().now_ms() + 40, false); }
+};
+
+TEST_F(TerminalDisplay, RawModeOnTheAlternateScreenAndBackAtShutdown) {
+  EXPECT_TRUE(pty.raw());
+  settle();
+  const std::string start = pty.output();
+  EXPECT_NE(start.find("\x1b[?1049h"), std::string::npos) << "the alternate screen";
+  EXPECT_NE(start.find("\x1b[c"), std::string::npos) << "the device attributes are asked for";
+  display().shutdown();
+  EXPECT_FALSE(pty.raw());
+  const std::string end = pty.output();
+  EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << "the main screen again";
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << "the cursor shown";
+  display().shutdown();  // a second time: nothing more is sent
+  EXPECT_EQ(pty.output(), "");
+}
+
+TEST_F(TerminalDisplay, KeysTypedOnTheTerminalArriveAsPcKeys) {
+  pty.type("\x1b[Ax\x03\x1b[1;5C\r");
+  display().poll();
+  const std::vector<int> expected = {0, 72, 'x', 3, 0, 116, 13};
+  for (int byte : expected) {
+    ASSERT_TRUE(key_waiting());
+    EXPECT_EQ(read_key(), byte);
+  }
+  EXPECT_FALSE(key_waiting());
+  // A lone ESC is the Esc key once the short wait for the rest of a sequence has passed.
+  pty.type("\x1b");
+  display().poll();
+  EXPECT_FALSE(key_waiting()) << "ESC may still be the start of a sequence";
+  display().wait_until(display().now_ms() + 2000, true);
+  ASSERT_TRUE(key_waiting());
+  EXPECT_EQ(read_key(), 27);
+}
+
+TEST_F(TerminalDisplay, OnlyTheCellsThatChangedAreSent) {
+  settle();
+  const std::string first = pty.output();
+  EXPECT_GT(count_of(first, " "), 1900u) << "the first frame sends the whole screen";
+  screen_block()[(10 * 80 + 20) * 2] = 'Q';
+  screen_block()[(10 * 80 + 21) * 2] = 0xB1;  // the shade, as UTF-8
+  settle();
+  const std::string second = pty.output();
+  EXPECT_NE(second.find("\x1b[11;21HQ\xe2\x96\x92"), std::string::npos) << second;
+  EXPECT_LT(second.size(), 60u) << "only the two cells: " << second;
+  settle();
+  EXPECT_EQ(pty.output(), "") << "nothing changed, nothing sent";
+  // A colour change of one cell: blue on red is ANSI red (31) on blue (44).
+  screen_block()[(0 * 80 + 0) * 2 + 1] = 0x41;
+  settle();
+  const std::string third = pty.output();
+  EXPECT_NE(third.find("\x1b[0;34;41m "), std::string::npos) << third;
+}
+
+TEST_F(TerminalDisplay, TheBellRingsOnceBetweenTwoKeys) {
+  settle();
+  pty.output();
+  display().tone(800);
+  display().tone(0);
+  display().tone(1000);
+  EXPECT_EQ(count_of(pty.output(), "\a"), 1u);
+  pty.type("k");
+  display().poll();
+  display().tone(800);
+  EXPECT_EQ(count_of(pty.output(), "\a"), 1u) << "a key typed allows the next bell";
+}
+
+TEST_F(TerminalDisplay, ATerminalSmallerThan80x25ShowsANoticeUntilItIsLarger) {
+  settle();
+  pty.output();
+  pty.resize(60, 20);
+  raise(SIGWINCH);
+  settle();
+  const std::string small = pty.output();
+  EXPECT_NE(small.find("needs a terminal of at least 80 x 25"), std::string::npos) << small;
+  EXPECT_NE(small.find("60 x 20"), std::string::npos) << small;
+  pty.resize(80, 25);
+  raise(SIGWINCH);
+  settle();
+  const std::string again = pty.output();
+  EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "the screen is drawn anew";
+  EXPECT_EQ(again.find("needs a terminal"), std::string::npos);
+  EXPECT_GT(count_of(again, " "), 1900u);
+}
+
+// A crash signal in the middle of the program puts the terminal back before the process dies.
+TEST(TerminalCrash, ACrashSignalPutsTheTerminalBack) {
+  for (const int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) {
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    EXPECT_DEATH(
+        {
+          std::string error;
+          std::unique_ptr<Display> display = make_terminal_display({pty.slave, pty.slave}, error);
+          if (!display || !pty.raw()) _exit(0);  // a failed start: not the death looked for
+          set_display(std::move(display));
+          raise(sig);
+        },
+        "") << sig;
+    EXPECT_FALSE(pty.raw()) << "signal " << sig << " left the terminal raw";
+    const std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << "signal " << sig << " left the alternate screen on";
+  }
+}
+
+}  // namespace
