@@ -412,10 +412,11 @@ TEST_F(InProcessWindow, KeysTypedOnTheDesktopArriveOnceInPcCodes) {
   std::vector<int> got;
   for (size_t i = 0; i < expected.size(); ++i) got.push_back(platform::read_key());
   EXPECT_EQ(got, expected);
-  // Nothing more: a doubled character would still wait in the buffer.
-  const std::string mark = "DISPLAY=" + x->display + " xdotool key m";
+  // Nothing more: a doubled character would still wait in the buffer, and Alt+Enter (full screen) is
+  // the window's own key, not the program's.
+  const std::string mark = "DISPLAY=" + x->display + " xdotool key alt+Return m";
   ASSERT_EQ(std::system(mark.c_str()), 0);
-  EXPECT_EQ(platform::read_key(), 'm') << "a key was typed twice";
+  EXPECT_EQ(platform::read_key(), 'm') << "a key was typed twice, or Alt+Enter was passed on";
 }
 
 }  // namespace
