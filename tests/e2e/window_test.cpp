@@ -1,4 +1,7 @@
 // Tests of the program in a real window under Xvfb: the title screen's pixels, keys from X, the ends of the program.
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -6,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,9 @@
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "tests/support/headless_run.h"
+
+// Xlib's names (None, Bool, Status) after every other header, which they would upset.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -47,10 +55,31 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   _exit(127);
 }
 
-// The exit status of a child as the shell gives it (128 + N for a signal).
+// The exit status of a child as the shell gives it (128 + N for a signal). A child that has not ended
+// after a minute is killed and gives -1, so that a program that ignores what should end it fails the
+// test instead of hanging it. SIGCHLD is blocked (see WindowRun::SetUp) so that it waits here.
 int wait_status(pid_t pid) {
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  timespec left{60, 0};
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return -1;
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    if (sigtimedwait(&child, nullptr, &left) < 0 && errno == EAGAIN) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    const long spent_ns = (after.tv_sec - before.tv_sec) * 1000000000L + (after.tv_nsec - before.tv_nsec);
+    const long left_ns = std::max(0L, left.tv_sec * 1000000000L + left.tv_nsec - spent_ns);
+    left = timespec{left_ns / 1000000000L, left_ns % 1000000000L};
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
@@ -188,6 +217,10 @@ struct WindowRun : ::testing::Test {
   void SetUp() override {
     if (!have_program("Xvfb") || !have_program("xwd") || !have_program("xdotool"))
       GTEST_SKIP() << "needs Xvfb, xwd (x11-apps) and xdotool";
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &child, nullptr);
     char name[] = "/tmp/kolventa-window-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
@@ -297,6 +330,60 @@ TEST_F(WindowRun, SigtermEndsTheProgramWaitingInItsWindow) {
   ASSERT_TRUE(drawn) << program_log();
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_status(pid), 128 + SIGTERM) << program_log();
+  EXPECT_EQ(program_log().find("AddressSanitizer"), std::string::npos) << program_log();
+}
+
+// Asks the window to close as a desktop's close button does (WM_DELETE_WINDOW); libX11 is loaded at
+// run time, so the test needs no X library at link time. False when that cannot be done.
+bool ask_window_to_close(const std::string& display, unsigned long window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return false;
+  const auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  const auto intern_atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+  const auto send_event = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+  const auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+  const auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+  if (!open_display || !intern_atom || !send_event || !flush || !close_display) return false;
+  Display* dpy = open_display(display.c_str());
+  if (!dpy) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = intern_atom(dpy, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(intern_atom(dpy, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = send_event(dpy, window, False, NoEventMask, &event) != 0;
+  flush(dpy);
+  close_display(dpy);
+  return sent;
+}
+
+// Closing the window ends the program at once, with status 0, through the one exit path.
+TEST_F(WindowRun, ClosingTheWindowEndsTheProgram) {
+  XServer x(dir);
+  ASSERT_FALSE(x.display.empty()) << testsupport::read_file(x.log);
+  const pid_t pid = start_program(x.display);
+  Geometry g;
+  ASSERT_TRUE(window_geometry(x.display, g)) << program_log();
+  const CellMapper map(g);
+  Image shot;
+  std::string error;
+  bool drawn = false;
+  for (int attempt = 0; attempt < 300 && !drawn; ++attempt) {
+    ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
+    drawn = shot.at(map.x(0), map.y(0)) != 0;
+  }
+  ASSERT_TRUE(drawn) << program_log();
+  const unsigned long window =
+      std::strtoul(command_output("DISPLAY=" + x.display + " xdotool search --name '^KOLVENTA$'").c_str(), nullptr, 10);
+  ASSERT_NE(window, 0ul);
+  if (!ask_window_to_close(x.display, window)) {
+    kill(pid, SIGKILL);
+    wait_status(pid);
+    GTEST_SKIP() << "libX11 could not be loaded to send the close request";
+  }
+  EXPECT_EQ(wait_status(pid), 0) << program_log();
   EXPECT_EQ(program_log().find("AddressSanitizer"), std::string::npos) << program_log();
 }
 
