@@ -1,4 +1,4 @@
-// Rendering of the text cells and of the framebuffer into RGB pixels, as a VGA shows them; no SDL.
+// Pictures of the screens in RGB pixels, as a VGA shows them, and their sharp scaling into a window's box; no SDL.
 #pragma once
 
 #include <cstdint>

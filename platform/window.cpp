@@ -12,6 +12,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +122,19 @@ void audio_callback(void*, Uint8* stream, int length) {
   state.stream_us += count * us_per_sample;
 }
 
+// False when this machine plainly has no way to sound (no sound device, no sound server, no driver
+// asked for): trying then only fills the terminal with the sound library's complaints.
+bool audio_worth_trying() {
+  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+  if (access("/dev/snd", F_OK) == 0) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime) return false;
+  const std::string dir = runtime;
+  return access((dir + "/pulse/native").c_str(), F_OK) == 0 || access((dir + "/pipewire-0").c_str(), F_OK) == 0;
+}
+
 void open_audio() {
+  if (!audio_worth_trying()) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
   SDL_AudioSpec want{};
   want.freq = 48000;
