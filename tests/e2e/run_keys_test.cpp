@@ -199,3 +199,24 @@ TEST(RunKeys, NGoesThroughTheDialogsIntoTheNextRunWithoutTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paced runs on the virtual clock: the first step at once, then one every 1000/pace ms; Space 22 ms into the
+// run pauses it after the steps made by then.
+TEST(RunKeys, PaceSetsTheStepsPerSecond) {
+  struct Case {
+    const char* pace;
+    const char* t;
+  };
+  for (const Case& c : {Case{"200", "   0.50000"}, Case{"100", "   0.30000"}, Case{"50", "   0.20000"},
+                        Case{"30", "   0.10000"}}) {
+    SCOPED_TRACE(c.pace);
+    const testsupport::Run r = testsupport::run_kolventa(
+        run_e2e::script_to_run(short_run) + "wait:22 Space snap:paused Esc Esc T", {"--pace", c.pace});
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_TRUE(shows_text(run_e2e::picture(r, "paused"), tc - 8, 154, c.t, 0, 7));
+  }
+}
+
+}  // namespace
