@@ -226,12 +226,23 @@ struct WindowRun : ::testing::Test {
     dir = name;
   }
   void TearDown() override {
+    // A test that stopped early leaves no program behind.
+    for (const pid_t pid : programs) {
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
     if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
   }
   // Starts the program in a window; the dummy audio driver lets the sound path run without a sound card.
   pid_t start_program(const std::string& display) {
-    return spawn({KOLVENTA_BIN, "--window"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir + "/kolventa.log");
+    const pid_t pid =
+        spawn({KOLVENTA_BIN, "--window"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir + "/kolventa.log");
+    programs.push_back(pid);
+    return pid;
   }
+  std::vector<pid_t> programs;  // started by this test
   std::string program_log() { return testsupport::read_file(dir + "/kolventa.log"); }
 };
 
