@@ -1,6 +1,7 @@
 // The run screen's panels and labels: draw_label, the parameter and current-point panels, titles, keys, end labels.
 #include "solver/panels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -26,13 +27,12 @@ constexpr int panel_text_colour = 0;
 
 // One value text of the current-point panel as it stands on the screen. For a text that has stood for more
 // than one update, (low, high) is an open interval of values that all give the same text: a value inside it
-// and in the range of the same form needs no formatting and no drawing.
+// needs no formatting and no drawing.
 struct ValueText {
   char text[value_room];
   size_t size;
   bool has_bounds;          // low and high hold for the text
-  bool fixed_form;          // the text is in the fixed form
-  long double low, high;    // every v with low < v < high (and in the range of its form) has this text
+  long double low, high;    // every v with low < v < high has this text
 };
 
 // The panels of the run screen in force.
@@ -123,6 +123,28 @@ bool float_text_bounds(std::string_view text, long double& low, long double& hig
   return true;
 }
 
+// Narrows (low, high) around v to the values written in the same form as v, so that the one test low < v < high
+// also keeps the form: the fixed form holds for 0.0001 <= |v|, -999.99999 <= v <= 9999.99999 (and for 0, which
+// has no interval here), the floating form outside.
+void keep_form(long double v, long double& low, long double& high) {
+  constexpr long double small = 0.0001L, top = 9999.99999L, bottom = -999.99999L;
+  if (in_fixed_range(v)) {
+    if (v > 0) {
+      low = std::max(low, std::nextafter(small, 0.0L));
+      high = std::min(high, std::nextafter(top, 2 * top));
+    } else {
+      low = std::max(low, std::nextafter(bottom, 2 * bottom));
+      high = std::min(high, std::nextafter(-small, 0.0L));
+    }
+  } else if (v > 0) {
+    if (v < small) high = std::min(high, small);
+    else low = std::max(low, top);
+  } else {
+    if (v > -small) low = std::max(low, -small);
+    else high = std::min(high, bottom);
+  }
+}
+
 void label_with_equals(int x, int y, std::string_view label) {
   std::string text(label);
   text += " = ";
@@ -134,8 +156,7 @@ void label_with_equals(int x, int y, std::string_view label) {
 // same glyph in the same place, which the two writes would leave as it is).
 [[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row,
                                                 int char_width) {
-  if (!state.full_redraw && shown.has_bounds && v > shown.low && v < shown.high && in_fixed_range(v) == shown.fixed_form)
-    return;
+  if (!state.full_redraw && shown.has_bounds && v > shown.low && v < shown.high) return;
   const std::string text = textui::real_to_text(v, 10);
   const size_t size = text.size() < value_room ? text.size() : value_room;
   size_t first = 0, end = size;
@@ -163,9 +184,9 @@ void label_with_equals(int x, int y, std::string_view label) {
       // The same text twice: from now on values in its interval skip the formatting.
       if (!shown.has_bounds) {
         const std::string_view now(shown.text, shown.size);
-        shown.fixed_form = in_fixed_range(v);
-        shown.has_bounds = shown.fixed_form ? fixed_text_bounds(now, shown.low, shown.high)
-                                            : float_text_bounds(now, shown.low, shown.high);
+        shown.has_bounds = in_fixed_range(v) ? fixed_text_bounds(now, shown.low, shown.high)
+                                             : float_text_bounds(now, shown.low, shown.high);
+        if (shown.has_bounds) keep_form(v, shown.low, shown.high);
       }
       return;
     }
