@@ -29,7 +29,9 @@ namespace {
 // When the script's next key (or its end) is typed:
 //  - an untimed key only when the program waits for a key with nothing typed ahead;
 //  - a timed key (after wait:MS) MS ms after the later of the last read of a byte and the moment the
-//    key before it was typed (or the start), during any wait or poll once the clock has got there.
+//    key before it was typed (or the start), during any wait or poll once the clock has got there;
+//  - the end of the script only when the program next waits for a key: a wait: after the last key
+//    moves the clock on to its time there, and a computation that never waits for a key runs on.
 class HeadlessDisplay final : public Display {
  public:
   HeadlessDisplay(KeyScript script, int dir_fd, int sound_fd)
@@ -80,21 +82,17 @@ class HeadlessDisplay final : public Display {
   // The clock at which a key waiting `wait_ms` is due.
   int64_t due(int64_t wait_ms) const { return std::max<int64_t>(last_read_ms(), last_typed_) + wait_ms; }
 
-  // The clock at which the next timed event (a key or the end) is due, -1 when the next is untimed.
+  // The clock at which the next timed key is due, -1 when the next key is untimed or none is left.
   int64_t next_due() const {
     if (next_ < script_.keys.size()) {
       const ScriptKey& key = script_.keys[next_];
       return key.timed ? due(key.wait_ms) : -1;
     }
-    if (script_.end_timed && !ended_) return due(script_.end_wait_ms);
     return -1;
   }
 
   void deliver_due() {
-    for (int64_t at = next_due(); at >= 0 && at <= clock_; at = next_due()) {
-      if (next_ < script_.keys.size()) type_next();
-      else end_script();
-    }
+    for (int64_t at = next_due(); at >= 0 && at <= clock_; at = next_due()) type_next();
   }
 
   void type_next() {
@@ -113,7 +111,6 @@ class HeadlessDisplay final : public Display {
   }
 
   [[noreturn]] void end_script() {
-    ended_ = true;
     take_snaps(script_.end_snaps);
     std::fputs("kolventa: key script ended\n", stderr);
     halt_at_once(3);
@@ -123,7 +120,6 @@ class HeadlessDisplay final : public Display {
   size_t next_ = 0;         // the script's next key
   int64_t clock_ = 0;       // the virtual clock, ms
   int64_t last_typed_ = 0;  // the clock when the last key was typed (0: the start)
-  bool ended_ = false;
   int dir_fd_;    // the snapshot directory
   int sound_fd_;  // sound.log in it
 };

@@ -185,19 +185,38 @@ TEST_F(HeadlessSnap, DirectivesAfterTheLastKeyApplyAtTheEnd) {
   EXPECT_EQ(info("end").clock, 500);
 }
 
-TEST_F(HeadlessSnap, TrailingWaitEndsTheScriptAtItsTimeDuringAComputation) {
-  start("x wait:40 snap:mid");
-  EXPECT_EXIT(
-      {
-        platform::read_key();
-        for (int step = 0; step < 1000; ++step) {
-          platform::key_pressed();
-          platform::delay_ms(10);
-        }
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(3), "key script ended");
-  EXPECT_EQ(info("mid").clock, 40);
+// Directives after the last key belong to the end of the script, which comes only when the program next
+// waits for a key: a computation with its polls and delays runs past a trailing wait: untouched, and a
+// key wait that comes before the wait's time moves the clock on to it.
+TEST_F(HeadlessSnap, TrailingWaitEndsTheScriptAtTheNextKeyWait) {
+  const struct {
+    const char* name;
+    int steps;       // steps of 10 ms, each with a poll, after the last key is read
+    int64_t clock;   // the end snapshot's clock
+  } cases[] = {
+      {"computation_runs_past_the_wait", 100, 1000},
+      {"key_wait_before_the_wait_is_up", 1, 40},
+      {"no_computation", 0, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start("x wait:40 snap:mid");
+    const std::string dir = testsupport::headless_dir();
+    EXPECT_EXIT(
+        {
+          platform::read_key();
+          for (int step = 0; step < c.steps; ++step) {
+            if (platform::key_pressed()) std::exit(1);
+            platform::delay_ms(10);
+          }
+          platform::write_text("waiting");
+          platform::read_key();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(3), "^kolventa: key script ended\n$");
+    EXPECT_EQ(info("mid").clock, c.clock);
+    EXPECT_EQ(testsupport::screen_row(text("mid"), 1).substr(0, 8), "waiting ");
+  }
 }
 
 TEST_F(HeadlessSnap, ReplacesALinkInsteadOfWritingThroughIt) {
