@@ -1,6 +1,9 @@
 // Code page 437 to Unicode: the table of all 256 characters and their UTF-8 form.
 #include "platform/cp437.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -46,9 +49,14 @@ void append_utf8(std::string& out, uint8_t code) {
 
 int unicode_to_cp437(char32_t c) {
   if (c == U' ') return 32;
-  for (int code = 1; code < 256; ++code)
-    if (table[code] == c) return code;
-  return -1;
+  // The codes of the Basic Multilingual Plane, made once: screens are read back cell by cell.
+  static const std::vector<int16_t> codes = [] {
+    std::vector<int16_t> v(0x10000, -1);
+    for (int code = 255; code >= 1; --code)
+      if (table[code] < 0x10000) v[table[code]] = static_cast<int16_t>(code);
+    return v;
+  }();
+  return c < 0x10000 ? codes[c] : -1;
 }
 
 size_t decode_utf8(std::string_view text, size_t pos, char32_t& out) {

@@ -129,22 +129,25 @@ std::string plain_script(const std::vector<Item>& items) {
   return text;
 }
 
-bool row_has(const testsupport::Screen& s, int row, std::string_view text) {
-  return testsupport::screen_row(s, row).find(text) != std::string::npos;
-}
-
-bool screen_has(const testsupport::Screen& s, std::string_view text) {
-  for (int row = 1; row <= 25; ++row)
-    if (row_has(s, row, text)) return true;
-  return false;
-}
+// The 25 rows of a screen, read once per snapshot (row 1 at index 0).
+struct Rows {
+  std::vector<std::string> text;
+  explicit Rows(const testsupport::Screen& s) {
+    for (int row = 1; row <= 25; ++row) text.push_back(testsupport::screen_row(s, row));
+  }
+  bool has(int row, std::string_view what) const { return text[static_cast<size_t>(row - 1)].find(what) != std::string::npos; }
+  bool anywhere(std::string_view what) const {
+    for (const std::string& t : text)
+      if (t.find(what) != std::string::npos) return true;
+    return false;
+  }
+};
 
 // The program menu: its box in columns 20..59 of rows 5..13 under the title "Oferta programu KOLVENTA",
 // the menu's key line on row 25 (a message box over the menu has a key line of its own).
-bool menu_stands(const testsupport::Screen& s) {
-  return row_has(s, 6, "Oferta programu KOLVENTA") && testsupport::cell_char(s, 20, 5) != 0xB1 &&
-         testsupport::screen_row(s, 25).find("Esc - powrot     Enter - wybor     F1 - informacja") != std::string::npos &&
-         row_has(s, 12, "    Koniec   ");
+bool menu_stands(const testsupport::Screen& s, const Rows& rows) {
+  return rows.has(6, "Oferta programu KOLVENTA") && testsupport::cell_char(s, 20, 5) != 0xB1 &&
+         rows.has(25, "Esc - powrot     Enter - wybor     F1 - informacja") && rows.has(12, "    Koniec   ");
 }
 
 bool desktop_cell(const testsupport::Screen& s, int column, int row) {
@@ -162,9 +165,24 @@ std::string menu_desktop_fault(const testsupport::Screen& s) {
   return "";
 }
 
-bool error_box_stands(const testsupport::Screen& s) {
-  return row_has(s, 4, "Poinformuj o tym bledzie autorow systemu.") ||
-         row_has(s, 22, "Bezwarunkowe przerwanie pracy programu");
+bool error_box_stands(const Rows& rows) {
+  return rows.has(4, "Poinformuj o tym bledzie autorow systemu.") || rows.has(22, "Bezwarunkowe przerwanie pracy programu");
+}
+
+// The size in a PNG file's header (its IHDR chunk comes first), without decoding the picture: the soak
+// takes thousands of them.
+bool png_size(const std::string& path, int& width, int& height) {
+  const std::string bytes = testsupport::read_file(path);
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return false;
+  auto be32 = [&](size_t at) {
+    int v = 0;
+    for (size_t k = 0; k < 4; ++k) v = v * 256 + static_cast<uint8_t>(bytes[at + k]);
+    return v;
+  };
+  width = be32(16);
+  height = be32(20);
+  return true;
 }
 
 struct Outcome {
@@ -211,9 +229,9 @@ Outcome check_run(const std::vector<Item>& items, const testsupport::Run& run) {
     if (last_graphics) {
       seen_run = true;
       ++out.run_screens;
-      testsupport::Picture picture;
-      if (!testsupport::read_png_snap(run, name, picture)) fail("I3: " + testsupport::last_read_error(), i);
-      else if (picture.width != 640 || picture.height != 350) fail("I3: a graphics screen not 640x350", i);
+      int width = 0, height = 0;
+      if (!png_size(run.snap_dir + "/" + name + ".png", width, height)) fail("I3: " + name + ".png unreadable", i);
+      else if (width != 640 || height != 350) fail("I3: a graphics screen not 640x350", i);
       continue;
     }
     if (info.mode != "text") {
@@ -225,16 +243,16 @@ Outcome check_run(const std::vector<Item>& items, const testsupport::Run& run) {
       fail("I3: " + testsupport::last_read_error(), i);
       continue;
     }
+    const Rows rows(s);
     // I4
-    if (screen_has(s, "Blad fatalny!")) fail("I4: \"Blad fatalny!\" on the screen", i);
-    if (screen_has(s, "Brak pamieci.")) fail("I4: \"Brak pamieci.\" on the screen", i);
-    if (error_box_stands(s)) {
+    if (rows.anywhere("Blad fatalny!")) fail("I4: \"Blad fatalny!\" on the screen", i);
+    if (rows.anywhere("Brak pamieci.")) fail("I4: \"Brak pamieci.\" on the screen", i);
+    if (error_box_stands(rows)) {
       if (i < items.size()) box_before = true;
-      fail("I4: the exit handler's box: " + testsupport::screen_row(s, 3).substr(4, 70) +
-               testsupport::screen_row(s, 22).substr(10, 60), i);
+      fail("I4: the exit handler's box: " + rows.text[2].substr(4, 70) + rows.text[21].substr(10, 60), i);
     }
     // I5
-    if (menu_stands(s)) {
+    if (menu_stands(s, rows)) {
       seen_desktop = true;
       ++out.menus;
       const std::string fault = menu_desktop_fault(s);
@@ -244,9 +262,9 @@ Outcome check_run(const std::vector<Item>& items, const testsupport::Run& run) {
       seen_desktop = true;
     }
     // I6
-    if (seen_desktop && row_has(s, 17, "ROZWIAZYWANIE")) fail("I6: the title screen came back", i);
+    if (seen_desktop && rows.has(17, "ROZWIAZYWANIE")) fail("I6: the title screen came back", i);
     // I7
-    if (seen_run && screen_has(s, " NIE NADALES WARTOSCI PARAMETROM OBLICZEN "))
+    if (seen_run && rows.anywhere(" NIE NADALES WARTOSCI PARAMETROM OBLICZEN "))
       fail("I7: values missing again after a run", i);
   }
   if (run.status == 0 && last_graphics) fail("I7: the program ended on a run screen", items.size());
@@ -348,7 +366,7 @@ TEST(Soak, TheChecksSeeAFault) {
     const testsupport::Run run = testsupport::run_kolventa(script_text(items), std::vector<std::string>{});
     ASSERT_TRUE(testsupport::read_text_snap(run, "end", menu)) << testsupport::last_read_error();
   }
-  ASSERT_TRUE(menu_stands(menu));
+  ASSERT_TRUE(menu_stands(menu, Rows(menu)));
   EXPECT_EQ(menu_desktop_fault(menu), "");
   testsupport::Screen left_behind = menu;
   left_behind.cells[2 * (80 * 15 + 4)] = 0xC9;  // a frame corner at column 5, row 16
@@ -356,8 +374,8 @@ TEST(Soak, TheChecksSeeAFault) {
   testsupport::Screen box = menu;
   const std::string second = "Poinformuj o tym bledzie autorow systemu.";
   for (size_t i = 0; i < second.size(); ++i) box.cells[2 * (80 * 3 + 10 + i)] = static_cast<uint8_t>(second[i]);
-  EXPECT_TRUE(error_box_stands(box));
-  EXPECT_FALSE(error_box_stands(menu));
+  EXPECT_TRUE(error_box_stands(Rows(box)));
+  EXPECT_FALSE(error_box_stands(Rows(menu)));
 }
 
 }  // namespace
