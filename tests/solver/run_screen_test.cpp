@@ -289,3 +289,35 @@ TEST_F(GraphicsTest, PointPanelLeavesNoTraceOfOldTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real runs step by step: after every update the panel holds the formatter's texts of t, x, y, R and the error,
+// also where the panel skipped a value because its text could not have changed.
+TEST_F(GraphicsTest, PointPanelTextsOfWholeRuns) {
+  struct Case {
+    int method;
+    long double Omega, h, P;
+    int steps;
+  };
+  for (const Case& c : {Case{1, 1, 1e-4L, 0.5L, 60000}, Case{5, 1, 0.1L, 0.5L, 30000}, Case{3, 2, -0.01L, 0.75L, 30000},
+                        Case{4, 3, 0.002L, 0.5L, 30000}}) {
+    SCOPED_TRACE(c.method);
+    platform::clear_device();
+    solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
+    solver::draw_panels(c.method, c.P, c.Omega, c.h, 500, 1);
+    solver::reset_point_panel();
+    solver::RunState s = solver::initial_run_state(c.method, c.Omega, c.h, c.P);
+    for (int i = 0; i < c.steps; ++i) {
+      solver::advance_run(c.method, c.Omega, c.h, s);
+      solver::update_point_panel(s.t, s.x, s.y, c.Omega, {0, 0});
+      const long double values[5] = {s.t, s.x, s.y, solver::point_radius(s.x, s.y),
+                                     solver::point_error(c.Omega, s.t, s.x, s.y)};
+      for (int line = 0; line < 5; ++line)
+        ASSERT_EQ(solver::point_panel_text(line), textui::real_to_text(values[line], 10))
+            << "step " << i << " line " << line;
+    }
+  }
+}
+
+}  // namespace
