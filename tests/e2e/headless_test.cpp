@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/run_screens.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -74,6 +75,23 @@ TEST(ScriptEnd, ScriptFromStandardInputIsTheSameAsFromAFile) {
   ASSERT_TRUE(testsupport::read_text_files(snaps.file("s.txt"), snaps.file("s.attr"), b, error)) << error;
   EXPECT_TRUE(testsupport::same_screen(a, b));
   EXPECT_EQ(testsupport::read_file(snaps.file("sound.log")), testsupport::read_file(file_run.snap_dir + "/sound.log"));
+}
+
+// A wait: after the last key belongs to the end of the script, which comes only when the program next
+// waits for a key: a paced run started by the last key is drawn to its end, not cut off by the wait.
+TEST(ScriptEnd, TrailingWaitLetsARunGoOnToItsEnd) {
+  const run_e2e::RunSetup explicit_euler{'J', "", "", "", ""};
+  const testsupport::Run r =
+      testsupport::run_kolventa(run_e2e::script_to_run(explicit_euler) + "wait:40 snap:end", {"--pace", "200"});
+  EXPECT_EQ(r.status, 3) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("kolventa: key script ended\n"), std::string::npos) << r.stderr_text;
+  const run_e2e::Picture p = run_e2e::picture(r, "end");
+  constexpr int tc = 532;  // the panels' centre column
+  EXPECT_TRUE(run_e2e::shows_label(p, tc, 256, "  KONIEC OBLICZEN   ", 15, 1, 15)) << "the run has ended";
+  testsupport::SnapInfo info;
+  ASSERT_TRUE(testsupport::read_snap_info(r, "end", info)) << testsupport::last_read_error();
+  EXPECT_EQ(info.mode, "graphics");
+  EXPECT_GT(info.clock, 500) << "a run of explicit Euler paced at 200 steps a second takes more than 40 ms";
 }
 
 }  // namespace
