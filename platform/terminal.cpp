@@ -52,8 +52,14 @@ constexpr int sixel_most_width = 1280;
 constexpr int need_cols = 80;
 constexpr int need_rows = 25;
 
-// Put back on every way out: synchronized output ended, attributes, cursor, its shape, line wrap, main screen.
-constexpr char restore_sequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
+// Asked for at the start where the terminal has them: modified keys reported (xterm's modifyOtherKeys,
+// the kitty keyboard's first level) and Alt as an ESC before the key (not as the eighth bit), so that
+// Ctrl+Enter, Ctrl+Backspace and Alt+G are told apart.
+constexpr char keys_sequence[] = "\x1b[>4;1m\x1b[>1u\x1b[?1036h";
+// Put back on every way out: synchronized output ended, attributes, cursor, its shape, line wrap, the
+// keys as they were, main screen.
+constexpr char restore_sequence[] =
+    "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[>4m\x1b[<u\x1b[?1036l\x1b[?1049l";
 constexpr char restore_sequence_linux[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 // The PC colours as ANSI colour numbers (the PC has blue at 1 and red at 4, ANSI the other way round).
@@ -171,6 +177,7 @@ bool enter_raw_mode(std::string& error) {
   // then the queries: the device attributes (sixel?) and the text area's size in pixels.
   const char start[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[c\x1b[14t";
   write_all(state.out_fd, start, sizeof start - 1);
+  if (!state.linux_console) write_all(state.out_fd, keys_sequence, sizeof keys_sequence - 1);
   return true;
 }
 
