@@ -29,8 +29,8 @@ constexpr int panel_text_colour = 0;
 // than one update, (low, high) is an open interval of values that all give the same text: a value inside it
 // needs no formatting and no drawing.
 struct ValueText {
-  char text[value_room];
-  size_t size;
+  char text[value_room];    // the characters drawn, from the line's value column
+  size_t size;              // how many (a single blank at the start of a run)
   bool has_bounds;          // low and high hold for the text
   long double low, high;    // every v with low < v < high has this text
 };
