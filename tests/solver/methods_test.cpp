@@ -83,6 +83,32 @@ TEST(MethodStep, AgreesToTheBitWithASecondTranscription) {
   }
 }
 
+// The whole run state and the panel's measures after many steps: t is the sum of the steps, x, y and the
+// radius agree to the bit with a computation of their own, the error (which rests on the library's cosine
+// and sine) to within a few units in the last place.
+TEST(MethodStep, RunStateAndMeasuresAfterManySteps) {
+  for (const Case& c : cases) {
+    const RunState s = run(c.method, c.Omega, c.h, c.P, c.steps);
+    long double t = 0, u = c.Omega * 1.0L, y = 0;
+    for (int i = 0; i < c.steps; ++i) {
+      t += c.h;
+      reference_step(c.method, c.Omega, c.h, c.P, u, y);
+    }
+    const long double x = u / c.Omega;
+    SCOPED_TRACE(::testing::Message() << "method " << c.method << " Omega " << (double)c.Omega << " h "
+                                      << (double)c.h << " steps " << c.steps);
+    EXPECT_TRUE(same_bits(s.t, t));
+    EXPECT_TRUE(same_bits(s.x, x));
+    EXPECT_TRUE(same_bits(s.y, y));
+    const long double radius = std::sqrt(x * x + y * y);
+    EXPECT_TRUE(same_bits(solver::point_radius(s.x, s.y), radius));
+    const long double a = x - std::cos(c.Omega * t), b = y - std::sin(c.Omega * t);
+    const long double error = std::sqrt(a * a + b * b);
+    const long double got = solver::point_error(c.Omega, s.t, s.x, s.y);
+    EXPECT_LE(std::fabs(got - error), 4 * (std::nextafter(error, 2 * error + 1) - error)) << (double)error;
+  }
+}
+
 TEST(MethodStep, FollowsTheComplexGrowthFactor) {
   for (const Case& c : cases) {
     const RunState s = run(c.method, c.Omega, c.h, c.P, c.steps);
@@ -184,6 +210,22 @@ TEST(MethodTable, TextsTitlesAndHelpPages) {
   EXPECT_EQ(solver::method_list_text(3), "  metoda Stabilna dla rownania rozniczkowego okregu    (1/2) ");
   EXPECT_EQ(solver::method_title(2), "METODA EULERA-CAUCHY'EGO (2/2)");
   EXPECT_EQ(solver::method_title(4), "NIEJAWNA METODA EULERA (1/1)");
+  const struct {
+    const char* list_text;
+    const char* title;
+  } texts[] = {
+      {"  metoda Jawna Eulera                                  (1/1) ", "METODA JAWNA EULERA (1/1)"},
+      {"  metoda Eulera-Cauchy'ego                             (2/2) ", "METODA EULERA-CAUCHY'EGO (2/2)"},
+      {"  metoda Stabilna dla rownania rozniczkowego okregu    (1/2) ",
+       "METODA STABILNA DLA ROWNANIA ROZNICZKOWEGO OKREGU (1/2)"},
+      {"  metoda Niejawna Eulera                               (1/1) ", "NIEJAWNA METODA EULERA (1/1)"},
+      {"  wzor Trapezow                                        (2/2) ", "WZOR TRAPEZOW (2/2)"},
+  };
+  for (int m = 1; m <= solver::method_count; ++m) {
+    EXPECT_EQ(solver::method_list_text(m), texts[m - 1].list_text) << m;
+    EXPECT_EQ(solver::method_title(m), texts[m - 1].title) << m;
+  }
+  EXPECT_EQ(solver::modified_method_subtitle, "MODYFIKACJA METODY EULERA-CAUCHY'EGO");
 }
 
 }  // namespace
