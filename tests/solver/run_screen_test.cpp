@@ -321,3 +321,33 @@ TEST_F(GraphicsTest, PointPanelTextsOfWholeRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scale follows run_is_stable, and the layout the measures of the 640x350 surface.
+TEST_F(GraphicsTest, PlotAreaScaleByStabilityAndLayoutByTheSurface) {
+  struct Case {
+    int method;
+    long double Omega, h, P;
+    int factor;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, 0.1L, 1, 2},      {2, 1, 0.001L, 0.5L, 2}, {3, 1, 0.1L, 1, 4},   {3, 1, 1, 1, 2},  // on the border
+      {3, 1, 0.1L, 0.5L, 2},   {3, 1, 0.9L, 0.75L, 4},  {3, 1, 1, 0.75L, 2},  {4, 100, 5, 1, 4}, {5, 3, -2, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + " Omega*h " + std::to_string(static_cast<double>(c.Omega * c.h)));
+    platform::clear_device();
+    solver::draw_plot_area(c.method, c.Omega, c.h, c.P, false);
+    const PlotLayout& g = solver::plot_layout();
+    EXPECT_EQ(g.factor, c.factor);
+    const PlotLayout want = solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, c.factor == 4, false);
+    EXPECT_EQ(std::vector<int>({g.gx, g.gy, g.X0, g.Y0, g.xl, g.xr, g.yt, g.yb, g.pl, g.pr, g.tc}),
+              std::vector<int>({want.gx, want.gy, want.X0, want.Y0, want.xl, want.xr, want.yt, want.yb, want.pl,
+                                want.pr, want.tc}));
+    // The unit circle passes through the -1 grid line of the scale in force.
+    EXPECT_EQ(at(g.X0 - g.factor * g.gx, g.Y0 - 2), 11);
+  }
+}
+
+}  // namespace
