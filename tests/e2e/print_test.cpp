@@ -1,5 +1,8 @@
 // Printing the run screen from the whole program: D sends the screen in ESC/P mode 0 to the printer channel, or shows the printer message.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -68,6 +71,56 @@ TEST(Print, PrinterOffLineShowsTheMessageUntilEscAndSendsNothing) {
   EXPECT_EQ(box.at(439, 258), 15);
   EXPECT_EQ(box.at(0, 325), 7);
   EXPECT_EQ(back.pixels, before.pixels) << "box and bar leave no trace";
+}
+
+// Tones of 782 Hz in a run's sound log.
+int tones(const testsupport::Run& run) {
+  int count = 0;
+  for (const testsupport::SoundEvent& e : testsupport::read_sound_log(run)) count += e.hz == 782;
+  return count;
+}
+
+TEST(Print, MessageBoxSoundsOneToneForEveryKeyItWaitsFor) {
+  struct Case {
+    const char* keys;  // typed while the message stands, the Esc that ends it last
+    int extra_tones;   // tones more than with Esc alone
+  };
+  const std::vector<Case> cases{{"Esc", 0}, {"x Esc", 1}, {"x Enter F1 Esc", 3}};
+  int esc_alone = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const testsupport::Run run = testsupport::run_kolventa(to_run + "D " + c.keys + " snap:back Esc Esc T",
+                                                           {"--printer", "/dev/kolventa-no-such-printer"});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    testsupport::SnapInfo back;
+    ASSERT_TRUE(testsupport::read_snap_info(run, "back", back)) << testsupport::last_read_error();
+    EXPECT_EQ(back.mode, "graphics") << "the Esc that ends the message does not end the run";
+    if (esc_alone < 0) esc_alone = tones(run);
+    EXPECT_EQ(tones(run), esc_alone + c.extra_tones) << testsupport::to_string(testsupport::read_sound_log(run));
+  }
+}
+
+// A raw print queue behind a named pipe (its reader there before the program starts) gets the same
+// bytes as a file does.
+TEST(Print, NamedPipeOfARawQueueGetsThePrintByteForByte) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("lpt1.prn");
+  const std::string fifo = dir.file("queue");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The queue's end: read and write, so that it opens at once and never sees the end of the stream.
+  const int queue = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(queue, 0);
+  const std::string script = to_run + "D Esc Esc T";
+  const testsupport::Run to_file = testsupport::run_kolventa(script, {"--printer", file});
+  ASSERT_EQ(to_file.status, 0) << to_file.stderr_text;
+  const testsupport::Run to_pipe = testsupport::run_kolventa(script, {"--printer", fifo});
+  ASSERT_EQ(to_pipe.status, 0) << to_pipe.stderr_text;
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(queue, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  ::close(queue);
+  ASSERT_EQ(received.size(), print_bytes) << "one print fits in the pipe's buffer";
+  EXPECT_TRUE(received == testsupport::read_file(file)) << "every byte passes unchanged";
 }
 
 }  // namespace
