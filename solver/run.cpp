@@ -120,7 +120,8 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
   RunState s = state.point;  // the point and coefficients stay in locals while stepping
   bool clipped = state.clipped;
   int64_t steps = 0;
-  // Paced: step k after the last resynchronisation is due at base + k * 1000 / pace ms.
+  // Paced: the first step goes at once; after k steps the next is due at base + k * 1000 / pace ms, base being
+  // the start of the loop or the end of the last pause or print (a long pause is not made up for).
   int64_t base = pace > 0 ? platform::clock_ms() : 0, since_base = 0;
   LoopEnd end = LoopEnd::bound;
   while (std::fabs(s.t) < end_time && std::fabs(s.x) < stop_bound && std::fabs(s.y) < stop_bound) {
