@@ -220,3 +220,32 @@ TEST(RunKeys, PaceSetsTheStepsPerSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// Method 3: N asks for P again (its form stays on the screen above the values form at column 35, row 10),
+// and the next run uses the new P.
+TEST(RunKeys, NForMethodThreeAsksForPFirst) {
+  const run_e2e::RunSetup setup{'S', "1", "", "", "1"};
+  const testsupport::Run r = run_e2e::run_program(
+      run_e2e::script_to_run(setup) +
+      "N snap:p_form Ctrl+Backspace \"0.75\" Esc snap:values Esc Enter snap:second Esc snap:menu Esc T");
+  ASSERT_EQ(r.status, 0) << r.stderr_text;
+  const testsupport::Screen p_form = solver_e2e::snap(r, "p_form"), values = solver_e2e::snap(r, "values");
+  bool p_label = false, values_title = false;
+  for (int row = 1; row <= 25; ++row) {
+    p_label = p_label || testsupport::screen_row(p_form, row).find("Podaj wartosc parametru") != std::string::npos;
+    values_title = values_title || testsupport::screen_row(values, row).find("WYBOR WARTOSCI") != std::string::npos;
+  }
+  EXPECT_TRUE(p_label);
+  EXPECT_TRUE(values_title);
+  EXPECT_NE(testsupport::screen_row(values, 11).find("WYBOR WARTOSCI PARAMETROW"), std::string::npos);
+  const Picture second = run_e2e::picture(r, "second");
+  EXPECT_TRUE(shows_text(second, tc - 8, 76, "   0.75000", 0, 7)) << "the new P";
+  const auto texts = run_e2e::point_texts(run_e2e::recompute_run(3, 1, 0.1L, 0.75L, 1), 1);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(shows_text(second, tc - 8, 165 + 11 * i, texts[static_cast<size_t>(i)], 0, 7)) << "line " << i;
+  EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(4).screen, solver_e2e::snap(r, "menu")));
+}
+
+}  // namespace
