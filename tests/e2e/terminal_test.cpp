@@ -1,5 +1,8 @@
 // Tests of the program on the terminal display, driven in tmux: the screens cell for cell against the headless run, the run's picture, every way out.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,8 @@
 
 namespace {
 
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool have_program(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool have_tmux() { return have_program("tmux"); }
 
 std::string command_output(const std::string& command) {
   std::string out;
@@ -377,6 +381,180 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
     // Nothing of the program's screen is left on the main screen: only the shell's two lines.
     EXPECT_EQ(last.find("KOLVENTA"), std::string::npos) << c.name << "\n" << last;
   }
+}
+
+// ---- xterm under Xvfb, with sixel graphics ----
+
+// A child with standard output and error in `log`, input from /dev/null, `keep_fd` as its descriptor 3.
+pid_t spawn(const std::vector<std::string>& args, const std::string& log, int keep_fd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out >= 0) dup2(out, 1), dup2(out, 2);
+  const int null_in = open("/dev/null", O_RDONLY);
+  if (null_in >= 0) dup2(null_in, 0);
+  if (keep_fd >= 0) dup2(keep_fd, 3);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+// A child ended with the test, however the test ends.
+struct Child {
+  pid_t pid;
+  ~Child() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// The whole X screen as 0xRRGGBB, read from xwd's dump (ZPixmap, 24 or 32 bits).
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool take_shot(const std::string& display, Shot& shot) {
+  const std::string data = command_output("xwd -root -silent -display " + display);
+  if (data.size() < 100) return false;
+  const auto be32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(data[at + i]);
+    return v;
+  };
+  const uint32_t header = be32(0), width = be32(16), height = be32(20), byte_order = be32(28), bits = be32(44),
+                 line = be32(48), colours = be32(76);
+  if (be32(8) != 2 || (bits != 24 && bits != 32)) return false;
+  const size_t offset = header + static_cast<size_t>(colours) * 12, bytes = bits / 8;
+  if (data.size() < offset + static_cast<size_t>(line) * height) return false;
+  shot.width = static_cast<int>(width), shot.height = static_cast<int>(height);
+  shot.pixels.assign(static_cast<size_t>(width) * height, 0);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + offset + y * line + x * bytes;
+      uint32_t v = 0;
+      for (size_t i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (byte_order == 0 ? i : bytes - 1 - i));
+      shot.pixels[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
+    }
+  return true;
+}
+
+bool near_colour(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d < -4 || d > 4) return false;
+  }
+  return true;
+}
+
+// Where the picture lies on the screen: the box of the run screen's white frame (its outermost pixels).
+struct Box {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  int w() const { return x1 - x0 + 1; }
+  int h() const { return y1 - y0 + 1; }
+};
+Box white_box(const Shot& shot) {
+  Box b{shot.width, shot.height, -1, -1};
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.at(x, y) == 0xFFFFFF) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+  return b;
+}
+
+// The share of the framebuffer's pixels (those whose neighbours have their colour, so that scaling
+// cannot blur them) that the screen shows in their colour inside `box`.
+double matching_share(const Shot& shot, const Box& box, const testsupport::Picture& picture, int& checked) {
+  int good = 0;
+  checked = 0;
+  for (int y = 1; y + 1 < picture.height; y += 3)
+    for (int x = 1; x + 1 < picture.width; x += 3) {
+      const int c = picture.at(x, y);
+      bool uniform = true;
+      for (int dy = -1; dy <= 1 && uniform; ++dy)
+        for (int dx = -1; dx <= 1 && uniform; ++dx) uniform = picture.at(x + dx, y + dy) == c;
+      if (!uniform) continue;
+      ++checked;
+      const int sx = box.x0 + static_cast<int>((x + 0.5) * box.w() / picture.width);
+      const int sy = box.y0 + static_cast<int>((y + 0.5) * box.h() / picture.height);
+      good += near_colour(shot.at(sx, sy), picture.palette[static_cast<size_t>(c)]);
+    }
+  return checked ? static_cast<double>(good) / checked : 0.0;
+}
+
+// xterm as a VT340 answers the device attributes with sixel graphics: the finished run is shown as a
+// picture at 4:3 whose pixels are the framebuffer's.
+TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
+  for (const char* program : {"xterm", "Xvfb", "xwd", "xdotool"})
+    if (!have_program(program)) GTEST_SKIP() << "needs xterm, Xvfb, xwd and xdotool";
+  const std::string to_run = "Enter Down Enter J Down Enter Esc Enter Down Enter snap:run Esc Esc T";
+  const testsupport::Run headless = testsupport::run_kolventa(to_run, std::vector<std::string>{"--pace", "0"});
+  testsupport::Picture picture;
+  ASSERT_TRUE(testsupport::read_png_snap(headless, "run", picture)) << testsupport::last_read_error();
+
+  testsupport::TempDir dir;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const Child xvfb{spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                           dir.file("xvfb.log"), fds[1])};
+  close(fds[1]);
+  std::string number;
+  char ch;
+  while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << testsupport::read_file(dir.file("xvfb.log"));
+  const std::string display = ":" + number;
+  const std::string script = dir.write("run.sh", "export LANG=C.UTF-8\nunset DISPLAY\nexec '" KOLVENTA_BIN
+                                                 "' --terminal --pace 0 2> '" + dir.file("err") + "'\n");
+  setenv("DISPLAY", display.c_str(), 1);
+  const Child xterm{spawn({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
+                             "XTerm*numColorRegisters: 256", "-bg", "black", "-fg", "grey", "-geometry",
+                             "100x40+0+0", "-e", "sh", script},
+                            dir.file("xterm.log"))};
+  unsetenv("DISPLAY");
+  const auto xdotool = [&](const std::string& args) {
+    return std::system(("DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1").c_str());
+  };
+  ASSERT_EQ(xdotool("search --sync --class xterm windowfocus --sync"), 0);
+  // Each key once the screen has changed after the one before (the first: once the title is there).
+  Shot shot, before;
+  const auto changed = [&](const Shot& from) {
+    for (int attempt = 0; attempt < 400; ++attempt)
+      if (take_shot(display, shot) && shot.pixels != from.pixels) return true;
+    return false;
+  };
+  // The title's brown background is xterm's yellow3 (the PC's colour 6 is ANSI colour 3).
+  const auto title_shown = [&]() {
+    int brown = 0;
+    for (const uint32_t p : shot.pixels) brown += p == 0xCDCD00;
+    return brown > 20000;
+  };
+  bool title = false;
+  for (int attempt = 0; attempt < 400 && !title; ++attempt) title = take_shot(display, shot) && title_shown();
+  ASSERT_TRUE(title) << "the title never showed\n" << testsupport::read_file(dir.file("err"));
+  for (const char* key : {"Return", "Down", "Return", "j", "Down", "Return", "Escape", "Return", "Down", "Return"}) {
+    before = shot;
+    xdotool(std::string("key ") + key);
+    ASSERT_TRUE(changed(before)) << "nothing changed after " << key << "\n" << testsupport::read_file(dir.file("err"));
+  }
+  // The run draws until it ends; its last picture is the headless run's framebuffer.
+  double share = 0;
+  int checked = 0;
+  Box box;
+  for (int attempt = 0; attempt < 400 && share < 0.995; ++attempt) {
+    if (!take_shot(display, shot)) continue;
+    box = white_box(shot);
+    if (box.w() < 320) continue;
+    share = matching_share(shot, box, picture, checked);
+  }
+  EXPECT_GE(share, 0.995) << checked << " pixels looked at, box " << box.x0 << "," << box.y0 << " " << box.w() << "x"
+                          << box.h() << "\n" << testsupport::read_file(dir.file("err"));
+  EXPECT_GT(checked, 5000);
+  EXPECT_NEAR(static_cast<double>(box.w()) / box.h(), 4.0 / 3.0, 0.02) << "the picture at 4:3";
+  EXPECT_GE(box.w(), 600) << "as large as the terminal allows";
 }
 
 }  // namespace
