@@ -1,6 +1,7 @@
 // Random-key soak of the whole program on the headless display: seeded key scripts through every screen,
 // a snapshot before every key checked against the invariants below, a failing script shrunk to a short case.
 //
+// Scripts alternate between paced and unpaced runs and between the colour and the monochrome scheme.
 // SOAK_KEYS sets how many keys the program must have read in all (default 5000); SOAK_SEED the first
 // seed (default 1). A failure prints the shrunk script, which runs again with
 //   kolventa --headless --keys FILE --snap-dir DIR
@@ -274,23 +275,38 @@ Outcome check_run(const std::vector<Item>& items, const testsupport::Run& run) {
 // The kind of a fault (its invariant), so that shrinking keeps the same fault.
 std::string fault_kind(const std::string& fault) { return fault.substr(0, fault.find(':')); }
 
-// Runs step as fast as they can, or at the program's own pace on the virtual clock.
-Outcome run_items(const std::vector<Item>& items, bool unpaced) {
-  const std::vector<std::string> args =
-      unpaced ? std::vector<std::string>{"--pace", "0"} : std::vector<std::string>{};
-  const testsupport::Run run = testsupport::run_kolventa(script_text(items), args);
+// How a soak script runs: runs step as fast as they can or at the program's own pace on the virtual
+// clock; the colour or the monochrome scheme.
+struct Setting {
+  bool unpaced = false;
+  bool mono = false;
+};
+
+std::string describe(const Setting& setting) {
+  return std::string(setting.unpaced ? " --pace 0" : "") + (setting.mono ? " -m" : "");
+}
+
+Outcome run_items(const std::vector<Item>& items, const Setting& setting) {
+  testsupport::RunOptions options;
+  // The monochrome switch counts only as the first argument, so the whole command line is given.
+  options.standard_args = false;
+  options.args = {"--headless", "--keys", "-", "--snap-dir", "snaps"};
+  if (setting.mono) options.args.insert(options.args.begin(), "-m");
+  if (setting.unpaced) options.args.insert(options.args.end(), {"--pace", "0"});
+  options.stdin_text = script_text(items);
+  const testsupport::Run run = testsupport::run_kolventa("", options);
   return check_run(items, run);
 }
 
 // Removes ever smaller chunks of keys while the same kind of fault remains; at most `budget` runs.
-std::vector<Item> shrink(std::vector<Item> items, bool unpaced, const std::string& kind, int budget) {
+std::vector<Item> shrink(std::vector<Item> items, const Setting& setting, const std::string& kind, int budget) {
   for (size_t chunk = items.size() / 2; chunk >= 1 && budget > 0; chunk /= 2) {
     for (size_t start = 0; start < items.size() && budget > 0;) {
       std::vector<Item> fewer(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(start));
       const size_t end = std::min(items.size(), start + chunk);
       fewer.insert(fewer.end(), items.begin() + static_cast<std::ptrdiff_t>(end), items.end());
       --budget;
-      const Outcome o = run_items(fewer, unpaced);
+      const Outcome o = run_items(fewer, setting);
       if (!o.fault.empty() && fault_kind(o.fault) == kind) items = std::move(fewer);
       else start += chunk;
     }
@@ -302,7 +318,7 @@ std::vector<Item> shrink(std::vector<Item> items, bool unpaced, const std::strin
     Item saved = item;
     item.wait_ms = 0;
     std::vector<Item> copy = items;
-    const Outcome o = run_items(copy, unpaced);
+    const Outcome o = run_items(copy, setting);
     if (o.fault.empty() || fault_kind(o.fault) != kind) item = saved;
   }
   return items;
@@ -324,8 +340,8 @@ TEST(Soak, RandomKeysKeepEveryInvariant) {
     ScriptMaker maker(seed);
     const int length = 40 + static_cast<int>(seed * 7919 % 360);
     const std::vector<Item> items = maker.make(length);
-    const bool unpaced = seed % 2 == 1;
-    const Outcome o = run_items(items, unpaced);
+    const Setting setting{seed % 2 == 1, seed % 4 >= 2};
+    const Outcome o = run_items(items, setting);
     read += static_cast<int64_t>(o.keys_read);
     run_screens += static_cast<int64_t>(o.run_screens);
     menus += static_cast<int64_t>(o.menus);
@@ -333,9 +349,9 @@ TEST(Soak, RandomKeysKeepEveryInvariant) {
     ++scripts;
     if (o.fault.empty()) continue;
     ++failures;
-    const std::vector<Item> small = shrink(items, unpaced, fault_kind(o.fault), 300);
-    const Outcome again = run_items(small, unpaced);
-    ADD_FAILURE() << "seed " << seed << (unpaced ? " (--pace 0)" : "") << ": " << o.fault << "\n  shrunk to " << small.size() << " keys ("
+    const std::vector<Item> small = shrink(items, setting, fault_kind(o.fault), 300);
+    const Outcome again = run_items(small, setting);
+    ADD_FAILURE() << "seed " << seed << describe(setting) << ": " << o.fault << "\n  shrunk to " << small.size() << " keys ("
                   << (again.fault.empty() ? "no longer fails alone" : again.fault) << "):\n  "
                   << plain_script(small);
   }
