@@ -110,6 +110,8 @@ TEST(Print, NamedPipeOfARawQueueGetsThePrintByteForByte) {
   // The queue's end: read and write, so that it opens at once and never sees the end of the stream.
   const int queue = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(queue, 0);
+  // Room for the whole print, so that the program never waits for the test to read.
+  ASSERT_GE(::fcntl(queue, F_SETPIPE_SZ, 65536), static_cast<int>(print_bytes));
   const std::string script = to_run + "D Esc Esc T";
   const testsupport::Run to_file = testsupport::run_kolventa(script, {"--printer", file});
   ASSERT_EQ(to_file.status, 0) << to_file.stderr_text;
@@ -119,7 +121,7 @@ TEST(Print, NamedPipeOfARawQueueGetsThePrintByteForByte) {
   char buffer[4096];
   for (ssize_t n; (n = ::read(queue, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
   ::close(queue);
-  ASSERT_EQ(received.size(), print_bytes) << "one print fits in the pipe's buffer";
+  ASSERT_EQ(received.size(), print_bytes);
   EXPECT_TRUE(received == testsupport::read_file(file)) << "every byte passes unchanged";
 }
 
