@@ -72,6 +72,24 @@ TEST_F(DriverSearchTest, CurrentDirectoryThenPathAndTheDirectoryEndsInASlash) {
   }
 }
 
+TEST_F(DriverSearchTest, ADirectoryOf67CharactersWithItsSlashIsFoundAndALongerOneIsNot) {
+  struct Case {
+    size_t length;  // of the directory with its final '/'
+    bool found;
+  };
+  for (const Case c : {Case{66, true}, Case{67, true}, Case{68, false}}) {
+    SCOPED_TRACE(c.length);
+    const std::string name(c.length - tmp_.path().size() - 2, 'd');
+    const std::string dir = tmp_.file(name);
+    ASSERT_EQ(dir.size() + 1, c.length);
+    ::mkdir(dir.c_str(), 0755);
+    tmp_.write(name + "/HERC.BGI", "x");
+    ASSERT_EQ(::chdir("/"), 0);
+    ::setenv("PATH", dir.c_str(), 1);
+    EXPECT_EQ(graphics::driver_search("HERC.BGI"), c.found ? dir + "/" : "");
+  }
+}
+
 class StartupTest : public GraphicsTest {
  protected:
   void TearDown() override {

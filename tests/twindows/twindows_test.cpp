@@ -307,6 +307,23 @@ TEST_F(PathSearchTest, ADirectoryLongerThan67CharactersCountsAsNotFound) {
   EXPECT_EQ(twindows::find_on_path("DRV.BGI"), "");
 }
 
+TEST_F(PathSearchTest, ADirectoryOf67CharactersIsFoundAndOneOf68IsNot) {
+  struct Case {
+    size_t length;  // of the directory, without its final '/'
+    bool found;
+  };
+  for (const Case c : {Case{66, true}, Case{67, true}, Case{68, false}}) {
+    SCOPED_TRACE(c.length);
+    const std::string dir = tmp_.path() + "/" + std::string(c.length - tmp_.path().size() - 1, 'd');
+    ASSERT_EQ(dir.size(), c.length);
+    std::filesystem::create_directories(dir);
+    tmp_.write(dir.substr(tmp_.path().size() + 1) + "/DRV.BGI", "x");
+    ASSERT_EQ(::chdir("/"), 0);
+    ::setenv("PATH", dir.c_str(), 1);
+    EXPECT_EQ(twindows::find_on_path("DRV.BGI"), c.found ? dir : "");
+  }
+}
+
 TEST(DirectoryPart, DropsTheFinalSlashButKeepsTheRoot) {
   struct Case {
     const char* path;
