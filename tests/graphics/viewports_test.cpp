@@ -168,6 +168,16 @@ TEST_F(ViewportsTest, TheSmallestViewportsAndTheScreenEdgesAreAccepted) {
   }
 }
 
+TEST_F(ViewportsTest, HalvesJustUnder64KBAreAcceptedOnThe480RowScreen) {
+  begin();
+  graphics::init_VPorts(9, 2, "/");  // 640x480: 320 bytes a row of the full width
+  ViewportRec* vp = nullptr;
+  graphics::open_viewport(vp, 0, 0, 640, 408, 0, "", "");  // two halves of 204 rows (one more gives message 7)
+  EXPECT_EQ(vp->split_row, 203);
+  EXPECT_EQ(vp->upper_size, 6 + 320 * 204);
+  EXPECT_EQ(vp->lower_size, 6 + 320 * 204);
+}
+
 TEST_F(ViewportsTest, OpeningClearsTheOuterRectangleAndDrawsBorderTitleAndFooterInTheirColours) {
   begin_vports();
   graphics::set_vports_colours(graphics::VPortsColours{1, 15, 14, 13, 12, 11});

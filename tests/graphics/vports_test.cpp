@@ -164,6 +164,12 @@ TEST_F(VPortsTest, EveryMisuseEndsWithItsLinesThreeTonesAndCodeOne) {
          graphics::open_full_viewport(vp, 0, "", "");
        },
        {numbered(7)}},
+      {"an upper half of 205 rows of 640 needs 65606 bytes", false,
+       [] {
+         graphics::init_VPorts(9, 2, "/");
+         graphics::open_viewport(vp, 0, 0, 640, 409, 0, "", "");
+       },
+       {numbered(7)}},
       {"print mode 7", true, [] { print_in(7); }, {numbered(10)}},
       {"print mode 0x80", true, [] { print_in(0x80); }, {numbered(10)}},
       {"print mode 0x85", true, [] { print_in(0x85); }, {numbered(10)}},
