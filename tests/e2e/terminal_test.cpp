@@ -57,15 +57,19 @@ std::string walk_script() {
 // shell that reports, once the program has ended, its status and the terminal's modes.
 class TmuxPane {
  public:
-  TmuxPane(const testsupport::TempDir& dir, int cols, int rows, const std::string& args) : dir_(dir.path()) {
+  // `args` are the program's arguments; `setting` a shell line run before it (the desktop's variables).
+  TmuxPane(const testsupport::TempDir& dir, int cols, int rows, const std::string& args,
+           const std::string& setting = "unset DISPLAY WAYLAND_DISPLAY")
+      : dir_(dir.path()) {
     static int count = 0;
     socket_ = "kolventa-term-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     const std::string script = dir.write(
         "pane.sh",
         "export LANG=C.UTF-8\n"
-        "unset DISPLAY WAYLAND_DISPLAY\n"
+        "unset DISPLAY WAYLAND_DISPLAY\n" +
+        setting + "\n"
         "cd '" + dir_ + "'\n"
-        "sh -c 'echo $$ > pid; exec \"$0\" --terminal " + args + " 2> err' '" KOLVENTA_BIN "'\n"
+        "sh -c 'echo $$ > pid; exec \"$0\" " + args + " 2> err' '" KOLVENTA_BIN "'\n"
         "echo \"status=$?\"\n"
         "echo \"modes=$(stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|icrnl|opost)$' | tr '\\n' ' ')\"\n"
         "exec sleep 600\n");
@@ -196,7 +200,7 @@ TEST_F(TerminalRun, EveryScreenOfTheWalkIsTheHeadlessOneCellForCell) {
   const testsupport::Run headless = testsupport::run_kolventa(walk_script(), std::vector<std::string>{"--pace", "0"});
   ASSERT_EQ(headless.status, 0) << headless.stderr_text;
   testsupport::TempDir dir;
-  TmuxPane pane(dir, 80, 25, "--pace 0");
+  TmuxPane pane(dir, 80, 25, "--terminal --pace 0");
   ASSERT_TRUE(pane.started());
   for (const Step& step : walk) {
     testsupport::Screen expected;
@@ -238,7 +242,7 @@ TEST_F(TerminalRun, TheBlockPictureOfAFinishedRunShowsTheCircleAndThePanelTexts)
   ASSERT_TRUE(testsupport::read_png_snap(headless, "run", picture)) << testsupport::last_read_error();
   ASSERT_EQ(picture.height, 350);
   testsupport::TempDir dir;
-  TmuxPane pane(dir, 120, 40, "--pace 0");
+  TmuxPane pane(dir, 120, 40, "--terminal --pace 0");
   ASSERT_TRUE(pane.started());
   const char* keys[] = {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"};
   const char* waits[] = {"Esc - koniec", "Oferta", "Oferta", "WYBOR METODY", "Oferta", "Oferta",
@@ -344,7 +348,7 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
   for (const WayOut& c : cases) {
     testsupport::TempDir dir;
     // A slow run (20 steps a second, 9 seconds in all) is still going when the signal comes.
-    TmuxPane pane(dir, 80, 25, "--pace 20");
+    TmuxPane pane(dir, 80, 25, "--terminal --pace 20");
     ASSERT_TRUE(pane.started()) << c.name;
     std::string last;
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("Esc - koniec") != std::string::npos; }, last))
@@ -380,6 +384,27 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
     EXPECT_EQ(modes_line(last), "icrnl opost isig icanon echo ") << c.name;
     // Nothing of the program's screen is left on the main screen: only the shell's two lines.
     EXPECT_EQ(last.find("KOLVENTA"), std::string::npos) << c.name << "\n" << last;
+  }
+}
+
+// Without --terminal the program comes up in the terminal when there is no desktop to open a window on.
+TEST_F(TerminalRun, WithoutAWindowTheTerminalIsTheDefault) {
+  struct Case {
+    const char* name;
+    const char* setting;
+  };
+  const Case cases[] = {{"no desktop", "true"}, {"desktop variables set empty", "export DISPLAY= WAYLAND_DISPLAY="}};
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    TmuxPane pane(dir, 80, 25, "", c.setting);
+    ASSERT_TRUE(pane.started()) << c.name;
+    std::string last;
+    EXPECT_TRUE(pane.until([](const std::string& s) { return s.find("Enter - start") != std::string::npos; }, last))
+        << c.name << "\n" << last << pane.program_stderr();
+    EXPECT_EQ(pane.format("#{alternate_on}"), "1") << c.name;
+    pane.send("Escape");
+    ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last)) << c.name;
+    EXPECT_NE(last.find("status=0\n"), std::string::npos) << c.name << "\n" << last;
   }
 }
 
