@@ -168,6 +168,34 @@ TEST_F(TerminalDisplay, ATerminalSmallerThan80x25ShowsANoticeUntilItIsLarger) {
   EXPECT_GT(count_of(again, " "), 1900u);
 }
 
+// The cursor follows the console's: its place, shown or hidden, underline or block.
+TEST_F(TerminalDisplay, TheCursorTakesThePlaceAndShapeOfTheConsoles) {
+  struct Case {
+    uint8_t start, end;
+    int col, row;         // 1-based, where goto_xy puts it
+    const char* expected;  // in the frame that follows
+  };
+  const Case cases[] = {
+      {0, 7, 40, 12, "\x1b[1 q"},         // the full block, moved from the top left
+      {6, 7, 1, 1, "\x1b[3 q"},           // the underline of a colour screen
+      {0x20, 7, 1, 1, "\x1b[?25l"},       // bit 5: hidden
+      {12, 13, 80, 25, "\x1b[?25h"},      // the monochrome underline: shown again, bottom right
+  };
+  settle();
+  pty.output();
+  for (const Case& c : cases) {
+    set_cursor_shape(c.start, c.end);
+    goto_xy(c.col, c.row);
+    settle();
+    const std::string out = pty.output();
+    EXPECT_NE(out.find(c.expected), std::string::npos) << int(c.start) << "-" << int(c.end) << ": " << out;
+    if (!(c.start & 0x20)) {
+      const std::string place = "\x1b[" + std::to_string(c.row) + ";" + std::to_string(c.col) + "H";
+      EXPECT_NE(out.find(place), std::string::npos) << int(c.start) << "-" << int(c.end) << ": " << out;
+    }
+  }
+}
+
 // A crash signal in the middle of the program puts the terminal back before the process dies.
 TEST(TerminalCrash, ACrashSignalPutsTheTerminalBack) {
   for (const int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) {
