@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/display.h"
@@ -25,6 +26,7 @@ struct {
   bool is_stream = false;      // a regular file or a pipe: always ready
   bool termios_saved = false;  // the channel is a terminal put into raw mode
   termios saved_termios{};     // its settings before, put back by close_printer
+  bool restore_at_exit = false;  // close_printer runs when the process ends
 } state;
 
 // File error codes (as the program's run-time library numbers them; all below 200 and never 152).
@@ -65,6 +67,8 @@ void take_channel(int fd) {
     state.termios_saved = true;
     ::cfmakeraw(&tio);
     ::tcsetattr(fd, TCSANOW, &tio);
+    // A terminal keeps its settings after it is closed: put them back however the program ends.
+    if (!state.restore_at_exit) state.restore_at_exit = std::atexit(close_printer) == 0;
   }
 }
 
