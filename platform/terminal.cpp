@@ -181,15 +181,16 @@ bool enter_raw_mode(std::string& error) {
   return true;
 }
 
-void read_size() {
+// The terminal's size in cells, and in pixels where the terminal keeps it with the size; otherwise the
+// size in pixels is asked for again (the answer of an earlier size no longer holds).
+void read_size(bool ask) {
   winsize ws {};
   if (ioctl(state.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     state.cols = ws.ws_col;
     state.rows = ws.ws_row;
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-      state.area_w = ws.ws_xpixel;
-      state.area_h = ws.ws_ypixel;
-    }
+    state.area_w = ws.ws_xpixel;
+    state.area_h = ws.ws_ypixel;
+    if ((ws.ws_xpixel == 0 || ws.ws_ypixel == 0) && ask) write_all(state.out_fd, "\x1b[14t", 5);
   }
 }
 
@@ -514,7 +515,7 @@ void take_input(int timeout_ms) {
     }
   }
   if (take_window_resized()) {
-    read_size();
+    read_size(true);
     state.full_redraw = true;
   }
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -607,7 +608,7 @@ std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, s
   state.keys.erase = state.saved.c_cc[VERASE] == 8 ? 8 : 127;
   clock_gettime(CLOCK_MONOTONIC, &state.start);
   for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
-  read_size();
+  read_size(false);  // the start has asked already
   state.open = true;
   init_console(mode_co80);
   return std::make_unique<TerminalDisplay>();
