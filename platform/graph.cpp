@@ -66,11 +66,11 @@ void fill_screen_rect(int x1, int y1, int x2, int y2, int colour, const Clip& c)
 // pixel and the pattern repeats every 16 pixels along the line. Step i along the main direction puts the
 // pixel at i across times the slope, rounded; only the steps whose main coordinate lies within the clip
 // rectangle are walked, so an end point far off the screen costs nothing.
-void thin_line(int x1, int y1, int x2, int y2, unsigned pattern, const Clip& c) {
+void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned pattern, const Clip& c) {
   const long long l = c.left - surface.view.left, r = c.right - surface.view.left;
   const long long t = c.top - surface.view.top, b = c.bottom - surface.view.top;
   if ((x1 < l && x2 < l) || (x1 > r && x2 > r) || (y1 < t && y2 < t) || (y1 > b && y2 > b)) return;
-  const long long dx = std::llabs(static_cast<long long>(x2) - x1), dy = std::llabs(static_cast<long long>(y2) - y1);
+  const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   const bool x_major = dx >= dy;
   const long long steps = x_major ? dx : dy, across = x_major ? dy : dx;
@@ -112,12 +112,14 @@ unsigned line_pattern() {
 }
 
 // A line in the current style: a thick line is three thin ones side by side, across its major direction.
-void styled_line(int x1, int y1, int x2, int y2) {
+// The ends are widened to 64 bits: differences and the side lines of ends at the limits of int stay exact.
+void styled_line(int x1_in, int y1_in, int x2_in, int y2_in) {
+  const long long x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   const Clip c = clip_rect();
   const unsigned pattern = line_pattern();
   thin_line(x1, y1, x2, y2, pattern, c);
   if (surface.line.thickness != thick_width) return;
-  if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
+  if (std::llabs(x2 - x1) >= std::llabs(y2 - y1)) {
     thin_line(x1, y1 - 1, x2, y2 - 1, pattern, c);
     thin_line(x1, y1 + 1, x2, y2 + 1, pattern, c);
   } else {
@@ -511,7 +513,7 @@ void set_text_justify(int horiz, int vert) {
 // --- Images ---
 
 unsigned image_size(int x1, int y1, int x2, int y2) {
-  const long long w = std::abs(x2 - x1) + 1LL, h = std::abs(y2 - y1) + 1LL;
+  const long long w = std::llabs(static_cast<long long>(x2) - x1) + 1, h = std::llabs(static_cast<long long>(y2) - y1) + 1;
   const long long size = ((w + 7) / 8) * 4 * h + static_cast<long long>(image_header);
   return size > 65535 ? 0 : static_cast<unsigned>(size);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -180,6 +181,28 @@ TEST_F(Graph, LinesWithEndsFarOffTheScreenDrawOnlyTheirVisiblePart) {
   set_color(15);
   line(-2000000000, -2000000000, 2000000000, 2000000000);
   for (int i = 0; i < 350; ++i) EXPECT_EQ(screen_pixel(i, i), 15) << i;
+}
+
+// Thick lines from ends at the limits of the coordinates: three rows or columns where they cross the screen.
+TEST_F(Graph, ThickLinesWithEndsFarOffTheScreenDrawOnlyTheirVisiblePart) {
+  struct Case {
+    int x1, y1, x2, y2;
+    int pixels;
+  };
+  const Case cases[] = {
+      {-2000000000, 100, 2000000000, 100, 3 * 640},
+      {300, -2000000000, 300, 2000000000, 3 * 350},
+      {INT_MIN, 200, INT_MAX, 200, 3 * 640},
+      {INT_MAX, 0, INT_MIN, 0, 2 * 640},  // the row above the screen is off it
+      {10, INT_MIN, 10, INT_MAX, 3 * 350},
+  };
+  set_line_style(solid_line, 0, thick_width);
+  for (const Case& c : cases) {
+    clear_device();
+    set_color(2);
+    line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(count_colour(2), c.pixels) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+  }
 }
 
 TEST_F(Graph, LineToMovesThePositionAndLineDoesNot) {
@@ -479,6 +502,7 @@ TEST_F(Graph, ImageSizeFollowsTheFormulaAndRefusesOver65535) {
       {0, 0, 0, 0, 10},           {0, 0, 7, 0, 10},          {0, 0, 8, 0, 14},           {8, 0, 0, 0, 14},
       {0, 0, 639, 174, 56006},    {0, 0, 639, 349, 0},       {0, 0, 7, 16381, 65534},    {0, 0, 7, 16382, 0},
       {10, 20, 29, 24, 3 * 4 * 5 + 6},
+      {INT_MIN, 0, INT_MAX, 0, 0},  {0, INT_MAX, 0, INT_MIN, 0},  {INT_MAX, 5, INT_MAX, 5, 10},
   };
   for (const Case& c : cases)
     EXPECT_EQ(image_size(c.x1, c.y1, c.x2, c.y2), c.size) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
