@@ -52,14 +52,15 @@ inline void plot(long long x, long long y, int colour, const Clip& c) {
 }
 
 // Fills a rectangle given in screen coordinates, clipped.
-void fill_screen_rect(int x1, int y1, int x2, int y2, int colour, const Clip& c) {
+void fill_screen_rect(long long x1, long long y1, long long x2, long long y2, int colour, const Clip& c) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, c.left);
-  y1 = std::max(y1, c.top);
-  x2 = std::min(x2, c.right);
-  y2 = std::min(y2, c.bottom);
-  for (int y = y1; y <= y2; ++y) std::memset(&surface.pixels[y][x1], colour, x2 >= x1 ? x2 - x1 + 1 : 0);
+  x1 = std::max<long long>(x1, c.left);
+  y1 = std::max<long long>(y1, c.top);
+  x2 = std::min<long long>(x2, c.right);
+  y2 = std::min<long long>(y2, c.bottom);
+  if (x1 > x2 || y1 > y2) return;  // wholly beside the clip rectangle: not even a pointer into the rows
+  for (long long y = y1; y <= y2; ++y) std::memset(&surface.pixels[y][x1], colour, static_cast<size_t>(x2 - x1 + 1));
 }
 
 // One pixel wide line from (x1,y1) to (x2,y2) with both ends drawn; the pattern's bit 15 goes with the first
@@ -383,7 +384,7 @@ void rectangle(int x1, int y1, int x2, int y2) {
 
 void bar(int x1, int y1, int x2, int y2) {
   const int colour = surface.fill.pattern == empty_fill ? surface.bk_colour : surface.fill.colour;
-  const int l = surface.view.left, t = surface.view.top;
+  const long long l = surface.view.left, t = surface.view.top;  // 64 bits: corners at the limits of int stay exact
   fill_screen_rect(x1 + l, y1 + t, x2 + l, y2 + t, colour, clip_rect());
 }
 
@@ -411,30 +412,32 @@ void put_pixel(int x, int y, int colour) {
   plot(x, y, colour & 15, clip_rect());
 }
 
-void out_text_xy(int x, int y, std::string_view text) {
+void out_text_xy(int x_in, int y_in, std::string_view text) {
   if (text.empty()) return;
   const int size = surface.text.char_size;
-  const int w = text_width(text), h = text_height(text);
+  const long long w = text_width(text), h = text_height(text);
+  // Positions in 64 bits: a point near the limits of int moved by the justification and the viewport stays exact.
+  long long x = x_in, y = y_in;
   if (surface.text.horiz == center_text) x -= w / 2;
   else if (surface.text.horiz == right_text) x -= w;
   if (surface.text.vert == bottom_text) y -= h;
   else if (surface.text.vert == 1) y -= h / 2;  // centred
-  const int sx = x + surface.view.left, sy = y + surface.view.top;
+  const long long sx = x + surface.view.left, sy = y + surface.view.top;
   const Clip c = clip_rect();
   if (sx >= c.left && sy >= c.top && sx + w - 1 <= c.right && sy + h - 1 <= c.bottom) {
-    if (size == 1) text_inside(sx, sy, text);
-    else text_inside_double(sx, sy, text);
+    if (size == 1) text_inside(static_cast<int>(sx), static_cast<int>(sy), text);
+    else text_inside_double(static_cast<int>(sx), static_cast<int>(sy), text);
     return;
   }
   // Partly outside: pixel by pixel, each one tested against the clip rectangle.
   const uint8_t colour = static_cast<uint8_t>(surface.colour);
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t* glyph = font8x8[static_cast<uint8_t>(text[i])];
-    const int gx = sx + static_cast<int>(i) * 8 * size;
+    const long long gx = sx + static_cast<long long>(i) * 8 * size;
     if (gx > c.right || gx + 8 * size - 1 < c.left) continue;
-    for (int py = std::max(sy, c.top); py <= std::min(sy + h - 1, c.bottom); ++py) {
+    for (long long py = std::max<long long>(sy, c.top); py <= std::min<long long>(sy + h - 1, c.bottom); ++py) {
       const unsigned bits = glyph[(py - sy) / size];
-      for (int px = std::max(gx, c.left); px <= std::min(gx + 8 * size - 1, c.right); ++px)
+      for (long long px = std::max<long long>(gx, c.left); px <= std::min<long long>(gx + 8 * size - 1, c.right); ++px)
         if (bits & (0x80u >> ((px - gx) / size))) surface.pixels[py][px] = colour;
     }
   }
@@ -554,13 +557,13 @@ void put_image(int x, int y, const void* buffer) {
   const uint8_t* planes = in + image_header;
   // The image goes back where it fits on the screen; the viewport does not clip it.
   const Clip screen = {0, 0, max_width - 1, surface.height - 1};
-  const int left = surface.view.left, top = surface.view.top;
+  const long long left = surface.view.left, top = surface.view.top;  // 64 bits, as in bar
   for (int row = 0; row < h; ++row) {
     const uint8_t* src = planes + static_cast<size_t>(row) * 4 * row_bytes;
-    const int sy = y + row + top;
+    const long long sy = top + y + row;
     if (sy < screen.top || sy > screen.bottom) continue;
     for (int col = 0; col < w; ++col) {
-      const int sx = x + col + left;
+      const long long sx = left + x + col;
       if (sx < screen.left || sx > screen.right) continue;
       const uint8_t bit = static_cast<uint8_t>(0x80 >> (col & 7));
       int colour = 0;

@@ -440,6 +440,16 @@ TEST_F(Graph, OutTextXYIsClippedAtTheViewportEdge) {
   EXPECT_EQ(screen_pixel(99, 100), 0);
   out_text_xy(-700, 400, "\xDB");  // far off the screen
   EXPECT_EQ(count_colour(12), 20);
+  // At the limits of int, whatever the justification: nothing drawn, nothing overflows.
+  for (const int horiz : {left_text, center_text, right_text})
+    for (const int vert : {bottom_text, 1, top_text}) {
+      set_text_justify(horiz, vert);
+      out_text_xy(INT_MAX, INT_MAX, "\xDB\xDB");
+      out_text_xy(INT_MIN, INT_MIN, "\xDB\xDB");
+      out_text_xy(INT_MAX, 0, "\xDB");
+      out_text_xy(0, INT_MIN, "\xDB");
+    }
+  EXPECT_EQ(count_colour(12), 20);
 }
 
 TEST_F(Graph, ClippedTextKeepsExactlyThePixelsInsideAtBothSizes) {
@@ -491,6 +501,25 @@ TEST_F(Graph, BarFillsWithoutBorderAndRectangleDrawsOnlyTheOutline) {
   bar(-10, -10, 5, 5);  // relative and clipped
   EXPECT_EQ(count_colour(2), 36);
   EXPECT_EQ(screen_pixel(200, 200), 2);
+  // Corners at the limits of int: the whole viewport, or nothing when the bar lies beside it.
+  const struct {
+    int x1, y1, x2, y2;
+    int pixels;
+  } limits[] = {
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 101 * 101},
+      {INT_MAX, INT_MAX, INT_MIN, INT_MIN, 101 * 101},
+      {INT_MAX - 5, 0, INT_MAX, 10, 0},
+      {0, INT_MIN, 10, INT_MIN + 5, 0},
+      {500, 0, 510, 10, 0},  // right of the viewport, still on the screen
+      {450, 0, 460, 10, 0},
+  };
+  for (const auto& c : limits) {
+    clear_device();
+    set_viewport(200, 200, 300, 300, true);
+    set_fill_style(solid_fill, 2);
+    bar(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(count_colour(2), c.pixels) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+  }
 }
 
 TEST_F(Graph, ImageSizeFollowsTheFormulaAndRefusesOver65535) {
@@ -541,6 +570,8 @@ TEST_F(Graph, PutImageIsNotCutByTheViewportButStopsAtTheScreenEdge) {
   EXPECT_EQ(screen_pixel(119, 109), 9);
   set_viewport(630, 345, 639, 349, true);
   put_image(0, 0, image.data());  // runs off the screen's corner: only its 10x5 part lands
+  EXPECT_EQ(count_colour(9), 250);
+  for (const int at : {INT_MAX, INT_MAX - 3, INT_MIN}) put_image(at, at, image.data());  // wholly off the screen
   EXPECT_EQ(count_colour(9), 250);
 }
 
