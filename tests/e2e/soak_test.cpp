@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -298,30 +299,39 @@ Outcome run_items(const std::vector<Item>& items, const Setting& setting) {
   return check_run(items, run);
 }
 
-// Removes ever smaller chunks of keys while the same kind of fault remains; at most `budget` runs.
-std::vector<Item> shrink(std::vector<Item> items, const Setting& setting, const std::string& kind, int budget) {
+// Removes ever smaller chunks of keys, then the waits, while `fails` still holds; at most `budget` tries.
+std::vector<Item> shrink(std::vector<Item> items, const std::function<bool(const std::vector<Item>&)>& fails,
+                         int budget) {
   for (size_t chunk = items.size() / 2; chunk >= 1 && budget > 0; chunk /= 2) {
     for (size_t start = 0; start < items.size() && budget > 0;) {
       std::vector<Item> fewer(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(start));
       const size_t end = std::min(items.size(), start + chunk);
       fewer.insert(fewer.end(), items.begin() + static_cast<std::ptrdiff_t>(end), items.end());
       --budget;
-      const Outcome o = run_items(fewer, setting);
-      if (!o.fault.empty() && fault_kind(o.fault) == kind) items = std::move(fewer);
+      if (fails(fewer)) items = std::move(fewer);
       else start += chunk;
     }
     if (chunk == 1) break;
   }
-  // Waits that are not needed go too.
-  for (Item& item : items) {
-    if (item.wait_ms == 0 || budget-- <= 0) continue;
-    Item saved = item;
-    item.wait_ms = 0;
+  for (size_t i = 0; i < items.size() && budget > 0; ++i) {
+    if (items[i].wait_ms == 0) continue;
     std::vector<Item> copy = items;
-    const Outcome o = run_items(copy, setting);
-    if (o.fault.empty() || fault_kind(o.fault) != kind) item = saved;
+    copy[i].wait_ms = 0;
+    --budget;
+    if (fails(copy)) items = std::move(copy);
   }
   return items;
+}
+
+// The same kind of fault (the same invariant) in the same setting.
+std::vector<Item> shrink_run(const std::vector<Item>& items, const Setting& setting, const std::string& kind) {
+  return shrink(
+      items,
+      [&](const std::vector<Item>& fewer) {
+        const Outcome o = run_items(fewer, setting);
+        return !o.fault.empty() && fault_kind(o.fault) == kind;
+      },
+      300);
 }
 
 int64_t env_number(const char* name, int64_t fallback) {
@@ -349,7 +359,7 @@ TEST(Soak, RandomKeysKeepEveryInvariant) {
     ++scripts;
     if (o.fault.empty()) continue;
     ++failures;
-    const std::vector<Item> small = shrink(items, setting, fault_kind(o.fault), 300);
+    const std::vector<Item> small = shrink_run(items, setting, fault_kind(o.fault));
     const Outcome again = run_items(small, setting);
     ADD_FAILURE() << "seed " << seed << describe(setting) << ": " << o.fault << "\n  shrunk to " << small.size() << " keys ("
                   << (again.fault.empty() ? "no longer fails alone" : again.fault) << "):\n  "
@@ -392,6 +402,34 @@ TEST(Soak, TheChecksSeeAFault) {
   for (size_t i = 0; i < second.size(); ++i) box.cells[2 * (80 * 3 + 10 + i)] = static_cast<uint8_t>(second[i]);
   EXPECT_TRUE(error_box_stands(Rows(box)));
   EXPECT_FALSE(error_box_stands(Rows(menu)));
+}
+
+// The shrinker keeps what the fault needs and drops the rest: here the fault is "Esc somewhere after
+// a D that came after a wait" (a pure stand-in for a run of the program).
+TEST(Soak, TheShrinkerKeepsOnlyWhatTheFaultNeeds) {
+  ScriptMaker maker(77);
+  std::vector<Item> items = maker.make(200);
+  items.insert(items.begin() + 50, Item{"D", 700});
+  items.push_back({"Esc", 0});
+  int tries = 0;
+  const auto fails = [&](const std::vector<Item>& keys) {
+    ++tries;
+    bool d_after_wait = false;
+    for (const Item& item : keys) {
+      if (item.key == "D" && item.wait_ms > 0) d_after_wait = true;
+      if (item.key == "Esc" && d_after_wait) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(fails(items));
+  tries = 0;
+  const std::vector<Item> small = shrink(items, fails, 1000);
+  ASSERT_EQ(small.size(), 2u) << plain_script(small);
+  EXPECT_EQ(small[0].key, "D");
+  EXPECT_GT(small[0].wait_ms, 0) << "the wait it needs stays";
+  EXPECT_EQ(small[1].key, "Esc");
+  EXPECT_EQ(small[1].wait_ms, 0);
+  EXPECT_LE(tries, 1000) << "the budget bounds the tries";
 }
 
 }  // namespace
