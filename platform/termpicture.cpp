@@ -261,30 +261,56 @@ void block_picture(const uint8_t* pixels, int width, int height, const CellBox& 
       grid.at(box.left + col, box.top + row) = cell;
     }
   }
-  // The texts: runs of characters on one row in one colour, at most one blank apart.
-  size_t i = 0;
-  while (i < glyphs.size()) {
-    const FoundGlyph& first = glyphs[i];
-    const int row = box.top + static_cast<int>(static_cast<int64_t>(first.y + 4) * box.rows / height);
-    int col = box.left + static_cast<int>(static_cast<int64_t>(first.x) * box.cols / width);
-    int last_x = first.x - 8;
+  // The texts: runs of characters on one row in one colour, at most one blank apart (0 marks a blank).
+  struct TextRun {
+    int x, y;
+    uint8_t colour;
+    std::vector<uint8_t> codes;
+  };
+  std::vector<TextRun> runs;
+  for (size_t i = 0; i < glyphs.size();) {
+    TextRun run{glyphs[i].x, glyphs[i].y, glyphs[i].colour, {}};
+    int last_x = run.x - 8;
     for (; i < glyphs.size(); ++i) {
       const FoundGlyph& g = glyphs[i];
-      if (g.y != first.y || g.colour != first.colour || (g.x - last_x != 8 && g.x - last_x != 16)) break;
-      for (int gap = (g.x - last_x) / 8; gap > 0; --gap, ++col) {
-        if (col >= box.left + box.cols || row >= box.top + box.rows) continue;
-        int cx0, cx1, cy0, cy1;
-        span(col - box.left, box.cols, width, cx0, cx1);
-        span(row - box.top, box.rows, height, cy0, cy1);
-        Histogram h;
-        h.add(pixels, skip, width, cx0, cy0, cx1, cy1);
-        const int bg = h.most(g.colour);
-        TermCell& cell = grid.at(col, row);
-        cell.bg = static_cast<uint8_t>(bg < 0 ? (g.colour == 0 ? 7 : 0) : bg);
-        cell.fg = g.colour;
-        cell.ch = gap == 1 ? cp437_to_unicode(g.code) : U' ';
-      }
+      if (g.y != run.y || g.colour != run.colour || (g.x - last_x != 8 && g.x - last_x != 16)) break;
+      if (g.x - last_x == 16) run.codes.push_back(0);
+      run.codes.push_back(g.code);
       last_x = g.x;
+    }
+    runs.push_back(std::move(run));
+  }
+  // Each run from the cell where it starts; lines closer than the cells are high would fall on one row:
+  // a run whose cells another run has taken moves to the row below, or else above, when that is free.
+  std::vector<uint8_t> taken(static_cast<size_t>(box.cols) * box.rows, 0);
+  const auto is_free = [&](int row, int col, int n) {
+    if (row < 0 || row >= box.rows) return false;
+    for (int c = col; c < col + n; ++c)
+      if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
+    return true;
+  };
+  for (const TextRun& run : runs) {
+    int row = static_cast<int>(static_cast<int64_t>(run.y + 4) * box.rows / height);
+    const int col = static_cast<int>(static_cast<int64_t>(run.x) * box.cols / width);
+    const int n = std::min(static_cast<int>(run.codes.size()), box.cols - col);
+    if (n <= 0) continue;
+    if (!is_free(row, col, n)) {
+      if (is_free(row + 1, col, n)) ++row;
+      else if (is_free(row - 1, col, n)) --row;
+    }
+    int cy0, cy1;
+    span(row, box.rows, height, cy0, cy1);
+    for (int k = 0; k < n; ++k) {
+      int cx0, cx1;
+      span(col + k, box.cols, width, cx0, cx1);
+      Histogram h;
+      h.add(pixels, skip, width, cx0, cy0, cx1, cy1);
+      const int bg = h.most(run.colour);
+      TermCell& cell = grid.at(box.left + col + k, box.top + row);
+      cell.bg = static_cast<uint8_t>(bg < 0 ? (run.colour == 0 ? 7 : 0) : bg);
+      cell.fg = run.colour;
+      cell.ch = run.codes[static_cast<size_t>(k)] ? cp437_to_unicode(run.codes[static_cast<size_t>(k)]) : U' ';
+      taken[static_cast<size_t>(row) * box.cols + col + k] = 1;
     }
   }
 }

@@ -53,7 +53,8 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h);
 // others, a bright one (8..15, the lines and marks) before a dark one, then the one with the most pixels,
 // as foreground; a part shows the foreground whenever any of its pixels has it, so that lines one pixel
 // wide stay visible. Texts of the 8x8 font are written as characters, each run of them from the cell
-// where it starts, in its colour on the cell's background.
+// where it starts (or the row next to it when another text has taken its cells), in its colour on the
+// cell's background.
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid);
 
 // The picture scaled (nearest pixel) to `out_w` x `out_h` as a sixel image, from its DCS to its ST,

@@ -157,6 +157,10 @@ void run_like_picture() {
   text_at(470, 60, 0, "R(x,y) =");
   filled(456, 100, 607, 116, 1);
   text_at(480, 104, 15, "KONIEC OBLICZEN");
+  // Five lines 11 pixels apart: closer than the rows of a small terminal.
+  filled(456, 130, 607, 195, 7);
+  const char* lines[] = {"t = 1.5", "x(t) = 2.5", "y(t) = 3.5", "R = 4.5", "Blad = 5.5"};
+  for (int k = 0; k < 5; ++k) text_at(464, 136 + 11 * k, 0, lines[k]);
 }
 
 std::string grid_row(const TermGrid& g, int row) {
@@ -201,7 +205,9 @@ TEST_F(TermPicture, BlocksKeepLinesOnePixelWideAndTheTextsAsCharacters) {
     EXPECT_GT(checked, 20) << where;
     EXPECT_EQ(missing, 0) << where << ": cells whose line vanished";
     // The texts read as characters, in their colours on their backgrounds.
-    std::map<std::string, std::pair<int, int>> texts = {{"Omega =", {0, 7}}, {"R(x,y) =", {0, 7}}, {"KONIEC OBLICZEN", {15, 1}}};
+    std::map<std::string, std::pair<int, int>> texts = {
+        {"Omega =", {0, 7}}, {"R(x,y) =", {0, 7}}, {"KONIEC OBLICZEN", {15, 1}}, {"t = 1.5", {0, 7}},
+        {"x(t) = 2.5", {0, 7}}, {"y(t) = 3.5", {0, 7}}, {"R = 4.5", {0, 7}}, {"Blad = 5.5", {0, 7}}};
     for (const auto& [text, colours] : texts) {
       bool found = false;
       for (int row = 0; row < s.rows && !found; ++row) {
