@@ -115,6 +115,7 @@ void install_signal_handlers() {
   action.sa_handler = note_resize;
   action.sa_flags = SA_RESTART;  // only the waits that poll the wake pipe need to hear of it
   sigaction(SIGWINCH, &action, nullptr);
+  sigaction(SIGCONT, &action, nullptr);  // after a stop the terminal may show something else: draw anew
   if (state.wake_pipe[0] < 0 && ::pipe2(state.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     state.wake_pipe[0] = state.wake_pipe[1] = -1;
 }

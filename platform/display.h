@@ -57,7 +57,8 @@ bool signal_pending();
 // to (SIGWINCH too), so that a wait wakes however late in it the signal comes; -1 before
 // install_signal_handlers. The display drains it.
 int signal_wake_fd();
-// SIGWINCH (the terminal's size changed) only sets a flag; this returns it and clears it.
+// SIGWINCH (the terminal's size changed) and SIGCONT (the process goes on after a stop, the terminal
+// may show something else meanwhile) only set a flag; this returns it and clears it.
 bool take_window_resized();
 // A display that must put a terminal back even when the process crashes (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT) registers this; null takes it away. It runs inside the signal handler, so it may

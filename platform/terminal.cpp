@@ -8,6 +8,7 @@
 //  - the graphics screen as sixel graphics where the terminal's device attributes name them, otherwise
 //    in block characters with its texts as characters (platform/termpicture.h), at most 30 frames a second;
 //  - a notice in place of the screen while the terminal is smaller than 80x25 (SIGWINCH is followed);
+//    after SIGCONT (going on after a stop) the whole screen is drawn anew;
 //  - keys decoded from the terminal's sequences (platform/termkeys.h), Esc told from a sequence's start
 //    by a short wait; Ctrl+C is a key (no signals from the keyboard);
 //  - tones as the terminal's bell, at most once between two keys typed;

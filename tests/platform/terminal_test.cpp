@@ -168,6 +168,19 @@ TEST_F(TerminalDisplay, ATerminalSmallerThan80x25ShowsANoticeUntilItIsLarger) {
   EXPECT_GT(count_of(again, " "), 1900u);
 }
 
+// After a stop (the shell may have written over the screen meanwhile) the whole screen is drawn anew.
+TEST_F(TerminalDisplay, GoingOnAfterAStopDrawsTheScreenAnew) {
+  settle();
+  pty.output();
+  settle();
+  EXPECT_EQ(pty.output(), "");
+  raise(SIGCONT);
+  settle();
+  const std::string again = pty.output();
+  EXPECT_NE(again.find("\x1b[2J"), std::string::npos);
+  EXPECT_GT(count_of(again, " "), 1900u);
+}
+
 // The cursor follows the console's: its place, shown or hidden, underline or block.
 TEST_F(TerminalDisplay, TheCursorTakesThePlaceAndShapeOfTheConsoles) {
   struct Case {
