@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/pty_run.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -96,81 +97,12 @@ TEST(PrinterFaults, APipeWhoseReaderGoesAwayStopsThePrintAndTheRunGoesOn) {
 // ---------------------------------------------------------------------------------------------------
 // Signals on a real terminal
 
-// The program on the terminal display behind a pseudo-terminal.
-struct OnTerminal {
-  pid_t pid = -1;
-  int fd = -1;
-  std::string out;  // everything it wrote
-
-  explicit OnTerminal(const std::vector<std::string>& args) {
-    pid = ::forkpty(&fd, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-      ::setenv("TERM", "xterm", 1);
-      std::vector<char*> argv;
-      std::string bin = KOLVENTA_BIN;
-      argv.push_back(bin.data());
-      std::vector<std::string> copy = args;
-      for (std::string& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(bin.c_str(), argv.data());
-      std::_Exit(127);
-    }
-  }
-  ~OnTerminal() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  OnTerminal(const OnTerminal&) = delete;
-  OnTerminal& operator=(const OnTerminal&) = delete;
-
-  // Reads what the program writes until `text` has appeared after `from`; false when the bound passes
-  // first (a bound for a broken program, never a measurement).
-  bool read_until(std::string_view text, size_t from = 0, int bound_ms = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
-    while (out.find(text, from) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        closed = true;
-        return out.find(text, from) != std::string::npos;
-      }
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Types `keys` and reads until the program has drawn its answer (the end of a synchronised frame).
-  bool type(std::string_view keys) {
-    const size_t from = out.size();
-    if (::write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return false;
-    return read_until("\x1b[?2026l", from);
-  }
-  // Waits for the end (reading on, so that the program never blocks on a full terminal); -1 when the
-  // bound passes with the terminal still open. 128 + N when killed by signal N.
-  int status(int bound_ms = 30000) {
-    read_until("\x01never written\x01", out.size(), bound_ms);
-    if (!closed) return -1;
-    int st = 0;
-    // The terminal closed: the program has ended or is ending.
-    if (::waitpid(pid, &st, 0) != pid) return -1;
-    pid = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  bool closed = false;  // the program's side of the terminal is closed
-};
-
 constexpr const char* title_shown = "Enter - start";
 constexpr const char* terminal_put_back = "\x1b[?1049l";  // the main screen again, after the alternate one
 constexpr const char* break_box = "Bezwarunkowe przerwanie pracy programu - uzyto Ctrl_Break";
 
 // After the signal the terminal is put back (its last words leave the alternate screen).
-void expect_put_back(const OnTerminal& t, size_t signal_at) {
+void expect_put_back(const e2e_pty::OnTerminal& t, size_t signal_at) {
   const size_t back = t.out.rfind(terminal_put_back);
   ASSERT_NE(back, std::string::npos) << "the terminal is put back";
   EXPECT_GE(back, signal_at);
@@ -188,7 +120,7 @@ class TerminalSignal : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(TerminalSignal, EndsTheProgramAndPutsTheTerminalBack) {
   const SignalCase& c = GetParam();
   // One step a second: the run spends nearly all its time in the paced wait.
-  OnTerminal t({"--terminal", "--pace", "1"});
+  e2e_pty::OnTerminal t({"--terminal", "--pace", "1"});
   ASSERT_GT(t.pid, 0);
   ASSERT_TRUE(t.read_until(title_shown)) << "the title screen";
   if (c.in_run) {
