@@ -7,11 +7,13 @@
 //  - types the keys of the window into the keyboard buffer (platform/keymap.h), Alt+Enter toggles full screen;
 //  - sounds tones as square waves (platform/tone.h) from one audio device fed by its callback, or runs silent;
 //  - keeps the real clock from its start, and blocks in SDL_WaitEventTimeout while the program waits;
-//  - closing the window ends the program at once.
+//  - closing the window ends the program at once;
+//  - a lost connection to the X server ends the program at once with status 1, without touching it again.
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +22,6 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-
 #include <fstream>
 #include <set>
 #endif
@@ -33,9 +33,16 @@
 #include "platform/render.h"
 #include "platform/tone.h"
 
+// libX11's connection type, by its own name, so that Xlib's header (and its macros) stays out.
+struct _XDisplay;
+
 namespace platform {
 
 namespace {
+
+// What libX11 calls when the connection to the X server breaks.
+using XConnectionLostHandler = int (*)(_XDisplay*);
+using XSetConnectionLostHandler = XConnectionLostHandler (*)(XConnectionLostHandler);
 
 // Tone changes waiting for the audio callback, each with the time it was asked for.
 struct ToneEvent {
@@ -63,6 +70,10 @@ struct Shown {
 // The display's state: one window, its pictures, the audio device and the pairing of keys.
 struct WindowState {
   bool open = false;                // between a successful start and shutdown
+  bool connection_lost = false;     // the X server went away: nothing may be sent to it any more
+  void* x11 = nullptr;              // libX11 as SDL loaded it (X11 only), to put our handler in place
+  XSetConnectionLostHandler set_lost_handler = nullptr;  // libX11's XSetIOErrorHandler
+  XConnectionLostHandler previous_lost_handler = nullptr;  // the handler ours replaced, put back at the close
   SDL_Window* window = nullptr;
   bool surface_stale = true;        // the window's surface must be fetched anew (start, change of size)
   std::vector<uint32_t> picture;    // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
@@ -412,15 +423,45 @@ void keep_libraries_loaded() {
 }
 #endif
 
+// Closes the audio device and the window. After the X server went away only the audio device is
+// closed: destroying the window or quitting SDL would talk to the dead connection, and libX11 then
+// waits for replies that never come. What SDL holds is given back with the process.
 void close_window() {
+  state.open = false;
   if (state.audio) {
     SDL_CloseAudioDevice(state.audio);
     state.audio = 0;
   }
+  if (state.connection_lost) return;
   if (state.window) SDL_DestroyWindow(state.window);
   state.window = nullptr;
-  state.open = false;
+  if (state.set_lost_handler) state.set_lost_handler(state.previous_lost_handler);
+  state.set_lost_handler = nullptr;
+  state.previous_lost_handler = nullptr;
   SDL_Quit();
+  if (state.x11) dlclose(state.x11);
+  state.x11 = nullptr;
+}
+
+// libX11 calls this when the connection to the X server breaks. Its own handler would call exit()
+// from inside the call that found the break, and the exit path would then try to close the window on
+// the dead connection, spinning there for ever. This one ends the program at once through the one
+// exit path, which no longer touches the connection. It never returns: libX11 would end the process
+// itself if it did.
+extern "C" int on_x_connection_lost(_XDisplay*) {
+  state.connection_lost = true;
+  static const char message[] = "kolventa: the window's display connection was lost\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, message, sizeof message - 1);
+  halt_at_once(1);
+}
+
+// On X11, puts on_x_connection_lost in place of libX11's handler for a broken connection. libX11 is
+// the one SDL has loaded already; without it (another window system) nothing is done.
+void watch_x_connection() {
+  state.x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!state.x11) return;
+  state.set_lost_handler = reinterpret_cast<XSetConnectionLostHandler>(dlsym(state.x11, "XSetIOErrorHandler"));
+  if (state.set_lost_handler) state.previous_lost_handler = state.set_lost_handler(on_x_connection_lost);
 }
 
 // The window's first size: twice 640x480 where the desktop has room, else the largest that fits.
@@ -444,9 +485,12 @@ bool open_window(std::string& error) {
   // On X11, the window system's own surface rather than a texture behind a 3D renderer: the pictures
   // are made here, and a changed cell goes to the X server as a small rectangle. Other window systems
   // have no such surface in SDL and get SDL's choice.
+  state.connection_lost = false;
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::strcmp(driver, "x11") == 0)
+  if (driver && std::strcmp(driver, "x11") == 0) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    watch_x_connection();
+  }
   int w = 0, h = 0;
   initial_size(w, h);
   state.window = SDL_CreateWindow("KOLVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,

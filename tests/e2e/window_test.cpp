@@ -1,4 +1,5 @@
-// Tests of the program in a real window under Xvfb: the title screen's pixels, keys from X, the ends of the program.
+// Tests of the program in a real window under Xvfb: the title screen's pixels, keys from X, the ends of the program
+// (keys, SIGTERM, the window closed, the X server gone) at a key wait and during a paced run.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
@@ -22,6 +23,7 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
+#include "tests/e2e/run_screens.h"
 #include "tests/support/headless_run.h"
 
 // Xlib's names (None, Bool, Status) after every other header, which they would upset.
@@ -56,13 +58,13 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 // The exit status of a child as the shell gives it (128 + N for a signal). A child that has not ended
-// after a minute is killed and gives -1, so that a program that ignores what should end it fails the
-// test instead of hanging it. SIGCHLD is blocked (see WindowRun::SetUp) so that it waits here.
-int wait_status(pid_t pid) {
+// after `bound_s` seconds is killed and gives -1, so that a program that ignores what should end it
+// fails the test instead of hanging it. SIGCHLD is blocked (see WindowRun::SetUp) so that it waits here.
+int wait_status(pid_t pid, int bound_s = 60) {
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
-  timespec left{60, 0};
+  timespec left{bound_s, 0};
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -114,12 +116,15 @@ struct XServer {
     close(fds[0]);
     if (!number.empty()) display = ":" + number;
   }
-  ~XServer() {
+  // Ends the server: its clients' connections break.
+  void stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
+    pid = -1;
   }
+  ~XServer() { stop(); }
 };
 
 // A screenshot of the whole X screen, from xwd's dump format, as 0xRRGGBB pixels.
@@ -236,9 +241,10 @@ struct WindowRun : ::testing::Test {
     if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
   }
   // Starts the program in a window; the dummy audio driver lets the sound path run without a sound card.
-  pid_t start_program(const std::string& display) {
-    const pid_t pid =
-        spawn({KOLVENTA_BIN, "--window"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir + "/kolventa.log");
+  pid_t start_program(const std::string& display, const std::vector<std::string>& more_args = {}) {
+    std::vector<std::string> args = {KOLVENTA_BIN, "--window"};
+    args.insert(args.end(), more_args.begin(), more_args.end());
+    const pid_t pid = spawn(args, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir + "/kolventa.log");
     programs.push_back(pid);
     return pid;
   }
@@ -321,29 +327,6 @@ TEST_F(WindowRun, TitleScreenInTheWindowShowsTheCellsInTheirColours) {
   EXPECT_EQ(wait_status(pid), headless.status) << program_log();
 }
 
-// A program waiting for a key in its window ends at once on SIGTERM, with 128 + 15, through the one exit
-// path (the window closes with it): the wait does not hold the signal back.
-TEST_F(WindowRun, SigtermEndsTheProgramWaitingInItsWindow) {
-  XServer x(dir);
-  ASSERT_FALSE(x.display.empty()) << testsupport::read_file(x.log);
-  const pid_t pid = start_program(x.display);
-  Geometry g;
-  ASSERT_TRUE(window_geometry(x.display, g)) << program_log();
-  const CellMapper map(g);
-  // Once the window shows something other than black, the program has started and waits for a key.
-  Image shot;
-  std::string error;
-  bool drawn = false;
-  for (int attempt = 0; attempt < 300 && !drawn; ++attempt) {
-    ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
-    drawn = shot.at(map.x(0), map.y(0)) != 0;
-  }
-  ASSERT_TRUE(drawn) << program_log();
-  kill(pid, SIGTERM);
-  EXPECT_EQ(wait_status(pid), 128 + SIGTERM) << program_log();
-  EXPECT_EQ(program_log().find("AddressSanitizer"), std::string::npos) << program_log();
-}
-
 // Asks the window to close as a desktop's close button does (WM_DELETE_WINDOW); libX11 is loaded at
 // run time, so the test needs no X library at link time. False when that cannot be done.
 bool ask_window_to_close(const std::string& display, unsigned long window) {
@@ -370,14 +353,57 @@ bool ask_window_to_close(const std::string& display, unsigned long window) {
   return sent;
 }
 
-// Closing the window ends the program at once, with status 0, through the one exit path.
-TEST_F(WindowRun, ClosingTheWindowEndsTheProgram) {
+// What ends the program in its window, and where it stands then.
+enum class Ending { sigterm, window_closed, x_server_gone };
+struct EndCase {
+  const char* name;
+  Ending ending;
+  bool in_run;  // during a paced run (one step a second), otherwise at the title screen's key wait
+  int status;   // the status the program ends with
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* connection_lost = "kolventa: the window's display connection was lost\n";
+
+// The keys of a headless key script (Enter, Esc, Down and letters) as xdotool names them.
+std::string xdotool_keys(const std::string& script) {
+  std::string keys;
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = std::min(script.find(' ', at), script.size());
+    const std::string token = script.substr(at, end - at);
+    at = end + 1;
+    if (token.empty()) continue;
+    keys += token == "Enter" ? "Return" : token == "Esc" ? "Escape" : token;
+    keys += ' ';
+  }
+  return keys;
+}
+
+struct WindowEnd : WindowRun, ::testing::WithParamInterface<EndCase> {};
+
+// Each ending ends the program at once with its status, through the one exit path, whether the program
+// waits for a key or is in the middle of a paced run. When the X server goes away the program must not
+// go on talking to it (it would wait there for ever, deaf to SIGTERM): it says so on one line and ends
+// with 1 within a bound.
+TEST_P(WindowEnd, EndsTheProgramAtOnce) {
+  const EndCase& c = GetParam();
+  const std::string script = run_e2e::script_to_run({'J', "", "", "", "", false});
+  // The run screen's title box as the headless display draws it, to know the run has begun in the window.
+  testsupport::Picture run_screen;
+  if (c.in_run) {
+    const testsupport::Run headless = testsupport::run_kolventa(script + "snap:run Esc Esc", {"--pace", "1"});
+    run_screen = run_e2e::picture(headless, "run");
+  }
+
   XServer x(dir);
   ASSERT_FALSE(x.display.empty()) << testsupport::read_file(x.log);
-  const pid_t pid = start_program(x.display);
+  const pid_t pid = start_program(x.display, {"--pace", "1"});
   Geometry g;
   ASSERT_TRUE(window_geometry(x.display, g)) << program_log();
   const CellMapper map(g);
+  // Once the window shows something other than black, the program has started and waits for a key.
   Image shot;
   std::string error;
   bool drawn = false;
@@ -386,17 +412,67 @@ TEST_F(WindowRun, ClosingTheWindowEndsTheProgram) {
     drawn = shot.at(map.x(0), map.y(0)) != 0;
   }
   ASSERT_TRUE(drawn) << program_log();
-  const unsigned long window =
-      std::strtoul(command_output("DISPLAY=" + x.display + " xdotool search --name '^KOLVENTA$'").c_str(), nullptr, 10);
-  ASSERT_NE(window, 0ul);
-  if (!ask_window_to_close(x.display, window)) {
-    kill(pid, SIGKILL);
-    wait_status(pid);
-    GTEST_SKIP() << "libX11 could not be loaded to send the close request";
+
+  if (c.in_run) {
+    send_key(x.display, "--delay 150 " + xdotool_keys(script));
+    // The run has begun once the window shows the title box of the run screen, pixel for pixel.
+    const auto sx = [&](int px) { return map.box_x + static_cast<int>((px + 0.5) * map.box_w / 640.0); };
+    const auto sy = [&](int py) { return map.box_y + static_cast<int>((py + 0.5) * map.box_h / 350.0); };
+    const auto shows_title_box = [&](const Image& s) {
+      for (int y = 0; y < 25; ++y)
+        for (int px = 200; px < 440; ++px)
+          if (s.at(sx(px), sy(y)) != run_screen.palette[run_screen.at(px, y)]) return false;
+      return true;
+    };
+    bool running = false;
+    for (int attempt = 0; attempt < 300 && !running; ++attempt) {
+      ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
+      running = shows_title_box(shot);
+    }
+    ASSERT_TRUE(running) << "the run screen never showed\n" << program_log();
+    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program ended before the run\n" << program_log();
   }
-  EXPECT_EQ(wait_status(pid), 0) << program_log();
-  EXPECT_EQ(program_log().find("AddressSanitizer"), std::string::npos) << program_log();
+
+  switch (c.ending) {
+    case Ending::sigterm:
+      kill(pid, SIGTERM);
+      break;
+    case Ending::window_closed: {
+      const unsigned long window = std::strtoul(
+          command_output("DISPLAY=" + x.display + " xdotool search --name '^KOLVENTA$'").c_str(), nullptr, 10);
+      ASSERT_NE(window, 0ul);
+      if (!ask_window_to_close(x.display, window)) {
+        kill(pid, SIGKILL);
+        wait_status(pid);
+        GTEST_SKIP() << "libX11 could not be loaded to send the close request";
+      }
+      break;
+    }
+    case Ending::x_server_gone:
+      x.stop();
+      break;
+  }
+  EXPECT_EQ(wait_status(pid, 30), c.status) << program_log();
+  const std::string log = program_log();
+  const size_t said = log.find(connection_lost);
+  if (c.ending == Ending::x_server_gone) {
+    EXPECT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find(connection_lost, said + 1), std::string::npos) << "said once\n" << log;
+    EXPECT_EQ(log.find("X connection to"), std::string::npos) << "libX11's own handler ran\n" << log;
+  } else {
+    EXPECT_EQ(said, std::string::npos) << log;
+  }
+  EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowEnd,
+                         ::testing::Values(EndCase{"sigterm_at_key_wait", Ending::sigterm, false, 128 + SIGTERM},
+                                           EndCase{"sigterm_in_paced_run", Ending::sigterm, true, 128 + SIGTERM},
+                                           EndCase{"closed_at_key_wait", Ending::window_closed, false, 0},
+                                           EndCase{"closed_in_paced_run", Ending::window_closed, true, 0},
+                                           EndCase{"x_server_gone_at_key_wait", Ending::x_server_gone, false, 1},
+                                           EndCase{"x_server_gone_in_paced_run", Ending::x_server_gone, true, 1}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The window display in this process: the graphics screen in both heights fills the 4:3 box and
 // follows the window's size; keys typed on the X server arrive once each, in the PC's codes.
