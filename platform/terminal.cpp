@@ -94,7 +94,9 @@ struct TerminalState {
   bool cursor_on = false;            // the cursor is shown
   int cursor_shape = -1;             // the shape sent last (1 block, 3 underline)
   std::vector<uint8_t> picture;      // the framebuffer the last picture was made of
+  std::vector<uint8_t> previous;     // and the one before it (a sixel frame sends what changed between)
   int picture_height = 0;
+  int sixel_at[6] = {-1};            // the sixel picture shown: width, height, column, row, cell width, height
   uint8_t text_cells[screen_bytes]{};  // the cell block the last text frame was made of
   int text_cursor[5]{};              // and its cursor: shown, column, row, start and end line
   bool text_mode_shown = false;      // the last frame was of the text screen
@@ -375,13 +377,27 @@ void graphics_frame(const uint8_t* pixels, int height) {
     const int h = w * 3 / 4;
     const int col = std::max(0, (state.cols - (w + cw - 1) / cw) / 2);
     const int row = std::max(0, (state.rows - 1 - (h + ch - 1) / ch) / 2);
-    begin_frame(state.full_redraw || state.shown != Shown::sixel);
+    // The same place and size as the picture shown: only the cells that changed are sent again.
+    const int at[6] = {w, h, col, row, cw, ch};
+    const bool again = !state.full_redraw && state.shown == Shown::sixel &&
+                       std::memcmp(at, state.sixel_at, sizeof at) == 0 &&
+                       state.previous.size() == static_cast<size_t>(max_width) * height;
+    begin_frame(!again);
     show_cursor(false);
-    state.at_col = state.at_row = -1;
-    move_to(col, row);
-    append_sixel(state.out, pixels, max_width, height, w, h, state.palette);
+    if (again) {
+      for (const SixelPart& part : changed_cells(state.previous.data(), pixels, max_width, height, w, h, cw, ch)) {
+        state.at_col = state.at_row = -1;
+        move_to(col + part.x0 / cw, row + part.y0 / ch);
+        append_sixel(state.out, pixels, max_width, height, w, h, part, state.palette);
+      }
+    } else {
+      state.at_col = state.at_row = -1;
+      move_to(col, row);
+      append_sixel(state.out, pixels, max_width, height, w, h, state.palette);
+    }
     state.at_col = state.at_row = -1;
     end_frame();
+    std::memcpy(state.sixel_at, at, sizeof at);
     state.shown = Shown::sixel;
     return;
   }
@@ -442,7 +458,9 @@ void refresh() {
   state.frame_pending = false;
   if (graphics_mode()) {
     const int height = std::clamp(get_max_y() + 1, 1, max_height);
+    state.previous.swap(state.picture);
     state.picture.assign(framebuffer(), framebuffer() + static_cast<size_t>(max_width) * height);
+    if (state.picture_height != height) state.previous.clear();
     state.picture_height = height;
     state.text_mode_shown = false;
     graphics_frame(state.picture.data(), height);

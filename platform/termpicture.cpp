@@ -317,26 +317,35 @@ void block_picture(const uint8_t* pixels, int width, int height, const CellBox& 
 
 void append_sixel(std::string& out, const uint8_t* pixels, int width, int height, int out_w, int out_h,
                   const uint32_t palette[16]) {
+  append_sixel(out, pixels, width, height, out_w, out_h, SixelPart{0, 0, out_w, out_h}, palette);
+}
+
+void append_sixel(std::string& out, const uint8_t* pixels, int width, int height, int out_w, int out_h,
+                  const SixelPart& part, const uint32_t palette[16]) {
   assert(pixels && width > 0 && height > 0 && out_w > 0 && out_h > 0 && "append_sixel needs a picture");
+  assert(part.x0 >= 0 && part.y0 >= 0 && part.x1 <= out_w && part.y1 <= out_h && part.x0 < part.x1 &&
+         part.y0 < part.y1 && "append_sixel: the part lies in the scaled picture");
+  const int part_w = part.x1 - part.x0, part_h = part.y1 - part.y0;
   // P2 = 1: pixels of no colour keep what is there (every pixel here has one).
-  out += "\x1bP0;1;0q\"1;1;" + std::to_string(out_w) + ";" + std::to_string(out_h);
+  out += "\x1bP0;1;0q\"1;1;" + std::to_string(part_w) + ";" + std::to_string(part_h);
   for (int c = 0; c < 16; ++c) {
     const uint32_t rgb = palette[c];
     const auto pct = [](uint32_t v) { return std::to_string((v * 100 + 127) / 255); };
     out += "#" + std::to_string(c) + ";2;" + pct((rgb >> 16) & 0xFF) + ";" + pct((rgb >> 8) & 0xFF) + ";" +
            pct(rgb & 0xFF);
   }
-  std::vector<int> source_x(static_cast<size_t>(out_w));
-  for (int x = 0; x < out_w; ++x) source_x[x] = static_cast<int>(static_cast<int64_t>(x) * width / out_w);
-  std::vector<uint8_t> band(static_cast<size_t>(out_w) * 6);
-  for (int top = 0; top < out_h; top += 6) {
-    const int lines = std::min(6, out_h - top);
+  std::vector<int> source_x(static_cast<size_t>(part_w));
+  for (int x = 0; x < part_w; ++x)
+    source_x[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(part.x0 + x) * width / out_w);
+  std::vector<uint8_t> band(static_cast<size_t>(part_w) * 6);
+  for (int top = 0; top < part_h; top += 6) {
+    const int lines = std::min(6, part_h - top);
     bool used[16]{};
     for (int r = 0; r < lines; ++r) {
-      const int sy = static_cast<int>(static_cast<int64_t>(top + r) * height / out_h);
-      for (int x = 0; x < out_w; ++x) {
-        const uint8_t c = pixels[static_cast<size_t>(sy) * width + source_x[x]] & 0x0F;
-        band[static_cast<size_t>(r) * out_w + x] = c;
+      const int sy = static_cast<int>(static_cast<int64_t>(part.y0 + top + r) * height / out_h);
+      for (int x = 0; x < part_w; ++x) {
+        const uint8_t c = pixels[static_cast<size_t>(sy) * width + source_x[static_cast<size_t>(x)]] & 0x0F;
+        band[static_cast<size_t>(r) * part_w + x] = c;
         used[c] = true;
       }
     }
@@ -355,10 +364,10 @@ void append_sixel(std::string& out, const uint8_t* pixels, int width, int height
         else out.append(static_cast<size_t>(run), run_char);
       };
       int pending_blank = 0;
-      for (int x = 0; x < out_w; ++x) {
+      for (int x = 0; x < part_w; ++x) {
         unsigned bits = 0;
         for (int r = 0; r < lines; ++r)
-          if (band[static_cast<size_t>(r) * out_w + x] == c) bits |= 1u << r;
+          if (band[static_cast<size_t>(r) * part_w + x] == c) bits |= 1u << r;
         const char sixel = static_cast<char>(63 + bits);
         if (bits == 0) {
           ++pending_blank;
@@ -383,6 +392,53 @@ void append_sixel(std::string& out, const uint8_t* pixels, int width, int height
     out += '-';
   }
   out += "\x1b\\";
+}
+
+std::vector<SixelPart> changed_cells(const uint8_t* before, const uint8_t* after, int width, int height, int out_w,
+                                     int out_h, int cell_w, int cell_h) {
+  assert(before && after && width > 0 && height > 0 && out_w > 0 && out_h > 0 && cell_w > 0 && cell_h > 0 &&
+         "changed_cells needs two pictures and a cell size");
+  // Per source row, the columns that changed (first > last: none).
+  std::vector<int> first(static_cast<size_t>(height), width), last(static_cast<size_t>(height), -1);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* a = before + static_cast<size_t>(y) * width;
+    const uint8_t* b = after + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x)
+      if (a[x] != b[x]) {
+        first[static_cast<size_t>(y)] = std::min(first[static_cast<size_t>(y)], x);
+        last[static_cast<size_t>(y)] = x;
+      }
+  }
+  // Per cell row of the scaled picture, the scaled columns its rows show changed.
+  const int cell_rows = (out_h + cell_h - 1) / cell_h;
+  std::vector<int> from(static_cast<size_t>(cell_rows), out_w), to(static_cast<size_t>(cell_rows), 0);
+  for (int y = 0; y < out_h; ++y) {
+    const size_t sy = static_cast<size_t>(static_cast<int64_t>(y) * height / out_h);
+    if (last[sy] < 0) continue;
+    // Scaled column x shows source column x * width / out_w: the span of those that show the changed ones.
+    const int x0 = static_cast<int>((static_cast<int64_t>(first[sy]) * out_w + width - 1) / width);
+    const int x1 = static_cast<int>((static_cast<int64_t>(last[sy] + 1) * out_w + width - 1) / width);
+    const size_t row = static_cast<size_t>(y / cell_h);
+    from[row] = std::min(from[row], x0);
+    to[row] = std::max(to[row], std::min(x1, out_w));
+  }
+  std::vector<SixelPart> parts;
+  for (int row = 0; row < cell_rows;) {
+    if (to[static_cast<size_t>(row)] <= from[static_cast<size_t>(row)]) {
+      ++row;
+      continue;
+    }
+    int x0 = out_w, x1 = 0;
+    const int top = row;
+    for (; row < cell_rows && to[static_cast<size_t>(row)] > from[static_cast<size_t>(row)]; ++row) {
+      x0 = std::min(x0, from[static_cast<size_t>(row)]);
+      x1 = std::max(x1, to[static_cast<size_t>(row)]);
+    }
+    x0 = x0 / cell_w * cell_w;
+    x1 = std::min(out_w, (x1 + cell_w - 1) / cell_w * cell_w);
+    parts.push_back(SixelPart{x0, top * cell_h, x1, std::min(out_h, row * cell_h)});
+  }
+  return parts;
 }
 
 }  // namespace platform

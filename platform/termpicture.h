@@ -57,9 +57,23 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h);
 // cell's background.
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid);
 
-// The picture scaled (nearest pixel) to `out_w` x `out_h` as a sixel image, from its DCS to its ST,
-// with the 16 colours of `palette` (0xRRGGBB) in its colour registers.
+// A rectangle of the scaled picture: columns x0..x1-1, rows y0..y1-1.
+struct SixelPart {
+  int x0, y0, x1, y1;
+};
+
+// The picture scaled (nearest pixel) to `out_w` x `out_h`, or the part `part` of it, as a sixel image
+// from its DCS to its ST, with the 16 colours of `palette` (0xRRGGBB) in its colour registers.
 void append_sixel(std::string& out, const uint8_t* pixels, int width, int height, int out_w, int out_h,
                   const uint32_t palette[16]);
+void append_sixel(std::string& out, const uint8_t* pixels, int width, int height, int out_w, int out_h,
+                  const SixelPart& part, const uint32_t palette[16]);
+
+// The parts of the picture scaled to `out_w` x `out_h` that differ between `before` and `after` (both
+// `width` x `height`), in whole cells of `cell_w` x `cell_h` pixels of the scaled picture: one
+// rectangle for each run of cell rows with changes, as wide as their changes reach. Empty when the
+// pictures are the same.
+std::vector<SixelPart> changed_cells(const uint8_t* before, const uint8_t* after, int width, int height, int out_w,
+                                     int out_h, int cell_w, int cell_h);
 
 }  // namespace platform

@@ -532,8 +532,9 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   close(fds[0]);
   ASSERT_FALSE(number.empty()) << testsupport::read_file(dir.file("xvfb.log"));
   const std::string display = ":" + number;
+  // A paced run (about half a second) draws many frames, each sending only what changed.
   const std::string script = dir.write("run.sh", "export LANG=C.UTF-8\nunset DISPLAY\nexec '" KOLVENTA_BIN
-                                                 "' --terminal --pace 0 2> '" + dir.file("err") + "'\n");
+                                                 "' --terminal --pace 400 2> '" + dir.file("err") + "'\n");
   setenv("DISPLAY", display.c_str(), 1);
   const Child xterm{spawn({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
                              "XTerm*numColorRegisters: 256", "-bg", "black", "-fg", "grey", "-geometry",

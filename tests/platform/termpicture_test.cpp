@@ -311,4 +311,48 @@ TEST_F(TermPicture, SixelImagesReadBackAsThePictureScaled) {
   }
 }
 
+// Parts: the cells of the scaled picture that show changed pixels, in runs of cell rows.
+TEST_F(TermPicture, OnlyTheCellsWithChangesAreSentAgainAsSixelParts) {
+  run_like_picture();
+  const std::vector<uint8_t> before(framebuffer(), framebuffer() + max_width * height());
+  uint32_t palette[16];
+  for (int c = 0; c < 16; ++c) palette[c] = palette_rgb(c);
+  const int out_w = 800, out_h = 600, cw = 10, ch = 20;
+  EXPECT_TRUE(changed_cells(before.data(), before.data(), max_width, height(), out_w, out_h, cw, ch).empty());
+  // Two changes far apart in rows: one part each, in whole cells, around where they are shown.
+  put_pixel(100, 20, 13);
+  put_pixel(500, 300, 13);
+  const std::vector<SixelPart> parts =
+      changed_cells(before.data(), framebuffer(), max_width, height(), out_w, out_h, cw, ch);
+  ASSERT_EQ(parts.size(), 2u);
+  const int shown_x[2] = {100 * out_w / max_width, 500 * out_w / max_width};
+  const int shown_y[2] = {20 * out_h / height(), 300 * out_h / height()};
+  for (int k = 0; k < 2; ++k) {
+    const SixelPart& p = parts[static_cast<size_t>(k)];
+    EXPECT_EQ(p.x0 % cw, 0);
+    EXPECT_EQ(p.y0 % ch, 0);
+    EXPECT_TRUE(p.x1 % cw == 0 || p.x1 == out_w);
+    EXPECT_TRUE(p.y1 % ch == 0 || p.y1 == out_h);
+    EXPECT_TRUE(p.x0 <= shown_x[k] && shown_x[k] < p.x1) << k << ": " << p.x0 << ".." << p.x1;
+    EXPECT_TRUE(p.y0 <= shown_y[k] && shown_y[k] < p.y1) << k << ": " << p.y0 << ".." << p.y1;
+    EXPECT_LE(p.x1 - p.x0, 2 * cw) << "one pixel changed: a cell or two";
+    // The part read back is that rectangle of the whole scaled picture.
+    std::string out;
+    append_sixel(out, framebuffer(), max_width, height(), out_w, out_h, p, palette);
+    int w = 0, h = 0;
+    std::vector<int> got;
+    std::string error;
+    ASSERT_TRUE(read_sixel(out, w, h, got, error)) << error;
+    ASSERT_EQ(w, p.x1 - p.x0);
+    ASSERT_EQ(h, p.y1 - p.y0);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int sx = (p.x0 + x) * max_width / out_w, sy = (p.y0 + y) * height() / out_h;
+        wrong += got[static_cast<size_t>(y) * w + x] != framebuffer()[sy * max_width + sx];
+      }
+    EXPECT_EQ(wrong, 0) << k;
+  }
+}
+
 }  // namespace
