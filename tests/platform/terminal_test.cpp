@@ -229,4 +229,22 @@ TEST(TerminalCrash, ACrashSignalPutsTheTerminalBack) {
   }
 }
 
+// When the terminal goes away (its other side closed, as when an ssh connection drops), the program
+// ends at once as on SIGHUP, instead of waiting for keys that cannot come.
+TEST(TerminalGone, TheEndOfTheInputEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        Pty pty;
+        std::string error;
+        std::unique_ptr<Display> display = make_terminal_display({pty.slave, pty.slave}, error);
+        if (!display) _exit(0);
+        set_display(std::move(display));
+        close(pty.master);
+        pty.master = -1;
+        read_key();
+        _exit(0);  // a key that never was
+      },
+      ::testing::ExitedWithCode(128 + SIGHUP), "the terminal's input ended");
+}
+
 }  // namespace
