@@ -9,6 +9,7 @@
 
 #include "platform/fonts.h"
 #include "platform/graph.h"
+#include "solver/driver.h"
 #include "solver/methods.h"
 #include "solver/panels.h"
 #include "solver/plot_area.h"
@@ -347,6 +348,56 @@ TEST_F(GraphicsTest, PlotAreaScaleByStabilityAndLayoutByTheSurface) {
                                 want.pr, want.tc}));
     // The unit circle passes through the -1 grid line of the scale in force.
     EXPECT_EQ(at(g.X0 - g.factor * g.gx, g.Y0 - 2), 11);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A step that leaves the clipping square ends on its edge: the pen stops on the pixel of the cut point, where
+// the crossing of x or of y comes first along the segment, while the panel shows the point itself; the
+// segment is drawn dotted and thick and the run leaves line drawing on.
+TEST_F(GraphicsTest, ClippedStepEndsOnTheEdgeWhereTheSegmentFirstCrossesIt) {
+  struct Case {
+    const char* name;
+    long double h;
+    const char* x_text;  // the panel's x: the new point, not the cut one
+    int col, row;        // pixel of the cut point: X0 252, Y0 195, 72 and 52 pixels a unit
+  };
+  const std::vector<Case> cases = {
+      // (-2, 2) to (-4, 0): x crosses -2.65 at (-2.65, 1.35).
+      {"x below -2.65", 1, "  -4.00000", 61, 125},
+      // (1, 1.5) to (-1.25, 3): y crosses 2.65 at (-0.725, 2.65).
+      {"y above 2.65", 1.5L, "  -1.25000", 200, 57},
+      // The same backwards in time: (1, -1.5) to (-1.25, -3), cut at (-0.725, -2.65).
+      {"y below -2.65", -1.5L, "  -1.25000", 200, 333},
+      // (1, 2) to (-3, 4): both leave; y reaches 2.65 after 0.325 of the step, x only after 0.9125: (-0.3, 2.65).
+      {"both leave, y first", 2, "  -3.00000", 230, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    int driver = platform::adapter_detect, mode = 0;
+    platform::init_graph(driver, mode, "");
+    platform::set_graph_mode(platform::vga_med);
+    solver::DriverState& d = solver::driver_state();
+    d = solver::DriverState{};
+    d.method = 1;
+    d.h = c.h;
+    d.Tmax = c.h > 0 ? 500 : -500;
+    d.values_missing = false;
+    d.line_mode = false;  // by pixels until the cut
+    solver::set_run_ended(false);
+    solver::set_up_run();
+    EXPECT_EQ(solver::step_loop(0), solver::LoopEnd::bound);
+    EXPECT_EQ(platform::get_x(), c.col);
+    EXPECT_EQ(platform::get_y(), c.row);
+    EXPECT_EQ(solver::point_panel_text(1), c.x_text);
+    EXPECT_TRUE(d.line_mode) << "a cut segment leaves line drawing on";
+    const platform::LineSettings line = platform::get_line_settings();
+    EXPECT_EQ(line.style, platform::dotted_line);
+    EXPECT_EQ(line.thickness, platform::thick_width);
   }
 }
 
