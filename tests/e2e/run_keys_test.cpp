@@ -23,21 +23,28 @@ struct Box {
 // A label's box around its centre for a text of n characters.
 Box label_box(int cx, int cy, int n) { return {cx - 4 - 4 * n, cy - 8, cx + 4 + 4 * n, cy + 8}; }
 
-// What a print of `screen` (an ended method-1 run) must hold: a dot for every pixel that is not black, but the
-// title, the headers and the end labels white on black (dots only for their white text and frame), and the
-// Esc line as " Esc - KONIEC DRUKU " in white on black with a white frame.
-::testing::AssertionResult print_matches(const std::vector<uint8_t>& dots, const Picture& screen, bool ended) {
-  const std::vector<Box> white_on_black = {label_box(320, 12, 25), label_box(tc, 56, 17), label_box(tc, 134, 17),
-                                           label_box(tc, 234, 20), label_box(tc, 256, 20)};
-  const Box esc = label_box(tc, 322, 20);
+// What a print of `screen` (a method-1 run, or method 3 with its longer title, second title line and every
+// panel one line lower) must hold: a dot for every pixel that is not black, but the title, the headers and
+// the end labels white on black (dots only for their white text and frame), and the Esc line as
+// " Esc - KONIEC DRUKU " in white on black with a white frame.
+::testing::AssertionResult print_matches(const std::vector<uint8_t>& dots, const Picture& screen, bool ended,
+                                         int method = 1) {
+  const int extra = method == 3 ? 11 : 0;
+  // The last box is "  KONIEC OBLICZEN   ", there only when the run has ended.
+  std::vector<Box> white_on_black = {label_box(320, 12, method == 3 ? 55 : 25), label_box(tc, 56, 17),
+                                     label_box(tc, 134 + extra, 17), label_box(tc, 234 + extra, 20)};
+  if (method == 3) white_on_black.push_back(label_box(320, 28, 36));
+  white_on_black.push_back(label_box(tc, 256 + extra, 20));
+  const Box esc = label_box(tc, 322 + extra, 20);
   const std::string esc_text = " Esc - KONIEC DRUKU ";
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) {
       bool want = screen.at(x, y) != 0;
       for (size_t b = 0; b < white_on_black.size(); ++b)
-        if (white_on_black[b].contains(x, y) && (ended || b != 4)) want = screen.at(x, y) == 15;
+        if (white_on_black[b].contains(x, y) && (ended || b + 1 != white_on_black.size()))
+          want = screen.at(x, y) == 15;
       if (esc.contains(x, y)) {
-        const int left = tc - 80, top = 318;
+        const int left = tc - 80, top = 318 + extra;
         const bool glyph = x >= left && x < left + 160 && y >= top && y < top + 8 &&
                            (platform::font8x8[static_cast<uint8_t>(esc_text[(x - left) / 8])][y - top] &
                             (0x80 >> ((x - left) % 8)));
@@ -121,10 +128,13 @@ TEST(RunKeys, DWhileSteppingPrintsAndSteppingGoesOn) {
     SCOPED_TRACE(key);
     std::remove(printer.c_str());
     const testsupport::Run r = testsupport::run_kolventa(
-        run_e2e::script_to_run(short_run) + "wait:22 " + key + " snap:end Esc Esc T", {"--printer", printer});
+        run_e2e::script_to_run(short_run) + "wait:22 snap:before " + key + " snap:end Esc Esc T",
+        {"--printer", printer});
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const auto prints = prints_of(printer);
     ASSERT_EQ(prints.size(), 1u);
+    // The print is the screen as it stood when the key came, with the labels white on black.
+    EXPECT_TRUE(print_matches(prints[0], run_e2e::picture(r, "before"), false));
     const Picture end = run_e2e::picture(r, "end");
     EXPECT_TRUE(shows_label(end, tc, 234, "     t >= Tmax      ", 15, 1, 15));
     const auto texts = run_e2e::point_texts(run_e2e::recompute_run(1, 1, 0.1L, 0.5L, 1), 1);
@@ -178,7 +188,7 @@ TEST(RunKeys, EscEndsTheRunAtOnceAndTheMenuStandsOnStart) {
 }
 
 TEST(RunKeys, NGoesThroughTheDialogsIntoTheNextRunWithoutTheMenu) {
-  for (const char* keys : {"wait:22 N", "wait:22 Space wait:150 N", "N"}) {
+  for (const char* keys : {"wait:22 N", "wait:22 Space wait:150 N", "N", "wait:22 n", "wait:22 Space wait:150 n"}) {
     SCOPED_TRACE(keys);
     // The values form comes up at column 35, row 10; Tmax 2, then "Kreska", and the next run goes to t = 2.
     const testsupport::Run r = testsupport::run_kolventa(
@@ -246,6 +256,71 @@ TEST(RunKeys, NForMethodThreeAsksForPFirst) {
   for (int i = 0; i < 5; ++i)
     EXPECT_TRUE(shows_text(second, tc - 8, 165 + 11 * i, texts[static_cast<size_t>(i)], 0, 7)) << "line " << i;
   EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(4).screen, solver_e2e::snap(r, "menu")));
+}
+
+}  // namespace
+
+namespace {
+
+// The printer not ready in the middle of a run: the message until Esc, then the run goes on (stepping, or
+// paused until Space) and ends with the very picture of a run that nobody touched: the message left no trace
+// and the pen, colour and line style the curve is drawn with are as before.
+TEST(RunKeys, PrinterNotReadyWhileSteppingOrPausedLeavesTheRunAsItWas) {
+  const std::vector<std::string> printer = {"--printer", "/nonexistent-directory/printer"};
+  const testsupport::Run untouched = run_e2e::run_program(run_e2e::script_to_run(short_run) + "snap:end Esc Esc T");
+  ASSERT_EQ(untouched.status, 0) << untouched.stderr_text;
+  const Picture want = run_e2e::picture(untouched, "end");
+  struct Case {
+    const char* name;
+    const char* keys;
+    bool paused;
+  };
+  for (const Case& c : {Case{"stepping", "wait:22 D snap:message Esc snap:after", false},
+                        Case{"paused", "wait:22 Space snap:paused D snap:message Esc snap:after Space", true}}) {
+    SCOPED_TRACE(c.name);
+    const testsupport::Run r = testsupport::run_kolventa(
+        run_e2e::script_to_run(short_run) + c.keys + " snap:end Esc Esc T", printer);
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    const Picture message = run_e2e::picture(r, "message");
+    EXPECT_TRUE(run_e2e::find_text(message, " AWARIA DRUKARKI ? ", 15));
+    const std::string last_t = run_e2e::point_texts(run_e2e::recompute_run(1, 1, 0.1L, 0.5L, 1), 1)[0];
+    EXPECT_FALSE(shows_text(message, tc - 8, 154, last_t, 0, 7)) << "the message came before the last step";
+    if (c.paused) {
+      EXPECT_TRUE(same_picture(run_e2e::picture(r, "paused"), run_e2e::picture(r, "after")))
+          << "still paused after the message";
+    }
+    EXPECT_TRUE(same_picture(want, run_e2e::picture(r, "end")));
+  }
+}
+
+// While paused only Space, D, N and Esc count: other keys (letters, Enter, an extended key) change nothing,
+// and Space still resumes the run to its end.
+TEST(RunKeys, OtherKeysAreIgnoredWhilePaused) {
+  const testsupport::Run r = testsupport::run_kolventa(
+      run_e2e::script_to_run(short_run) +
+      "wait:22 Space snap:paused x wait:50 Enter wait:50 F1 wait:50 p snap:still Space snap:end Esc Esc T");
+  ASSERT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_TRUE(same_picture(run_e2e::picture(r, "paused"), run_e2e::picture(r, "still")));
+  const Picture end = run_e2e::picture(r, "end");
+  EXPECT_TRUE(shows_label(end, tc, 234, "     t >= Tmax      ", 15, 1, 15));
+  const auto texts = run_e2e::point_texts(run_e2e::recompute_run(1, 1, 0.1L, 0.5L, 1), 1);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(shows_text(end, tc - 8, 154 + 11 * i, texts[static_cast<size_t>(i)], 0, 7));
+}
+
+// Method 3 printed after its end: the longer title and the second title line print white on black too, and
+// " Esc - KONIEC DRUKU " stands on the Esc line one panel line lower.
+TEST(RunKeys, DPrintsAMethodThreeRunWithBothTitleLinesWhiteOnBlack) {
+  testsupport::TempDir dir;
+  const std::string printer = dir.file("printer.out");
+  const run_e2e::RunSetup setup{'S', "1", "", "", "1"};
+  const testsupport::Run r = run_e2e::run_program(run_e2e::script_to_run(setup) + "snap:before D snap:after Esc Esc T",
+                                                  {"--printer", printer});
+  ASSERT_EQ(r.status, 0) << r.stderr_text;
+  const auto prints = prints_of(printer);
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_TRUE(print_matches(prints[0], run_e2e::picture(r, "before"), true, 3));
+  EXPECT_TRUE(shows_label(run_e2e::picture(r, "after"), 320, 28, "MODYFIKACJA METODY EULERA-CAUCHY'EGO", 15, 1, 15))
+      << "the second title line back in the label colours";
 }
 
 }  // namespace
