@@ -76,7 +76,18 @@ class TmuxPane {
     started_ = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s main 'sh " +
                     script + "'") == 0;
   }
-  ~TmuxPane() { tmux("kill-server"); }
+  // The program is ended first with SIGTERM if it still runs: a terminal torn down under it would send
+  // SIGHUP and then SIGCONT, and the SIGCONT can cancel the stop that the leak checker's tracer waits
+  // for at the exit of a sanitized build, which then never ends.
+  ~TmuxPane() {
+    if (started_ && capture().find("modes=") == std::string::npos) {
+      const int pid = program_pid();
+      if (pid > 0) kill(pid, SIGTERM);
+      std::string last;
+      until([](const std::string& c) { return c.find("modes=") != std::string::npos; }, last);
+    }
+    tmux("kill-server");
+  }
   bool started() const { return started_; }
 
   int tmux(const std::string& args) const {
@@ -426,15 +437,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& log, int ke
   _exit(127);
 }
 
-// A child ended with the test, however the test ends.
-struct Child {
-  pid_t pid;
-  ~Child() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
+
 
 // The whole X screen as 0xRRGGBB, read from xwd's dump (ZPixmap, 24 or 32 bits).
 struct Shot {
@@ -467,6 +470,25 @@ bool take_shot(const std::string& display, Shot& shot) {
     }
   return true;
 }
+
+// A child ended with the test, however the test ends.
+struct Child {
+  pid_t pid;
+  // True once the child has ended by itself (looked at `attempts` times, a screenshot apart).
+  bool ended(const std::string& display, int attempts) {
+    Shot ignored;
+    for (int i = 0; i < attempts && pid > 0; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) pid = -1;
+      else take_shot(display, ignored);
+    }
+    return pid <= 0;
+  }
+  ~Child() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
 
 bool near_colour(uint32_t a, uint32_t b) {
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -523,7 +545,7 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   testsupport::TempDir dir;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const Child xvfb{spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+  Child xvfb{spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                            dir.file("xvfb.log"), fds[1])};
   close(fds[1]);
   std::string number;
@@ -536,7 +558,7 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   const std::string script = dir.write("run.sh", "export LANG=C.UTF-8\nunset DISPLAY\nexec '" KOLVENTA_BIN
                                                  "' --terminal --pace 400 2> '" + dir.file("err") + "'\n");
   setenv("DISPLAY", display.c_str(), 1);
-  const Child xterm{spawn({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
+  Child xterm{spawn({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
                              "XTerm*numColorRegisters: 256", "-bg", "black", "-fg", "grey", "-geometry",
                              "100x40+0+0", "-e", "sh", script},
                             dir.file("xterm.log"))};
@@ -581,6 +603,13 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   EXPECT_GT(checked, 5000);
   EXPECT_NEAR(static_cast<double>(box.w()) / box.h(), 4.0 / 3.0, 0.02) << "the picture at 4:3";
   EXPECT_GE(box.w(), 600) << "as large as the terminal allows";
+  // Back to the menu and out through the exit question: the program ends, and xterm with it.
+  for (const char* key : {"Escape", "Escape", "t"}) {
+    before = shot;
+    xdotool(std::string("key ") + key);
+    changed(before);
+  }
+  EXPECT_TRUE(xterm.ended(display, 400)) << "the program did not end\n" << testsupport::read_file(dir.file("err"));
 }
 
 }  // namespace
