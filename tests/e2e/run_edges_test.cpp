@@ -84,7 +84,10 @@ TEST(RunEdges, ClippedLastSegmentIsDottedAndThickAndLeavesLineDrawingOn) {
   const run_e2e::RunSetup setup{'J', "", "", "1", "", true};  // by pixels
   // First run by pixels; Esc to the menu, which stands on "Start"; the second run is drawn by line.
   const testsupport::Run r =
-      run_e2e::run_program(run_e2e::script_to_run(setup) + "snap:first Esc snap:menu Enter snap:second Esc Esc T");
+      run_e2e::run_program(run_e2e::script_to_run(setup) +
+                           "snap:first Esc snap:menu Enter snap:second Esc "
+                           // The values form again from the menu, "Piksle", "Start": by pixels until the cut.
+                           "Up Enter Esc Down Enter Down Enter snap:third Esc Esc T");
   ASSERT_EQ(r.status, 0) << r.stderr_text;
   const Picture first = run_e2e::picture(r, "first");
   EXPECT_TRUE(clipped_segment_drawn(first));
@@ -102,6 +105,11 @@ TEST(RunEdges, ClippedLastSegmentIsDottedAndThickAndLeavesLineDrawingOn) {
   EXPECT_EQ(second.at(324, 170), 15) << "by line: the segment from (1,0) to (1,1)";
   EXPECT_EQ(second.at(288, 117), 15) << "by line: the segment from (1,1) to (0,2)";
   EXPECT_TRUE(clipped_segment_drawn(second));
+
+  const Picture third = run_e2e::picture(r, "third");
+  EXPECT_EQ(third.at(324, 170), 2) << "\"Piksle\" again: the grid line shows between the first two points";
+  EXPECT_EQ(third.at(324, 143), 15);
+  EXPECT_TRUE(clipped_segment_drawn(third));
 }
 
 TEST(RunEdges, MonochromeRunIsWhiteWithBlackLabels) {
