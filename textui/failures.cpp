@@ -24,6 +24,8 @@ struct {
   size_t alt_stack_size = 1 << 20;
   void* heap_reserve = nullptr;   // freed when the heap runs out, so that the exit handler can work
   uintptr_t stack_low = 0;        // lowest address of the main stack, 0 when unknown
+  struct sigaction previous[NSIG];  // the fatal signals' actions before ours (a display's crash restore)
+  bool installed = false;           // our handlers are in place and `previous` holds what they replaced
 } failures;
 
 constexpr size_t heap_reserve_size = 256 * 1024;
@@ -51,8 +53,12 @@ bool on_stack_edge(const void* address) {
 
 // A synchronous fault cannot be returned from (the instruction would fault again), so the handler ends
 // the program from here, on the alternate stack: the exit handler shows its box and the display is put
-// back. SA_RESETHAND makes a second fault while it runs end the process by the default action.
+// back. On entry the actions that were in place before ours come back, and the signal is not blocked
+// (SA_NODEFER), so a second fault while the box is shown goes to them: a terminal display's crash restore
+// puts the terminal back and the process ends as that signal ends it.
 void on_fatal_signal(int signo, siginfo_t* info, void*) {
+  for (int sig : fatal_signals) ::sigaction(sig, &failures.previous[sig], nullptr);
+  failures.installed = false;
   // Only a fault the kernel raised (si_code > 0) has a meaningful address.
   bool overflow = signo == SIGSEGV && info->si_code > 0 && on_stack_edge(info->si_addr);
   end_with(fatal_signal_code(signo, info->si_code, overflow));
@@ -87,9 +93,11 @@ void install_failure_handlers() {
   find_main_stack();
   struct sigaction action {};
   action.sa_sigaction = on_fatal_signal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  for (int signo : fatal_signals) ::sigaction(signo, &action, nullptr);
+  for (int signo : fatal_signals)
+    ::sigaction(signo, &action, failures.installed ? nullptr : &failures.previous[signo]);
+  failures.installed = true;
 }
 
 int fatal_signal_code(int signo, int si_code, bool stack_overflow) {

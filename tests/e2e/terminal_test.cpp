@@ -333,6 +333,12 @@ TEST_F(TerminalRun, TheBlockPictureOfAFinishedRunShowsTheCircleAndThePanelTexts)
 
 // Ways out while the program runs in the pane: afterwards the pane is back on its main screen with the
 // cursor shown, and the terminal in its normal modes again (canonical input, echo, signals from keys).
+#ifdef __SANITIZE_ADDRESS__
+constexpr const char* crash_status = "status=1";
+#else
+constexpr const char* crash_status = "status=139";
+#endif
+
 struct WayOut {
   const char* name;
   std::vector<const char*> keys;  // tmux keys before the end, each once the screen shows `wait`
@@ -340,6 +346,7 @@ struct WayOut {
   int signal;                     // 0: the keys end the program
   bool error_box;                 // the signal shows the exit handler's box, which a key ends
   const char* status;             // "status=N"
+  int second_signal = 0;          // sent while the error box waits, in place of its key
 };
 
 TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
@@ -352,6 +359,9 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
       {"an assert's abort (SIGABRT) at the menu: the error box", {"Enter"}, {"Esc - koniec"}, SIGABRT, true, "status=0"},
       {"a break (SIGINT) in the method list: the error box", {"Enter", "Down", "Enter"}, {"Esc - koniec", "Oferta", "Oferta"},
        SIGINT, true, "status=0"},
+      // The second fault ends the process as that signal does (the sanitizer's handler reports it and ends
+      // with 1 in a sanitized build), after the terminal has been put back.
+      {"a second crash (SIGSEGV) while the error box waits", {}, {}, SIGSEGV, true, crash_status, SIGSEGV},
       {"Esc at the title: the normal end", {"Escape"}, {"Esc - koniec"}, 0, false, "status=0"},
       {"the exit question answered", {"Enter", "Escape", "T"}, {"Esc - koniec", "Oferta", "Czy koniec"}, 0, false,
        "status=0"},
@@ -385,7 +395,11 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
     if (c.error_box) {
       ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("nacisnij dowolny klawisz") != std::string::npos; }, last))
           << c.name << "\n" << last;
-      pane.send("Enter");
+      if (c.second_signal != 0) {
+        ASSERT_EQ(kill(pane.program_pid(), c.second_signal), 0) << c.name;
+      } else {
+        pane.send("Enter");
+      }
     }
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last))
         << c.name << "\n" << last << pane.program_stderr();
