@@ -128,6 +128,10 @@ int program_main(int argc, char** argv) {
   if (opt.headless && opt.keys_path.empty()) return usage_error("--headless needs --keys FILE", nullptr);
   if (text_mode != 3 && !opt.headless) return usage_error("--text-mode goes with --headless", nullptr);
 
+  // The handlers (they only set a flag) are in place before a display takes the terminal or opens a
+  // window: a SIGTERM, SIGHUP or Ctrl+C that comes while it does so is acted on at the first wait, with
+  // the display there to be put back, instead of killing the program with the terminal left raw.
+  platform::install_signal_handlers();
   std::string error;
   std::unique_ptr<platform::Display> display;
   if (opt.headless) {
@@ -152,7 +156,6 @@ int program_main(int argc, char** argv) {
     return 2;
   }
   platform::set_display(std::move(display));
-  platform::install_signal_handlers();
   return run_program(argc, argv);
 }
 

@@ -153,4 +153,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalSignal,
                                            SignalCase{"int_in_paced_run", SIGINT, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
+// A signal that comes while the display is still taking the terminal (right after its first output):
+// the program never dies with the terminal left on the alternate screen. SIGTERM and SIGHUP end it at
+// once; SIGINT shows the break box, and a key ends the program. Twenty starts, since the moment varies.
+TEST(TerminalSignal, AtStartUpLeavesTheTerminalAsItWas) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      SCOPED_TRACE("signal " + std::to_string(sig) + ", start " + std::to_string(attempt));
+      e2e_pty::OnTerminal t({"--terminal"});
+      ASSERT_GT(t.pid, 0);
+      ASSERT_TRUE(t.read_until("\x1b")) << "the first output";
+      ASSERT_EQ(::kill(t.pid, sig), 0);
+      if (sig == SIGINT) {
+        ASSERT_TRUE(t.read_until(break_box)) << "the break box";
+        ASSERT_EQ(::write(t.fd, "x", 1), 1);
+        EXPECT_EQ(t.status(), 0);
+      } else {
+        EXPECT_EQ(t.status(), 128 + sig);
+      }
+      const size_t taken = t.out.rfind("\x1b[?1049h");
+      if (taken != std::string::npos) {
+        EXPECT_NE(t.out.find(terminal_put_back, taken), std::string::npos) << "left on the alternate screen";
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
