@@ -8,17 +8,27 @@
 //  - sounds tones as square waves (platform/tone.h) from one audio device fed by its callback, or runs silent;
 //  - keeps the real clock from its start, and blocks in SDL_WaitEventTimeout while the program waits;
 //  - closing the window ends the program at once;
-//  - a lost connection to the X server ends the program at once with status 1, without touching it again.
+//  - a lost connection to the X server ends the program at once with status 1, without touching it again;
+//    an X server that stops answering is let go of when a signal should end the program or the window
+//    closes, so that neither waits on it for ever.
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csetjmp>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,6 +42,9 @@
 #include "platform/keymap.h"
 #include "platform/render.h"
 #include "platform/tone.h"
+
+// SDL's window-system details after every other header: on X11 they bring Xlib's names (None, Bool, Status).
+#include <SDL2/SDL_syswm.h>
 
 // libX11's connection type, by its own name, so that Xlib's header (and its macros) stays out.
 struct _XDisplay;
@@ -56,6 +69,9 @@ constexpr int64_t cursor_half_ms = 250;
 constexpr int64_t attr_blink_half_ms = 500;
 // The longest a wait sleeps before it looks at the signal flag again.
 constexpr int64_t signal_check_ms = 250;
+// How long the X server may keep the program inside the window system while a signal waits to end it,
+// or while the window closes, before the connection is closed under it.
+constexpr int64_t unanswered_ms = 3000;
 
 // What the window last showed, to tell whether a new picture is needed.
 struct Shown {
@@ -74,6 +90,17 @@ struct WindowState {
   void* x11 = nullptr;              // libX11 as SDL loaded it (X11 only), to put our handler in place
   XSetConnectionLostHandler set_lost_handler = nullptr;  // libX11's XSetIOErrorHandler
   XConnectionLostHandler previous_lost_handler = nullptr;  // the handler ours replaced, put back at the close
+  std::jmp_buf close_jump;          // where a connection lost during the close goes back to (see close_window)
+  // The watchdog thread (X11 only): it closes the X connection under the program when the X server keeps
+  // it waiting too long at a time it must be quick (a signal to act on, the close).
+  int x_socket = -1;                        // the X connection's socket
+  std::thread watchdog;
+  std::mutex watchdog_lock;                 // guards watchdog_stop, with watchdog_wake
+  std::condition_variable watchdog_wake;
+  bool watchdog_stop = false;               // the watchdog is to end
+  std::atomic<uint64_t> progress{0};        // counted up each time the program comes back to the display
+  std::atomic<bool> closing{false};         // the window is being closed
+  std::atomic<bool> cut{false};             // the watchdog closed the connection: the X server did not answer
   SDL_Window* window = nullptr;
   bool surface_stale = true;        // the window's surface must be fetched anew (start, change of size)
   std::vector<uint32_t> picture;    // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
@@ -102,6 +129,9 @@ struct WindowState {
 } state;
 
 int64_t clock_now_ms() { return static_cast<int64_t>(SDL_GetTicks64() - state.start_ticks); }
+
+// The program is back at the display (for the watchdog: it is not held up inside the window system).
+void note_progress() { state.progress.fetch_add(1, std::memory_order_relaxed); }
 
 int64_t clock_now_us() {
   return static_cast<int64_t>(static_cast<long double>(SDL_GetPerformanceCounter()) * 1000000.0L /
@@ -293,7 +323,7 @@ void present_picture(int w, int h) {
 // Shows the core's screen if it changed since it was last shown (or `force`), at most once a frame;
 // a change that comes too early is remembered and shown when the frame is due.
 void refresh(bool force) {
-  if (!state.open) return;
+  if (!state.open || state.connection_lost) return;
   const int64_t now = clock_now_ms();
   if (force) state.shown.valid = false;
   bool changed;
@@ -393,13 +423,17 @@ void handle_event(const SDL_Event& event) {
 
 void drain_events() {
   SDL_Event event;
-  while (state.open && SDL_PollEvent(&event)) handle_event(event);
+  while (state.open && !state.connection_lost && SDL_PollEvent(&event)) handle_event(event);
 }
 
 // Sleeps until an event comes or `ms` pass, then takes in every waiting event.
 void sleep_for_events(int64_t ms) {
   SDL_Event event;
   const int timeout = static_cast<int>(std::clamp<int64_t>(ms, 0, signal_check_ms));
+  if (state.connection_lost) {
+    SDL_Delay(static_cast<Uint32>(timeout));  // no events can come any more
+    return;
+  }
   if (SDL_WaitEventTimeout(&event, timeout)) handle_event(event);
   drain_events();
 }
@@ -423,35 +457,22 @@ void keep_libraries_loaded() {
 }
 #endif
 
-// Closes the audio device and the window. After the X server went away only the audio device is
-// closed: destroying the window or quitting SDL would talk to the dead connection, and libX11 then
-// waits for replies that never come. What SDL holds is given back with the process.
-void close_window() {
-  state.open = false;
-  if (state.audio) {
-    SDL_CloseAudioDevice(state.audio);
-    state.audio = 0;
-  }
-  if (state.connection_lost) return;
-  if (state.window) SDL_DestroyWindow(state.window);
-  state.window = nullptr;
-  if (state.set_lost_handler) state.set_lost_handler(state.previous_lost_handler);
-  state.set_lost_handler = nullptr;
-  state.previous_lost_handler = nullptr;
-  SDL_Quit();
-  if (state.x11) dlclose(state.x11);
-  state.x11 = nullptr;
-}
+// ---- The X connection's failures ----
 
-// libX11 calls this when the connection to the X server breaks. Its own handler would call exit()
-// from inside the call that found the break, and the exit path would then try to close the window on
-// the dead connection, spinning there for ever. This one ends the program at once through the one
-// exit path, which no longer touches the connection. It never returns: libX11 would end the process
-// itself if it did.
+// libX11 calls this when the connection to the X server breaks (or the watchdog closed it). Its own
+// handler would call exit() from inside the call that found the break, and the exit path would then try
+// to close the window on the dead connection, spinning there for ever. This one says so on one line and
+// ends the program through the one exit path, which no longer touches the connection: with the status
+// of a signal that came meanwhile, else with 1. A break during the close goes back to close_window, so
+// that the program ends as it was ending. It never returns: libX11 would end the process if it did.
 extern "C" int on_x_connection_lost(_XDisplay*) {
   state.connection_lost = true;
-  static const char message[] = "kolventa: the window's display connection was lost\n";
-  [[maybe_unused]] const ssize_t n = ::write(2, message, sizeof message - 1);
+  const char* message = state.cut ? "kolventa: the window's display did not answer\n"
+                                  : "kolventa: the window's display connection was lost\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, message, std::strlen(message));
+  // Only C frames (SDL's, libX11's) lie between close_window and here: nothing is left undestroyed.
+  if (state.closing) std::longjmp(state.close_jump, 1);
+  if (signal_pending()) check_signals();
   halt_at_once(1);
 }
 
@@ -462,6 +483,92 @@ void watch_x_connection() {
   if (!state.x11) return;
   state.set_lost_handler = reinterpret_cast<XSetConnectionLostHandler>(dlsym(state.x11, "XSetIOErrorHandler"));
   if (state.set_lost_handler) state.previous_lost_handler = state.set_lost_handler(on_x_connection_lost);
+}
+
+// The watchdog thread. An X server that stops answering (stopped, or behind a network that went
+// silent) keeps the program inside libX11 for as long as it likes, where no signal can reach the core.
+// When a signal has waited that long with the program not back at the display, or the close takes that
+// long, the watchdog closes the connection: libX11 then fails at once, and on_x_connection_lost ends
+// the program. The signal flag is read here as a plain flag set once by a handler; it is only looked
+// at again a quarter second later.
+void watchdog_main() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals go to the program's own thread, whose waits they wake
+  uint64_t seen_progress = state.progress.load();
+  int64_t stuck_since = -1;  // when the program was first seen held up, or -1
+  std::unique_lock<std::mutex> lock(state.watchdog_lock);
+  while (!state.watchdog_stop) {
+    state.watchdog_wake.wait_for(lock, std::chrono::milliseconds(signal_check_ms));
+    if (state.watchdog_stop) break;
+    const uint64_t progress = state.progress.load();
+    const bool held_up = state.closing || (signal_pending() && progress == seen_progress);
+    seen_progress = progress;
+    if (!held_up) {
+      stuck_since = -1;
+      continue;
+    }
+    const int64_t now = clock_now_ms();
+    if (stuck_since < 0) stuck_since = now;
+    if (now - stuck_since < unanswered_ms) continue;
+    state.cut = true;
+    ::shutdown(state.x_socket, SHUT_RDWR);
+    break;
+  }
+}
+
+void start_watchdog() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(state.window, &info) || info.subsystem != SDL_SYSWM_X11 || !state.x11) return;
+  const auto connection_number = reinterpret_cast<int (*)(::Display*)>(dlsym(state.x11, "XConnectionNumber"));
+  if (!connection_number) return;
+  state.x_socket = connection_number(info.info.x11.display);
+  state.watchdog_stop = false;
+  state.cut = false;
+  state.watchdog = std::thread(watchdog_main);
+#endif
+}
+
+void stop_watchdog() {
+  if (!state.watchdog.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(state.watchdog_lock);
+    state.watchdog_stop = true;
+  }
+  state.watchdog_wake.notify_all();
+  state.watchdog.join();
+  state.x_socket = -1;
+}
+
+// Closes the audio device and the window. After the X server went away only the audio device is
+// closed: destroying the window or quitting SDL would talk to the dead connection, and libX11 then
+// waits for replies that never come. What SDL holds is given back with the process. The close itself
+// is watched: a connection that breaks in it (or that the watchdog closes) comes back here through
+// on_x_connection_lost.
+void close_window() {
+  state.open = false;
+  if (state.audio) {
+    SDL_CloseAudioDevice(state.audio);
+    state.audio = 0;
+  }
+  if (!state.connection_lost) {
+    state.closing = true;
+    if (setjmp(state.close_jump) == 0) {
+      if (state.window) SDL_DestroyWindow(state.window);
+      SDL_Quit();
+    }
+    state.closing = false;
+  }
+  stop_watchdog();
+  if (state.connection_lost) return;
+  state.window = nullptr;
+  if (state.set_lost_handler) state.set_lost_handler(state.previous_lost_handler);
+  state.set_lost_handler = nullptr;
+  state.previous_lost_handler = nullptr;
+  if (state.x11) dlclose(state.x11);
+  state.x11 = nullptr;
 }
 
 // The window's first size: twice 640x480 where the desktop has room, else the largest that fits.
@@ -516,6 +623,7 @@ bool open_window(std::string& error) {
   state.shown_picture.clear();
   state.keymap = KeymapState{};
   state.open = true;
+  start_watchdog();
   open_audio();
 #if defined(__SANITIZE_ADDRESS__)
   keep_libraries_loaded();
@@ -527,11 +635,17 @@ class WindowDisplay final : public Display {
  public:
   ~WindowDisplay() override { shutdown(); }
 
-  int64_t now_ms() override { return clock_now_ms(); }
+  int64_t now_ms() override {
+    note_progress();
+    return clock_now_ms();
+  }
 
   void wait_key() override {
+    // Without the X server no key can come (this wait is the exit procedure's, after a signal).
+    if (state.connection_lost) halt_at_once(1);
     drain_events();
     while (state.open && !key_waiting() && !signal_pending()) {
+      note_progress();
       refresh(false);
       sleep_for_events(picture_wait_ms());
     }
@@ -541,6 +655,7 @@ class WindowDisplay final : public Display {
   void wait_until(int64_t deadline_ms, bool stop_on_key) override {
     drain_events();
     while (state.open && !signal_pending()) {
+      note_progress();
       if (stop_on_key && key_waiting()) break;
       refresh(false);
       const int64_t left = deadline_ms - clock_now_ms();
@@ -551,6 +666,7 @@ class WindowDisplay final : public Display {
   }
 
   void poll() override {
+    note_progress();
     drain_events();
     // Looking at the picture costs a comparison of the screen: once a frame is enough.
     const int64_t now = clock_now_ms();

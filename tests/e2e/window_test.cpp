@@ -116,9 +116,10 @@ struct XServer {
     close(fds[0]);
     if (!number.empty()) display = ":" + number;
   }
-  // Ends the server: its clients' connections break.
+  // Ends the server (stopped or not): its clients' connections break.
   void stop() {
     if (pid > 0) {
+      kill(pid, SIGCONT);
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
@@ -354,17 +355,24 @@ bool ask_window_to_close(const std::string& display, unsigned long window) {
 }
 
 // What ends the program in its window, and where it stands then.
-enum class Ending { sigterm, window_closed, x_server_gone };
+enum class Ending {
+  sigterm,
+  window_closed,
+  x_server_gone,
+  sigterm_x_server_stopped,  // SIGTERM while the X server is stopped: it answers nothing any more
+};
 struct EndCase {
   const char* name;
   Ending ending;
-  bool in_run;  // during a paced run (one step a second), otherwise at the title screen's key wait
-  int status;   // the status the program ends with
+  bool in_run;          // during a paced run (one step a second), otherwise at the title screen's key wait
+  int status;           // the status the program ends with
+  const char* message;  // the one line it says on standard error, or null
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* connection_lost = "kolventa: the window's display connection was lost\n";
+constexpr const char* not_answered = "kolventa: the window's display did not answer\n";
 
 // The keys of a headless key script (Enter, Esc, Down and letters) as xdotool names them.
 std::string xdotool_keys(const std::string& script) {
@@ -383,10 +391,11 @@ std::string xdotool_keys(const std::string& script) {
 
 struct WindowEnd : WindowRun, ::testing::WithParamInterface<EndCase> {};
 
-// Each ending ends the program at once with its status, through the one exit path, whether the program
-// waits for a key or is in the middle of a paced run. When the X server goes away the program must not
-// go on talking to it (it would wait there for ever, deaf to SIGTERM): it says so on one line and ends
-// with 1 within a bound.
+// Each ending ends the program within a bound with its status, through the one exit path, whether the
+// program waits for a key or is in the middle of a paced run. When the X server goes away the program
+// must not go on talking to it (it would wait there for ever, deaf to SIGTERM): it says so on one line
+// and ends with 1. An X server that is stopped answers nothing, yet SIGTERM still ends the program, with
+// its own status, a few seconds later.
 TEST_P(WindowEnd, EndsTheProgramAtOnce) {
   const EndCase& c = GetParam();
   const std::string script = run_e2e::script_to_run({'J', "", "", "", "", false});
@@ -451,27 +460,38 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
     case Ending::x_server_gone:
       x.stop();
       break;
+    case Ending::sigterm_x_server_stopped:
+      kill(x.pid, SIGSTOP);
+      kill(pid, SIGTERM);
+      break;
   }
   EXPECT_EQ(wait_status(pid, 30), c.status) << program_log();
   const std::string log = program_log();
-  const size_t said = log.find(connection_lost);
-  if (c.ending == Ending::x_server_gone) {
-    EXPECT_NE(said, std::string::npos) << log;
-    EXPECT_EQ(log.find(connection_lost, said + 1), std::string::npos) << "said once\n" << log;
-    EXPECT_EQ(log.find("X connection to"), std::string::npos) << "libX11's own handler ran\n" << log;
-  } else {
-    EXPECT_EQ(said, std::string::npos) << log;
+  for (const char* line : {connection_lost, not_answered}) {
+    const size_t said = log.find(line);
+    if (line == c.message) {
+      EXPECT_NE(said, std::string::npos) << log;
+      EXPECT_EQ(log.find(line, said + 1), std::string::npos) << "said once\n" << log;
+    } else {
+      EXPECT_EQ(said, std::string::npos) << log;
+    }
   }
+  EXPECT_EQ(log.find("X connection to"), std::string::npos) << "libX11's own handler ran\n" << log;
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowEnd,
-                         ::testing::Values(EndCase{"sigterm_at_key_wait", Ending::sigterm, false, 128 + SIGTERM},
-                                           EndCase{"sigterm_in_paced_run", Ending::sigterm, true, 128 + SIGTERM},
-                                           EndCase{"closed_at_key_wait", Ending::window_closed, false, 0},
-                                           EndCase{"closed_in_paced_run", Ending::window_closed, true, 0},
-                                           EndCase{"x_server_gone_at_key_wait", Ending::x_server_gone, false, 1},
-                                           EndCase{"x_server_gone_in_paced_run", Ending::x_server_gone, true, 1}),
+                         ::testing::Values(
+                             EndCase{"sigterm_at_key_wait", Ending::sigterm, false, 128 + SIGTERM, nullptr},
+                             EndCase{"sigterm_in_paced_run", Ending::sigterm, true, 128 + SIGTERM, nullptr},
+                             EndCase{"closed_at_key_wait", Ending::window_closed, false, 0, nullptr},
+                             EndCase{"closed_in_paced_run", Ending::window_closed, true, 0, nullptr},
+                             EndCase{"x_server_gone_at_key_wait", Ending::x_server_gone, false, 1, connection_lost},
+                             EndCase{"x_server_gone_in_paced_run", Ending::x_server_gone, true, 1, connection_lost},
+                             EndCase{"sigterm_x_server_stopped_at_key_wait", Ending::sigterm_x_server_stopped, false,
+                                     128 + SIGTERM, not_answered},
+                             EndCase{"sigterm_x_server_stopped_in_paced_run", Ending::sigterm_x_server_stopped, true,
+                                     128 + SIGTERM, not_answered}),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The window display in this process: the graphics screen in both heights fills the 4:3 box and
