@@ -324,3 +324,27 @@ TEST(RunKeys, DPrintsAMethodThreeRunWithBothTitleLinesWhiteOnBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key while stepping is read after its tone, together with every key typed during the tone, the last of
+// them counting: a second Space 50 ms after the first comes within that tone and the two make one pause,
+// the run stays paused; a Space 150 ms after the first comes while the pause waits and resumes the run,
+// which goes on to its end.
+TEST(RunKeys, SpacesWithinTheToneMakeOnePauseALaterSpaceResumes) {
+  struct Case {
+    const char* wait;
+    bool resumed;
+  };
+  for (const Case& c : {Case{"wait:50", false}, Case{"wait:150", true}}) {
+    SCOPED_TRACE(c.wait);
+    const testsupport::Run r = testsupport::run_kolventa(run_e2e::script_to_run(short_run) + "wait:22 Space " + c.wait +
+                                                         " Space snap:next Esc Esc T");
+    ASSERT_EQ(r.status, 0) << r.stderr_text;
+    const Picture next = run_e2e::picture(r, "next");
+    EXPECT_EQ(shows_label(next, tc, 234, "     t >= Tmax      ", 15, 1, 15), c.resumed);
+    EXPECT_EQ(shows_label(next, tc, 234, "      KLAWISZE      ", 15, 1, 15), !c.resumed);
+  }
+}
+
+}  // namespace
