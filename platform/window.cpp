@@ -46,7 +46,7 @@
 // SDL's window-system details after every other header: on X11 they bring Xlib's names (None, Bool, Status).
 #include <SDL2/SDL_syswm.h>
 
-// libX11's connection type, by its own name, so that Xlib's header (and its macros) stays out.
+// libX11's connection type, by its own name: SDL_syswm.h brings it only where SDL was built for X11.
 struct _XDisplay;
 
 namespace platform {
