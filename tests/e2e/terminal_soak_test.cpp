@@ -4,8 +4,9 @@
 // TERM_SOAK_WRITES sets how many writes in all (default 300); TERM_SOAK_SEED the first seed (default 1).
 // Invariants: the program never writes a sanitizer report, an assert or "Blad fatalny!"; it keeps
 // running until it ends by itself with status 0 (Koniec, Esc at the title) or, at the script's end, is
-// ended by SIGTERM with status 143; either way the terminal is put back (the main screen again, the
-// cursor shown, line wrapping on) after the last thing it drew.
+// ended by SIGTERM with status 143 (a Ctrl+C typed before it has taken the terminal may end it as it ends
+// any program); whatever it took of the terminal is put back (the main screen again, the cursor shown,
+// line wrapping on) after the last thing it drew.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,10 +123,12 @@ TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
     }
     const std::string context = "seed " + std::to_string(seed) + " (TERM=" + term + "), input: " + typed;
     int status;
+    const bool taken = t.out.find("\x1b[?1049h") != std::string::npos;
     if (t.closed) {
       status = t.status();
       ++ended_by_itself;
-      EXPECT_EQ(status, 0) << context;
+      // A Ctrl+C typed before the program has set up anything ends it the way it ends any program.
+      if (status != 128 + SIGINT || taken) EXPECT_EQ(status, 0) << context;
     } else {
       t.resize(80, 25);
       ASSERT_EQ(::kill(t.pid, SIGTERM), 0);
@@ -138,7 +141,7 @@ TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
     // were last turned off.
     const auto after_last = [&](const char* on, const char* off) {
       const size_t a = t.out.rfind(on), b = t.out.rfind(off);
-      return a != std::string::npos && (b == std::string::npos || a > b);
+      return b == std::string::npos || (a != std::string::npos && a > b);
     };
     EXPECT_TRUE(after_last("\x1b[?1049l", "\x1b[?1049h")) << context << ": the main screen is not back";
     EXPECT_TRUE(after_last("\x1b[?25h", "\x1b[?25l")) << context << ": the cursor is not shown again";
