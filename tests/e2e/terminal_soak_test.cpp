@@ -128,7 +128,9 @@ TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
       status = t.status();
       ++ended_by_itself;
       // A Ctrl+C typed before the program has set up anything ends it the way it ends any program.
-      if (status != 128 + SIGINT || taken) EXPECT_EQ(status, 0) << context;
+      if (status != 128 + SIGINT || taken) {
+        EXPECT_EQ(status, 0) << context;
+      }
     } else {
       t.resize(80, 25);
       ASSERT_EQ(::kill(t.pid, SIGTERM), 0);
