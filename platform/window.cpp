@@ -594,6 +594,15 @@ bool open_window(std::string& error) {
   // have no such surface in SDL and get SDL's choice.
   state.connection_lost = false;
   const char* driver = SDL_GetCurrentVideoDriver();
+  // When no window system answers, SDL falls back to a driver that shows nothing. Unless the user asked
+  // for it by name, that is no window: say so, so that the terminal can be taken instead.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && std::strcmp(asked, driver) == 0)) {
+    error = "no window system answers (DISPLAY or WAYLAND_DISPLAY names none that can be reached)";
+    SDL_Quit();
+    return false;
+  }
   if (driver && std::strcmp(driver, "x11") == 0) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     watch_x_connection();

@@ -418,7 +418,10 @@ TEST_F(TerminalRun, WithoutAWindowTheTerminalIsTheDefault) {
     const char* name;
     const char* setting;
   };
-  const Case cases[] = {{"no desktop", "true"}, {"desktop variables set empty", "export DISPLAY= WAYLAND_DISPLAY="}};
+  const Case cases[] = {{"no desktop", "true"},
+                        {"desktop variables set empty", "export DISPLAY= WAYLAND_DISPLAY="},
+                        // SDL would fall back to a driver that shows nothing: that is no window either.
+                        {"a desktop variable naming no server", "export DISPLAY=:4711 WAYLAND_DISPLAY="}};
   for (const Case& c : cases) {
     testsupport::TempDir dir;
     TmuxPane pane(dir, 80, 25, "", c.setting);
