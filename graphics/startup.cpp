@@ -1,16 +1,13 @@
 // The graphics start-up of a run: the adapter's driver file found, VPorts started, the full-screen viewport opened.
 #include "graphics/startup.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <vector>
 
 #include "graphics/keybars.h"
 #include "platform/graph.h"
 #include "textui/exits.h"
 #include "textui/settings.h"
+#include "twindows/twindows.h"
 
 namespace graphics {
 
@@ -23,11 +20,6 @@ struct {
 } state;
 
 constexpr size_t max_dir = 67;
-
-bool is_regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 }  // namespace
 
@@ -52,31 +44,13 @@ std::string_view driver_file(int adapter) {
 }
 
 std::string driver_search(std::string_view file_name) {
-  const std::string name(file_name);
-  if (name.empty()) return "";
-  std::vector<std::string> candidates{name};
   const char* env = std::getenv("PATH");
-  const std::string path = env ? env : "";
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string dir = path.substr(start, end - start);
-    // An empty entry names the current directory, which was tried first.
-    if (!dir.empty()) candidates.push_back(dir.back() == '/' ? dir + name : dir + "/" + name);
-    start = end + 1;
-  }
-  for (const std::string& candidate : candidates) {
-    if (!is_regular_file(candidate)) continue;
-    std::error_code ec;
-    const std::string full = std::filesystem::absolute(candidate, ec).lexically_normal().string();
-    if (ec) continue;
-    std::string dir = full.substr(0, full.rfind('/') + 1);
-    // Cut to 67 characters the directory would be another one: count it as not found.
-    if (dir.size() > max_dir) return "";
-    return dir;
-  }
-  return "";
+  const std::string full = twindows::search_path(file_name, env ? env : "");
+  if (full.empty()) return "";
+  // The directory part up to and including the last '/'.
+  const std::string dir = full.substr(0, full.rfind('/') + 1);
+  // Cut to 67 characters the directory would be another one: count it as not found.
+  return dir.size() > max_dir ? "" : dir;
 }
 
 void start_graphics() {

@@ -111,18 +111,15 @@ void tw_set_cursor(bool visible) {
   state.cursor_visible = visible;
 }
 
-std::string find_on_path(std::string_view file_name) {
-  const std::string name(file_name.substr(0, max_name));
+std::string search_path(std::string_view file_name, std::string_view path) {
+  const std::string name(file_name);
   if (name.empty()) return "";
-  const char* env = std::getenv("PATH");
-  const std::string path = std::string(env ? env : "").substr(0, max_name);
-
   std::vector<std::string> candidates{name};
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string dir = path.substr(start, end - start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string dir(path.substr(start, end - start));
     // An empty entry names the current directory, which was tried first.
     if (!dir.empty()) candidates.push_back(dir.back() == '/' ? dir + name : dir + "/" + name);
     start = end + 1;
@@ -131,13 +128,19 @@ std::string find_on_path(std::string_view file_name) {
     if (!is_regular_file(candidate)) continue;
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(candidate, ec).lexically_normal();
-    if (ec) continue;
-    const std::string dir = directory_part(full.string());
-    // A longer directory cut to 67 characters would name another directory: count it as not found.
-    if (dir.size() > max_dir) return "";
-    return dir;
+    if (!ec) return full.string();
   }
   return "";
+}
+
+std::string find_on_path(std::string_view file_name) {
+  const char* env = std::getenv("PATH");
+  const std::string path = std::string(env ? env : "").substr(0, max_name);
+  const std::string full = search_path(file_name.substr(0, max_name), path);
+  if (full.empty()) return "";
+  const std::string dir = directory_part(full);
+  // A longer directory cut to 67 characters would name another directory: count it as not found.
+  return dir.size() > max_dir ? "" : dir;
 }
 
 std::string directory_part(std::string_view full_path) {

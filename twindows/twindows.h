@@ -35,6 +35,11 @@ void tw_set_cursor(bool visible);
 // its final '/', "/" for a file in the root directory, cut to 67 characters; "" when not found.
 // The name is taken as given: Linux file names are case-sensitive.
 std::string find_on_path(std::string_view file_name);
+// The absolute, normalised path of the first regular file named `file_name`: relative to the current
+// directory first, then in each entry of `path` in order (entries separated by ':', '/' put between
+// directory and name unless the entry ends in '/'; an empty entry is the current directory, already
+// tried). "" when there is none. find_on_path and the graphics driver search both use it.
+std::string search_path(std::string_view file_name, std::string_view path);
 // The directory of an absolute file path without its final '/': "/" for a file in the root directory.
 std::string directory_part(std::string_view full_path);
 
