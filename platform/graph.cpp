@@ -2,6 +2,7 @@
 #include "platform/graph.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "platform/fonts.h"
 
 namespace platform {
+
+static_assert(std::endian::native == std::endian::little, "glyph rows are read as words, row 0 in the low byte");
 
 namespace {
 
@@ -170,6 +173,29 @@ void text_inside(int sx, int sy, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i, dest += 8) {
       const uint8_t bits = font8x8[static_cast<uint8_t>(text[i])][row];
       masked_store(dest, row_masks.single[bits], colour8);  // blank rows too: a test of the bits is guessed wrong too often to pay
+    }
+  }
+}
+
+// Old text in old_colour, then new text of the same length in the drawing colour, both wholly inside the clip
+// rectangle at size 1: each glyph row of 8 pixels is loaded and stored once. The old glyph's pixels that the new
+// one leaves take old_colour, the new glyph's pixels the drawing colour, the rest stay: what the two passes leave.
+void replace_inside(int sx, int sy, std::string_view old_text, int old_colour, std::string_view new_text) {
+  const uint64_t old8 = 0x0101010101010101ull * static_cast<uint8_t>(old_colour);
+  const uint64_t new8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
+  for (size_t i = 0; i < new_text.size(); ++i) {
+    // A glyph's eight rows read as one word each: fewer loads, which are what limits this loop.
+    uint64_t old_rows, new_rows;
+    std::memcpy(&old_rows, font8x8[static_cast<uint8_t>(old_text[i])], 8);
+    std::memcpy(&new_rows, font8x8[static_cast<uint8_t>(new_text[i])], 8);
+    uint8_t* dest = &surface.pixels[sy][sx + 8 * i];
+    for (int row = 0; row < 8; ++row, dest += max_width, old_rows >>= 8, new_rows >>= 8) {
+      uint64_t old_mask, new_mask, pixels;
+      std::memcpy(&old_mask, row_masks.single[old_rows & 0xFF], 8);
+      std::memcpy(&new_mask, row_masks.single[new_rows & 0xFF], 8);
+      std::memcpy(&pixels, dest, 8);
+      pixels = (pixels & ~(old_mask | new_mask)) | (old8 & old_mask & ~new_mask) | (new8 & new_mask);
+      std::memcpy(dest, &pixels, 8);
     }
   }
 }
@@ -412,19 +438,36 @@ void put_pixel(int x, int y, int colour) {
   plot(x, y, colour & 15, clip_rect());
 }
 
-void out_text_xy(int x_in, int y_in, std::string_view text) {
-  if (text.empty()) return;
-  const int size = surface.text.char_size;
+namespace {
+
+// The screen position of the top-left corner of `text` drawn at viewport point (x, y) with the justification in
+// force. In 64 bits: a point near the limits of int moved by the justification and the viewport stays exact.
+struct TextPlace {
+  long long sx, sy, w, h;
+};
+TextPlace text_place(int x_in, int y_in, std::string_view text) {
   const long long w = text_width(text), h = text_height(text);
-  // Positions in 64 bits: a point near the limits of int moved by the justification and the viewport stays exact.
   long long x = x_in, y = y_in;
   if (surface.text.horiz == center_text) x -= w / 2;
   else if (surface.text.horiz == right_text) x -= w;
   if (surface.text.vert == bottom_text) y -= h;
   else if (surface.text.vert == 1) y -= h / 2;  // centred
-  const long long sx = x + surface.view.left, sy = y + surface.view.top;
+  return {x + surface.view.left, y + surface.view.top, w, h};
+}
+
+bool wholly_inside(const TextPlace& p, const Clip& c) {
+  return p.sx >= c.left && p.sy >= c.top && p.sx + p.w - 1 <= c.right && p.sy + p.h - 1 <= c.bottom;
+}
+
+}  // namespace
+
+void out_text_xy(int x_in, int y_in, std::string_view text) {
+  if (text.empty()) return;
+  const int size = surface.text.char_size;
+  const TextPlace place = text_place(x_in, y_in, text);
+  const long long sx = place.sx, sy = place.sy, h = place.h;
   const Clip c = clip_rect();
-  if (sx >= c.left && sy >= c.top && sx + w - 1 <= c.right && sy + h - 1 <= c.bottom) {
+  if (wholly_inside(place, c)) {
     if (size == 1) text_inside(static_cast<int>(sx), static_cast<int>(sy), text);
     else text_inside_double(static_cast<int>(sx), static_cast<int>(sy), text);
     return;
@@ -441,6 +484,23 @@ void out_text_xy(int x_in, int y_in, std::string_view text) {
         if (bits & (0x80u >> ((px - gx) / size))) surface.pixels[py][px] = colour;
     }
   }
+}
+
+void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, std::string_view new_text) {
+  assert(valid_colour(old_colour) && "replace_text_xy: colours are 0..15");
+  // Texts of the same length at the same point and size cover the same cells, whatever the justification.
+  if (surface.text.char_size == 1 && old_text.size() == new_text.size() && !new_text.empty()) {
+    const TextPlace place = text_place(x, y, new_text);
+    if (wholly_inside(place, clip_rect())) {
+      replace_inside(static_cast<int>(place.sx), static_cast<int>(place.sy), old_text, old_colour & 15, new_text);
+      return;
+    }
+  }
+  const int colour = surface.colour;
+  surface.colour = old_colour & 15;
+  out_text_xy(x, y, old_text);
+  surface.colour = colour;
+  out_text_xy(x, y, new_text);
 }
 
 void clear_device() {

@@ -97,6 +97,8 @@ void bar(int x1, int y1, int x2, int y2);  // filled with the fill style, no bor
 void circle(int x, int y, int radius);     // radius in x; y radius corrected by the aspect ratio
 void put_pixel(int x, int y, int colour);
 void out_text_xy(int x, int y, std::string_view text);  // only the characters' pixels, in the drawing colour
+// The same as out_text_xy of old_text in old_colour and then of new_text in the drawing colour, in one pass.
+void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, std::string_view new_text);
 void clear_device();     // whole screen to the background colour, viewport reset, position (0, 0)
 void clear_viewport();   // viewport to the background colour, position (0, 0)
 void set_viewport(int x1, int y1, int x2, int y2, bool clip);

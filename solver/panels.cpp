@@ -195,11 +195,12 @@ void label_with_equals(int x, int y, std::string_view label) {
     end = shown.size;
   }
   const int x = column + static_cast<int>(first) * char_width;
-  platform::set_color(panel_colour);
-  platform::out_text_xy(x, row, std::string_view(shown.text + first, end - first));
+  const std::string_view old_part(shown.text + first, end - first);
   if (state.full_redraw || size != shown.size) end = size;
+  // The old stretch in the panel colour and the new one in black, in one pass over the pixels when both have the
+  // same length.
   platform::set_color(panel_text_colour);
-  platform::out_text_xy(x, row, std::string_view(text.data() + first, end - first));
+  platform::replace_text_xy(x, row, old_part, panel_colour, std::string_view(text.data() + first, end - first));
   std::memcpy(shown.text, text.data(), size);
   shown.size = size;
   shown.has_bounds = false;

@@ -1,0 +1,181 @@
+// Tests of text drawing against a plain pixel-by-pixel model: out_text_xy and replace_text_xy over random screens.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/fonts.h"
+#include "platform/graph.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr int screen_height = 350;
+
+// The model: a copy of the screen and the text drawn on it one pixel at a time, each pixel tested against the
+// clip rectangle (screen coordinates, inclusive).
+struct Model {
+  std::vector<uint8_t> pixels;
+  int left, top, right, bottom;
+
+  void text(long long sx, long long sy, const std::string& s, int size, int colour) {
+    for (size_t i = 0; i < s.size(); ++i)
+      for (int py = 0; py < 8 * size; ++py)
+        for (int px = 0; px < 8 * size; ++px) {
+          if (!(font8x8[static_cast<uint8_t>(s[i])][py / size] & (0x80 >> (px / size)))) continue;
+          const long long x = sx + static_cast<long long>(i) * 8 * size + px, y = sy + py;
+          if (x < left || x > right || y < top || y > bottom) continue;
+          pixels[y * max_width + x] = static_cast<uint8_t>(colour);
+        }
+  }
+};
+
+std::vector<uint8_t> screen_copy() {
+  const uint8_t* f = framebuffer();
+  return std::vector<uint8_t>(f, f + max_width * screen_height);
+}
+
+// "" when the screen equals the model, else the first differing pixel.
+std::string first_difference(const std::vector<uint8_t>& expected) {
+  const std::vector<uint8_t> actual = screen_copy();
+  for (size_t i = 0; i < actual.size(); ++i)
+    if (actual[i] != expected[i])
+      return "pixel (" + std::to_string(i % max_width) + "," + std::to_string(i / max_width) + ") is " +
+             std::to_string(actual[i]) + ", model " + std::to_string(expected[i]);
+  return "";
+}
+
+std::string random_text(std::mt19937& rng, size_t length) {
+  std::string s(length, ' ');
+  for (char& c : s) c = static_cast<char>(rng() & 0xFF);  // every code, 0 and the blocks included
+  return s;
+}
+
+// A random colour in every pixel, so that a pixel written where it should be left shows.
+void fill_randomly(std::mt19937& rng) {
+  set_viewport(0, 0, max_width - 1, screen_height - 1, true);
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < max_width; ++x) put_pixel(x, y, static_cast<int>(rng() % 16));
+}
+
+class GraphText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int driver = adapter_vga, mode = vga_med;
+    init_graph(driver, mode, "");
+    ASSERT_EQ(graph_result(), gr_ok);
+  }
+  void TearDown() override { close_graph(); }
+};
+
+// The viewport of the cases and where a text of w x h pixels goes in it: at an edge (or at the opposite one)
+// moved by an offset, so that each edge is met exactly and crossed by a pixel or more.
+constexpr int view_left = 100, view_top = 50, view_right = 539, view_bottom = 299;
+struct Place {
+  const char* name;
+  bool from_right, from_bottom;
+  int dx, dy;
+};
+constexpr Place places[] = {
+    {"inside", false, false, 17, 23},          {"on the left edge", false, false, 0, 30},
+    {"a pixel over the left", false, false, -1, 30}, {"half over the left", false, false, -12, 30},
+    {"on the right edge", true, false, 0, 30}, {"a pixel over the right", true, false, 1, 30},
+    {"on the top edge", false, false, 40, 0},  {"a pixel over the top", false, false, 40, -1},
+    {"on the bottom edge", false, true, 40, 0}, {"a pixel over the bottom", false, true, 40, 1},
+    {"over a corner", true, true, 5, 3},       {"wholly outside", false, false, -200, 30},
+};
+
+struct Where {
+  int x, y;            // the point passed, in viewport coordinates (left and top justification)
+  long long sx, sy;    // the text's top-left corner on the screen
+};
+Where where(const Place& p, size_t length, int size) {
+  const int w = static_cast<int>(length) * 8 * size, h = 8 * size;
+  const int x = (p.from_right ? view_right - view_left + 1 - w : 0) + p.dx;
+  const int y = (p.from_bottom ? view_bottom - view_top + 1 - h : 0) + p.dy;
+  return {x, y, static_cast<long long>(x) + view_left, static_cast<long long>(y) + view_top};
+}
+
+TEST_F(GraphText, OutTextXYMatchesThePixelModelAtEveryPlaceAndBothSizes) {
+  std::mt19937 rng;
+  for (const int size : {1, 2})
+    for (const Place& p : places)
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(std::string(p.name) + ", size " + std::to_string(size) + ", round " + std::to_string(round));
+        fill_randomly(rng);
+        set_viewport(view_left, view_top, view_right, view_bottom, true);
+        set_text_style(default_font, horiz_dir, size);
+        const int colour = static_cast<int>(rng() % 16);
+        set_color(colour);
+        const std::string text = random_text(rng, 1 + rng() % 9);
+        Model model{screen_copy(), view_left, view_top, view_right, view_bottom};
+        const Where at = where(p, text.size(), size);
+        out_text_xy(at.x, at.y, text);
+        model.text(at.sx, at.sy, text, size, colour);
+        ASSERT_EQ(first_difference(model.pixels), "") << "text of " << text.size();
+      }
+}
+
+// Old text in one colour, then new text in another: the same pixels as two plain writes, for texts of the same
+// length (the one-pass case) and of other lengths, at every place, both sizes, and with the viewport not clipping.
+TEST_F(GraphText, ReplaceTextXYLeavesThePixelsOfTwoWritesInTurn) {
+  std::mt19937 rng;
+  for (const bool clip : {true, false})
+    for (const int size : {1, 2})
+      for (const Place& p : places)
+        for (const int extra : {0, 0, 0, 2, -1}) {
+          SCOPED_TRACE(std::string(p.name) + ", size " + std::to_string(size) + ", length change " +
+                       std::to_string(extra) + (clip ? "" : ", viewport not clipping"));
+          fill_randomly(rng);
+          set_viewport(view_left, view_top, view_right, view_bottom, clip);
+          set_text_style(default_font, horiz_dir, size);
+          const int old_colour = static_cast<int>(rng() % 16), colour = static_cast<int>(rng() % 16);
+          const size_t length = 2 + rng() % 8;
+          const std::string old_text = random_text(rng, length), new_text = random_text(rng, length + extra);
+          Model model{screen_copy(), clip ? view_left : 0, clip ? view_top : 0, clip ? view_right : max_width - 1,
+                      clip ? view_bottom : screen_height - 1};
+          const Where at = where(p, length, size);
+          set_color(colour);
+          replace_text_xy(at.x, at.y, old_text, old_colour, new_text);
+          model.text(at.sx, at.sy, old_text, size, old_colour);
+          model.text(at.sx, at.sy, new_text, size, colour);
+          ASSERT_EQ(first_difference(model.pixels), "");
+          EXPECT_EQ(get_color(), colour) << "the drawing colour stays";
+        }
+}
+
+// The justification moves both texts alike: centred and right-bottom texts of the same length, inside and
+// over an edge, equal two writes placed where their corner goes.
+TEST_F(GraphText, ReplaceTextXYPlacesBothTextsByTheJustification) {
+  struct Justify {
+    int horiz, vert;
+    int shift_x, shift_y;  // corner minus the point passed, in units of w and h halves
+  };
+  const Justify justifications[] = {{center_text, center_text, -1, -1}, {right_text, bottom_text, -2, -2}};
+  std::mt19937 rng;
+  for (const Justify& j : justifications)
+    for (const int dx : {0, -3, 200})
+      for (const int size : {1, 2}) {
+        SCOPED_TRACE("justification " + std::to_string(j.horiz) + "," + std::to_string(j.vert) + ", dx " +
+                     std::to_string(dx) + ", size " + std::to_string(size));
+        fill_randomly(rng);
+        set_viewport(view_left, view_top, view_right, view_bottom, true);
+        set_text_style(default_font, horiz_dir, size);
+        set_text_justify(j.horiz, j.vert);
+        const std::string old_text = random_text(rng, 6), new_text = random_text(rng, 6);
+        const int w = 6 * 8 * size, h = 8 * size;
+        const int x = w + dx, y = h + 10;  // the corner starts dx from the left edge when right-justified
+        Model model{screen_copy(), view_left, view_top, view_right, view_bottom};
+        set_color(0);
+        replace_text_xy(x, y, old_text, 7, new_text);
+        const long long sx = view_left + x + j.shift_x * w / 2, sy = view_top + y + j.shift_y * h / 2;
+        model.text(sx, sy, old_text, size, 7);
+        model.text(sx, sy, new_text, size, 0);
+        ASSERT_EQ(first_difference(model.pixels), "");
+      }
+}
+
+}  // namespace
