@@ -88,9 +88,13 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
   if (first > last) return;
   // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
   const long long denominator = 2 * std::max(steps, 1LL);
-  const __int128 numerator = static_cast<__int128>(2 * first) * across + steps;  // up to 2^65
-  long long offset = static_cast<long long>(numerator / denominator);
-  long long remainder = static_cast<long long>(numerator % denominator);
+  // From the first step (every line that starts inside) that is 0 and `steps`, without the 128-bit division.
+  long long offset = 0, remainder = steps;
+  if (first > 0) {
+    const __int128 numerator = static_cast<__int128>(2 * first) * across + steps;  // up to 2^65
+    offset = static_cast<long long>(numerator / denominator);
+    remainder = static_cast<long long>(numerator % denominator);
+  }
   for (long long i = first; i <= last; ++i) {
     if (pattern & (0x8000u >> (i & 15))) {
       const long long main = start + step_sign * i, cross = side + side_sign * offset;
@@ -188,8 +192,15 @@ void replace_inside(int sx, int sy, std::string_view old_text, int old_colour, s
     uint64_t old_rows, new_rows;
     std::memcpy(&old_rows, font8x8[static_cast<uint8_t>(old_text[i])], 8);
     std::memcpy(&new_rows, font8x8[static_cast<uint8_t>(new_text[i])], 8);
-    uint8_t* dest = &surface.pixels[sy][sx + 8 * i];
-    for (int row = 0; row < 8; ++row, dest += max_width, old_rows >>= 8, new_rows >>= 8) {
+    // Rows blank in both glyphs are left as they are: digits leave the bottom row out, always the same count of
+    // rows, so the loop's end is guessed right.
+    const uint64_t both = old_rows | new_rows;
+    if (both == 0) continue;
+    const int first_row = std::countr_zero(both) / 8, end_row = 8 - std::countl_zero(both) / 8;
+    old_rows >>= 8 * first_row;
+    new_rows >>= 8 * first_row;
+    uint8_t* dest = &surface.pixels[sy + first_row][sx + 8 * i];
+    for (int row = first_row; row < end_row; ++row, dest += max_width, old_rows >>= 8, new_rows >>= 8) {
       uint64_t old_mask, new_mask, pixels;
       std::memcpy(&old_mask, row_masks.single[old_rows & 0xFF], 8);
       std::memcpy(&new_mask, row_masks.single[new_rows & 0xFF], 8);
