@@ -32,6 +32,8 @@ struct Surface {
   FillSettings fill = {solid_fill, 15};
   TextSettings text = {default_font, horiz_dir, 1, left_text, top_text};
   ViewportSettings view = {0, 0, 639, 349, true};
+  uint64_t glyph_masks[256][8] = {};  // per character and row, byte k 0xFF where the glyph's pixel k is set
+  bool glyph_masks_made = false;      // glyph_masks filled from the font (on the first text replacement)
 };
 Surface surface;
 
@@ -185,27 +187,31 @@ void text_inside(int sx, int sy, std::string_view text) {
 // rectangle at size 1: each glyph row of 8 pixels is loaded and stored once. The old glyph's pixels that the new
 // one leaves take old_colour, the new glyph's pixels the drawing colour, the rest stay: what the two passes leave.
 void replace_inside(int sx, int sy, std::string_view old_text, int old_colour, std::string_view new_text) {
+  if (!surface.glyph_masks_made) {
+    for (int c = 0; c < 256; ++c)
+      for (int row = 0; row < 8; ++row) std::memcpy(&surface.glyph_masks[c][row], row_masks.single[font8x8[c][row]], 8);
+    surface.glyph_masks_made = true;
+  }
   const uint64_t old8 = 0x0101010101010101ull * static_cast<uint8_t>(old_colour);
   const uint64_t new8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
   for (size_t i = 0; i < new_text.size(); ++i) {
-    // A glyph's eight rows read as one word each: fewer loads, which are what limits this loop.
+    const uint8_t old_char = static_cast<uint8_t>(old_text[i]), new_char = static_cast<uint8_t>(new_text[i]);
     uint64_t old_rows, new_rows;
-    std::memcpy(&old_rows, font8x8[static_cast<uint8_t>(old_text[i])], 8);
-    std::memcpy(&new_rows, font8x8[static_cast<uint8_t>(new_text[i])], 8);
+    std::memcpy(&old_rows, font8x8[old_char], 8);
+    std::memcpy(&new_rows, font8x8[new_char], 8);
     // Rows blank in both glyphs are left as they are: digits leave the bottom row out, always the same count of
     // rows, so the loop's end is guessed right.
     const uint64_t both = old_rows | new_rows;
     if (both == 0) continue;
     const int first_row = std::countr_zero(both) / 8, end_row = 8 - std::countl_zero(both) / 8;
-    old_rows >>= 8 * first_row;
-    new_rows >>= 8 * first_row;
+    const uint64_t* old_masks = surface.glyph_masks[old_char];
+    const uint64_t* new_masks = surface.glyph_masks[new_char];
     uint8_t* dest = &surface.pixels[sy + first_row][sx + 8 * i];
-    for (int row = first_row; row < end_row; ++row, dest += max_width, old_rows >>= 8, new_rows >>= 8) {
-      uint64_t old_mask, new_mask, pixels;
-      std::memcpy(&old_mask, row_masks.single[old_rows & 0xFF], 8);
-      std::memcpy(&new_mask, row_masks.single[new_rows & 0xFF], 8);
+    for (int row = first_row; row < end_row; ++row, dest += max_width) {
+      uint64_t pixels;
       std::memcpy(&pixels, dest, 8);
-      pixels = (pixels & ~(old_mask | new_mask)) | (old8 & old_mask & ~new_mask) | (new8 & new_mask);
+      pixels ^= (pixels ^ old8) & old_masks[row];  // the old glyph in old_colour
+      pixels ^= (pixels ^ new8) & new_masks[row];  // then the new one in the drawing colour
       std::memcpy(dest, &pixels, 8);
     }
   }
