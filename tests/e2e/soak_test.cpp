@@ -1,9 +1,9 @@
-// Random-key soak of the whole program on the headless display: seeded key scripts through every screen,
+// Random-key soak of the whole program on the headless display: numbered series of random key scripts through every screen,
 // a snapshot before every key checked against the invariants below, a failing script shrunk to a short case.
 //
 // Scripts alternate between paced and unpaced runs and between the colour and the monochrome scheme.
-// SOAK_KEYS sets how many keys the program must have read in all (default 5000); SOAK_SEED the first
-// seed (default 1). A failure prints the shrunk script, which runs again with
+// SOAK_KEYS sets how many keys the program must have read in all (default 5000); SOAK_FIRST the first
+// series (default 1). A failure prints the shrunk script, which runs again with
 //   kolventa --headless --keys FILE --snap-dir DIR
 //
 // Invariants, checked on the snapshot taken as each key is typed (the state the previous key left):
@@ -63,7 +63,7 @@ const Weighted key_table[] = {
 
 class ScriptMaker {
  public:
-  explicit ScriptMaker(uint64_t seed) : rng_(seed) {
+  explicit ScriptMaker(uint64_t series) : rng_(series) {
     int total = 0;
     for (const Weighted& w : key_table) total += w.weight;
     pick_ = std::uniform_int_distribution<int>(0, total - 1);
@@ -342,15 +342,15 @@ int64_t env_number(const char* name, int64_t fallback) {
 
 TEST(Soak, RandomKeysKeepEveryInvariant) {
   const int64_t target = env_number("SOAK_KEYS", 5000);
-  const uint64_t first_seed = static_cast<uint64_t>(env_number("SOAK_SEED", 1));
+  const uint64_t first_series = static_cast<uint64_t>(env_number("SOAK_FIRST", 1));
   int64_t read = 0, run_screens = 0, menus = 0;
   int scripts = 0, ended = 0;
   int failures = 0;
-  for (uint64_t seed = first_seed; read < target && failures < 3; ++seed) {
-    ScriptMaker maker(seed);
-    const int length = 40 + static_cast<int>(seed * 7919 % 360);
+  for (uint64_t series = first_series; read < target && failures < 3; ++series) {
+    ScriptMaker maker(series);
+    const int length = 40 + static_cast<int>(series * 7919 % 360);
     const std::vector<Item> items = maker.make(length);
-    const Setting setting{seed % 2 == 1, seed % 4 >= 2};
+    const Setting setting{series % 2 == 1, series % 4 >= 2};
     const Outcome o = run_items(items, setting);
     read += static_cast<int64_t>(o.keys_read);
     run_screens += static_cast<int64_t>(o.run_screens);
@@ -361,7 +361,7 @@ TEST(Soak, RandomKeysKeepEveryInvariant) {
     ++failures;
     const std::vector<Item> small = shrink_run(items, setting, fault_kind(o.fault));
     const Outcome again = run_items(small, setting);
-    ADD_FAILURE() << "seed " << seed << describe(setting) << ": " << o.fault << "\n  shrunk to " << small.size() << " keys ("
+    ADD_FAILURE() << "series " << series << describe(setting) << ": " << o.fault << "\n  shrunk to " << small.size() << " keys ("
                   << (again.fault.empty() ? "no longer fails alone" : again.fault) << "):\n  "
                   << plain_script(small);
   }

@@ -1,7 +1,7 @@
 // Random input of a real terminal into the whole program on the terminal display: key sequences of
 // several terminal kinds, their fragments, replies to the display's queries, stray bytes and size changes.
 //
-// TERM_SOAK_WRITES sets how many writes in all (default 300); TERM_SOAK_SEED the first seed (default 1).
+// TERM_SOAK_WRITES sets how many writes in all (default 300); TERM_SOAK_FIRST the first series (default 1).
 // Invariants: the program never writes a sanitizer report, an assert or "Blad fatalny!"; it keeps
 // running until it ends by itself with status 0 (Koniec, Esc at the title) or, at the script's end, is
 // ended by SIGTERM with status 143 (a Ctrl+C typed before it has taken the terminal may end it as it ends
@@ -37,7 +37,7 @@ const std::vector<std::pair<std::string, int>> pieces = {
 
 class InputMaker {
  public:
-  explicit InputMaker(uint64_t seed) : rng_(seed) {
+  explicit InputMaker(uint64_t series) : rng_(series) {
     int total = 0;
     for (const auto& p : pieces) total += p.second;
     pick_ = std::uniform_int_distribution<int>(0, total - 1);
@@ -97,11 +97,11 @@ std::string fault_in(const std::string& out) {
 
 TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
   const int writes = env_number("TERM_SOAK_WRITES", 300);
-  const int first_seed = env_number("TERM_SOAK_SEED", 1);
+  const int first_series = env_number("TERM_SOAK_FIRST", 1);
   const char* terms[] = {"xterm", "xterm-256color", "linux", "rxvt-unicode", "vt220", "screen"};
   int done = 0, ended_by_itself = 0, sessions = 0;
-  for (int seed = first_seed; done < writes; ++seed) {
-    InputMaker maker(static_cast<uint64_t>(seed));
+  for (int series = first_series; done < writes; ++series) {
+    InputMaker maker(static_cast<uint64_t>(series));
     const char* term = terms[maker.below(6)];
     e2e_pty::OnTerminal t({"--terminal", "--pace", maker.below(2) ? "0" : "400"}, term);
     ASSERT_GT(t.pid, 0);
@@ -121,7 +121,7 @@ TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
       }
       t.drain();
     }
-    const std::string context = "seed " + std::to_string(seed) + " (TERM=" + term + "), input: " + typed;
+    const std::string context = "series " + std::to_string(series) + " (TERM=" + term + "), input: " + typed;
     int status;
     const bool taken = t.out.find("\x1b[?1049h") != std::string::npos;
     if (t.closed) {
