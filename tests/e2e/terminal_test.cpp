@@ -18,19 +18,9 @@
 
 namespace {
 
-bool have_program(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+using testsupport::command_output;
+using testsupport::have_program;
 bool have_tmux() { return have_program("tmux"); }
-
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // From the title: the explicit Euler method, the values form left as it is, lines drawn, Start.
 // The run ends when |x| reaches 2.5 (t = 18.8) and waits for its keys; Esc goes back to the menu.

@@ -31,10 +31,8 @@
 
 namespace {
 
-bool have_program(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
+using testsupport::command_output;
+using testsupport::have_program;
 
 // Starts a child with `args` and `extra_env` added to the environment; standard output and error go to `log`.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& log,
@@ -85,17 +83,6 @@ int wait_status(pid_t pid, int bound_s = 60) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
-}
-
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 // An X server of our own on a display number it chooses itself, ended with the test.

@@ -188,5 +188,9 @@ class TempDir {
 
 // Whole contents of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
+// True when a program of that name is on PATH (tests of tools the machine may lack skip without it).
+bool have_program(const std::string& name);
+// All that a shell command writes to its standard output ("" when it cannot be started).
+std::string command_output(const std::string& command);
 
 }  // namespace testsupport

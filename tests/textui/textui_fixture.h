@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/painter.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
@@ -44,29 +45,7 @@ inline testsupport::Screen read_snap(const std::string& name) {
   return screen;
 }
 
-// An expected screen built cell by cell.
-struct Painter {
-  testsupport::Screen screen;
-  explicit Painter(const testsupport::Screen& base) : screen(base) {}
-  Painter& text(int column, int row, std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) screen.cells[at(column, row) + 2 * i] = static_cast<uint8_t>(s[i]);
-    return *this;
-  }
-  Painter& attr(int column, int row, int count, uint8_t a) {
-    for (int i = 0; i < count; ++i) screen.cells[at(column, row) + 2 * i + 1] = a;
-    return *this;
-  }
-  // Every cell of the rectangle: character `ch` in attribute `a`.
-  Painter& fill(int x1, int y1, int x2, int y2, uint8_t ch, uint8_t a) {
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) {
-        screen.cells[at(x, y)] = ch;
-        screen.cells[at(x, y) + 1] = a;
-      }
-    return *this;
-  }
-  static size_t at(int column, int row) { return static_cast<size_t>((row - 1) * 160 + (column - 1) * 2); }
-};
+using testsupport::Painter;
 
 // What the console shows when the process ends, written by an exit hook in a death test's child.
 struct FinalState {
