@@ -30,6 +30,20 @@ inline constexpr uint8_t ext_ins = 82;
 inline constexpr uint8_t ext_del = 83;
 inline constexpr uint8_t ext_ctrl_left = 115;
 inline constexpr uint8_t ext_ctrl_right = 116;
+// Further PC codes that the displays deliver, though the program reacts to none of them.
+inline constexpr uint8_t ext_shift_tab = 15;
+inline constexpr uint8_t ext_shift_f1 = 84;  // Shift+F1..F10 are 84..93, Ctrl 94..103, Alt 104..113
+inline constexpr uint8_t ext_ctrl_f1 = 94;
+inline constexpr uint8_t ext_alt_f1 = 104;
+inline constexpr uint8_t ext_ctrl_end = 117;
+inline constexpr uint8_t ext_ctrl_pgdn = 118;
+inline constexpr uint8_t ext_ctrl_home = 119;
+inline constexpr uint8_t ext_ctrl_pgup = 132;
+inline constexpr uint8_t ext_f11 = 133;
+inline constexpr uint8_t ext_f12 = 134;
+// The extended codes of Alt and a letter, A to Z (the letter's key position on the PC keyboard).
+inline constexpr uint8_t alt_letter_codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The buffer holds at most this many keys, as the PC's does; a key typed into a full buffer is lost.
 inline constexpr int type_ahead_keys = 15;

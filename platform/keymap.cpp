@@ -11,19 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr uint8_t ext_shift_tab = 15;
-constexpr uint8_t ext_shift_f1 = 84;  // Shift+F1..F10 are 84..93, Ctrl 94..103, Alt 104..113
-constexpr uint8_t ext_ctrl_f1 = 94;
-constexpr uint8_t ext_alt_f1 = 104;
-constexpr uint8_t ext_ctrl_end = 117;
-constexpr uint8_t ext_ctrl_pgdn = 118;
-constexpr uint8_t ext_ctrl_home = 119;
-constexpr uint8_t ext_ctrl_pgup = 132;
-
-// The PC's extended codes for Alt and a letter, A to Z (the letter's key position on the PC keyboard).
-constexpr uint8_t alt_letter_codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 Key character(uint8_t ch) { return Key{ch, 0}; }
 Key extended(uint8_t code) { return Key{0, code}; }
 

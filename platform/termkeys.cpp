@@ -14,21 +14,6 @@ constexpr uint8_t esc = 27;
 constexpr size_t longest_sequence = 64;
 constexpr int most_params = 8;
 
-constexpr uint8_t ext_shift_tab = 15;
-constexpr uint8_t ext_shift_f1 = 84;  // Shift+F1..F10 84..93, Ctrl 94..103, Alt 104..113
-constexpr uint8_t ext_ctrl_f1 = 94;
-constexpr uint8_t ext_alt_f1 = 104;
-constexpr uint8_t ext_ctrl_end = 117;
-constexpr uint8_t ext_ctrl_pgdn = 118;
-constexpr uint8_t ext_ctrl_home = 119;
-constexpr uint8_t ext_ctrl_pgup = 132;
-constexpr uint8_t ext_f11 = 133;
-constexpr uint8_t ext_f12 = 134;
-
-// The PC's extended codes for Alt and a letter, A to Z (the letter's key position on the PC keyboard).
-constexpr uint8_t alt_letter_codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // Modifier bits as the terminals number them (the parameter less one).
 constexpr int mod_shift = 1;
 constexpr int mod_alt = 2;
