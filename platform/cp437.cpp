@@ -89,4 +89,35 @@ size_t decode_utf8(std::string_view text, size_t pos, char32_t& out) {
   return length;
 }
 
+std::string escaped_excerpt(std::string_view bytes, size_t max_chars) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  size_t shown = 0, pos = 0;
+  while (pos < bytes.size() && shown < max_chars) {
+    const unsigned char b = static_cast<unsigned char>(bytes[pos]);
+    char32_t c = 0;
+    const size_t length = b >= 0x80 ? decode_utf8(bytes, pos, c) : 0;
+    if (b == '\\' || b == '"') {
+      out += '\\';
+      out += static_cast<char>(b);
+      ++pos;
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++pos;
+    } else if (length > 0 && c >= 0xA0 && !(c >= 0xD800 && c <= 0xDFFF) && c != 0x2028 && c != 0x2029 &&
+               c != 0xFEFF) {
+      out.append(bytes.substr(pos, length));
+      pos += length;
+    } else {
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+      ++pos;
+    }
+    ++shown;
+  }
+  if (pos < bytes.size()) out += "...";
+  return out;
+}
+
 }  // namespace platform

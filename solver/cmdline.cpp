@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/terminal.h"
@@ -42,7 +44,7 @@ constexpr const char* usage_text =
     "  --pace N        steps a run makes per second (default 200; 0: as fast as possible)\n"
     "  --text-mode N   text mode the headless console starts in (3 colour, 7 monochrome;\n"
     "                  0 and 1 are the 40-column modes the program refuses)\n"
-    "  --help          print this text\n"
+    "  -h, --help      print this text\n"
     "  --version       print the name and version\n"
     "\n"
     "Key script (--keys): tokens separated by white space, # starts a comment.\n"
@@ -55,9 +57,11 @@ constexpr const char* usage_text =
     "                  (text) or NAME.png (graphics), and NAME.json\n"
     "When the script has no key left while the program waits, it ends with status 3.\n";
 
+// A mistake on the command line: one line naming it (the argument escaped and cut, never sent raw to
+// the terminal) and where the usage is, so that the message stays in sight on a small screen.
 int usage_error(const char* message, const char* argument) {
-  std::fprintf(stderr, "kolventa: %s%s%s\n\n%s", message, argument ? ": " : "", argument ? argument : "",
-               usage_text);
+  const std::string shown = argument ? ": " + platform::escaped_excerpt(argument, 80) : std::string();
+  std::fprintf(stderr, "kolventa: %s%s\ntry kolventa --help\n", message, shown.c_str());
   return 2;
 }
 
@@ -87,7 +91,7 @@ int program_main(int argc, char** argv) {
     const char* arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (i == 1 && is_mono_switch(arg)) continue;
-    if (std::strcmp(arg, "--help") == 0) {
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       std::fputs(usage_text, stdout);
       return 0;
     }
