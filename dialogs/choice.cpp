@@ -112,7 +112,7 @@ bool restore_flag() { return state.restore; }
 
 void choose_item(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
                  const ItemList& items, int count, int current, textui::ColorWord colours, ChoiceMarks& marks,
-                 int& result, int mode) {
+                 int& result, int mode, ListHelp help) {
   textui::set_cursor(false);
   count = std::min(count, max_items);
   if (count < 1) return;
@@ -188,7 +188,7 @@ void choose_item(int centre_column, int top_row, std::string_view title, std::st
     uint8_t code = extended ? platform::read_key() : 0;
     int target = list.highlighted;
     if (extended) {
-      if (code == platform::ext_f1) show_help(list.highlighted);
+      if (code == platform::ext_f1) show_help(list_help_topic(help, list.highlighted));
       if (code == platform::ext_up) target = list.highlighted == 1 ? count : list.highlighted - 1;
       if (code == platform::ext_down) target = list.highlighted == count ? 1 : list.highlighted + 1;
     }
@@ -243,7 +243,8 @@ void choose_item(int centre_column, int top_row, std::string_view title, std::st
 }
 
 void choose_from_text(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
-                      std::string_view text, int current, textui::ColorWord colours, int& result) {
+                      std::string_view text, int current, textui::ColorWord colours, int& result,
+                      ListHelp help) {
   text = text.substr(0, 255);
   ItemList items;
   size_t start = 0;
@@ -255,7 +256,7 @@ void choose_from_text(int centre_column, int top_row, std::string_view title, st
   }
   ChoiceMarks marks{};
   choose_item(centre_column, top_row, title, subtitle, items, static_cast<int>(items.size()), current, colours, marks,
-              result, choice_single);
+              result, choice_single, help);
 }
 
 }  // namespace dialogs

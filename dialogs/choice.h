@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogs/help.h"
 #include "textui/box.h"
 
 namespace dialogs {
@@ -35,19 +36,20 @@ bool restore_flag();
 // The list dialog. The box is centred on centre_column with its top frame on top_row (0 or less: as high
 // as the screen allows); title and subtitle are headings (empty: none). count is cut to 22; below 1 the
 // call hides the cursor and returns at once, result unchanged. current (mode 1) is the item highlighted
-// first, 1 when outside 1..count. F1 shows help_topics(highlighted item).
+// first, 1 when outside 1..count. F1 shows the help topic of the highlighted line.
 // Results. Mode 1: result = the item chosen by Enter or its hot key, 0 after Esc.
 // Modes 2 and 3: on entry result is the number of valid entries in marks; on exit result = the number of
 // marked items and marks[0..result-1] their numbers in ascending order (0 after Esc).
 // The cursor is left hidden.
 void choose_item(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
                  const ItemList& items, int count, int current, textui::ColorWord colours, ChoiceMarks& marks,
-                 int& result, int mode);
+                 int& result, int mode, ListHelp help = {});
 
 // choose_item in mode 1 over the pieces of `text` (at most 255 characters) split at each '|': an empty
 // piece is an empty item, a '|' at the very end adds none, an empty text gives no items. At most 22
 // pieces are used.
 void choose_from_text(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
-                      std::string_view text, int current, textui::ColorWord colours, int& result);
+                      std::string_view text, int current, textui::ColorWord colours, int& result,
+                      ListHelp help = {});
 
 }  // namespace dialogs

@@ -215,12 +215,12 @@ void write_variable(FieldKind kind, const FieldRef& ref, const FieldValue& value
 bool in_set(ExitSet set, int code) { return code >= 0 && code < 24 && ((set >> code) & 1u) != 0; }
 
 // One key of the editing loop: the field's cells, the cursor, the exit code and the changed flag.
-void handle_key(FieldCells& f, int& exit_code, bool& changed) {
+void handle_key(FieldCells& f, int help_topic, int& exit_code, bool& changed) {
   uint8_t ch = platform::read_key();
   if (ch == 0) {
     uint8_t code = platform::read_key();
     if (code == platform::ext_f1) {
-      show_help(0);
+      show_help(help_topic);
     } else if (code >= platform::ext_f1 + 2 && code <= platform::ext_f10) {
       exit_code = code - 51;
     } else if (code == platform::ext_home) {
@@ -319,7 +319,7 @@ std::string format_field(FieldKind kind, int& width, int decimals, const FieldVa
 }
 
 void edit_field(int column, int row, FieldKind kind, int width, int decimals, textui::ColorWord colours,
-                FieldRef value, ExitSet exit_set, int& exit_code, bool& changed) {
+                FieldRef value, ExitSet exit_set, int& exit_code, bool& changed, int help_topic) {
   FieldValue current = read_variable(kind, value);
   std::string shown = format_field(kind, width, decimals, current);
   assert(column >= 1 && row >= 1 && row <= platform::text_rows && "edit_field: the field is not on the screen");
@@ -346,7 +346,7 @@ void edit_field(int column, int row, FieldKind kind, int width, int decimals, te
   exit_code = exit_none;
   for (;;) {
     while (!in_set(exit_set, exit_code)) {
-      handle_key(f, exit_code, local_changed);
+      handle_key(f, help_topic, exit_code, local_changed);
       platform::goto_xy(f.cursor, row);
     }
     FieldValue candidate = current;

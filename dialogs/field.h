@@ -72,8 +72,8 @@ std::string format_field(FieldKind kind, int& width, int decimals, const FieldVa
 // exit_set ends the editing with a text that converts into a value that the field accepts; the value is
 // then written to the variable. Refused texts are told with the bell, five tones or a message, and the
 // user stays in the field. changed becomes true when the user changed the field's text (it is never
-// cleared). F1 shows help_topics(0). The variable's alternative must be `kind`.
+// cleared). F1 shows help_topic (0 or less: no help). The variable's alternative must be `kind`.
 void edit_field(int column, int row, FieldKind kind, int width, int decimals, textui::ColorWord colours,
-                FieldRef value, ExitSet exit_set, int& exit_code, bool& changed);
+                FieldRef value, ExitSet exit_set, int& exit_code, bool& changed, int help_topic = 0);
 
 }  // namespace dialogs

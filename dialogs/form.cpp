@@ -64,7 +64,7 @@ void form_field(std::string_view label, long double& variable, int width, int de
 
 int form_field_count() { return form.count; }
 
-void form_edit(textui::ColorWord colours, bool& changed) {
+void form_edit(textui::ColorWord colours, bool& changed, int help_topic) {
   changed = false;
   int n = form.count;
   if (n == 0) return;
@@ -112,7 +112,7 @@ void form_edit(textui::ColorWord colours, bool& changed) {
     FormField& field = form.fields[static_cast<size_t>(current) - 1];
     int exit_code = exit_none;
     edit_field(value_column, base + current, field.kind, field.width, field.decimals, colours, field.variable,
-               form_exits, exit_code, changed);
+               form_exits, exit_code, changed, help_topic);
     if (exit_code == exit_esc) break;
     if (exit_code == exit_enter && n == 1) break;
     if (exit_code == exit_up) current = current == 1 ? n : current - 1;

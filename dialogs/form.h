@@ -25,7 +25,8 @@ int form_field_count();
 
 // Draw the form and edit its fields: Up, Down, PgUp, PgDn and Enter move between them; Esc ends the
 // form, and so does Enter in a form of one field. Every variable then holds an accepted value.
-// changed: true when the user changed the text of any field. A form without fields returns at once.
-void form_edit(textui::ColorWord colours, bool& changed);
+// changed: true when the user changed the text of any field. F1 in a field shows help_topic (0 or less:
+// no help). A form without fields returns at once.
+void form_edit(textui::ColorWord colours, bool& changed, int help_topic = 0);
 
 }  // namespace dialogs

@@ -1,10 +1,8 @@
-// The help viewer: the help-topic table, the help file's name and show_help over the reader's lines.
+// The help viewer: the help file's name and show_help over the reader's lines.
 #include "dialogs/help.h"
 
 #include <sys/stat.h>
 
-#include <array>
-#include <cassert>
 #include <cerrno>
 #include <fstream>
 #include <initializer_list>
@@ -24,7 +22,6 @@ namespace {
 
 // The help viewer's module state.
 struct HelpState {
-  std::array<int8_t, help_slot_count> topics{};  // topic per slot; 0 or less: no help
   std::string file_name;                         // full path of the help file, however long
 };
 HelpState state;
@@ -145,22 +142,17 @@ void show_pages(const std::vector<std::string>& lines) {
 }  // namespace
 
 void init_help() {
-  state.topics.fill(0);
   state.file_name.clear();
 }
 
-int8_t& help_topics(int slot) {
-  assert(slot >= 0 && slot < help_slot_count && "help_topics: slot outside 0..22");
-  return state.topics[static_cast<size_t>(slot)];
-}
+int list_help_topic(ListHelp help, int line) { return help.first + help.step * line; }
 
 // Kept whole: the program's directory may be longer than 80 characters, and a cut path names another file.
 void set_help_file_name(std::string_view name) { state.file_name = std::string(name); }
 
 const std::string& help_file_name() { return state.file_name; }
 
-void show_help(int slot) {
-  int topic = help_topics(slot);
+void show_help(int topic) {
   if (topic <= 0) return;
   // Only a regular file is read: a terminal, a named pipe or /dev/zero opens too, but reading it as the
   // help file would block for ever or never end.

@@ -1,4 +1,4 @@
-// The help viewer: the help-topic table, the help file's name, the help-file reader and show_help.
+// The help viewer: list help topics, the help file's name, the help-file reader and show_help.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,21 @@
 
 namespace dialogs {
 
-inline constexpr int help_slot_count = 23;  // slots 0..22
 inline constexpr int help_line_chars = 60;  // characters of a help line that are shown
 inline constexpr int help_page_lines = 20;  // lines on one page
 inline constexpr int help_max_lines = 80;   // lines of a topic that are kept (four pages)
 inline constexpr int help_bad_number = 106; // run-time error code of a malformed header number
 
-// Start-up: every slot of the table 0 (no help), the file name empty.
+// Start-up: the file name empty.
 void init_help();
 
-// The help-topic table. Slot 0: the topic of the entry form on the screen; slots 1..22: the topics of
-// items 1..22 of the list on the screen. A topic of 0 or less means no help. Slot must be 0..22.
-// Callers write it directly: dialogs::help_topics(0) = 13;
-int8_t& help_topics(int slot);
+// The help topics of a list, given to the list dialog with it: line i (1..22) has topic first + step * i.
+// A topic of 0 or less means no help; the default gives none.
+struct ListHelp {
+  int first = 0;
+  int step = 0;
+};
+int list_help_topic(ListHelp help, int line);
 
 // The full path of the help file, read by show_help on every call. Kept whole, however long.
 void set_help_file_name(std::string_view name);
@@ -41,10 +43,9 @@ struct HelpTopic {
 // missing lines read as empty. A token that is not such a number gives error_code 106 and no lines.
 HelpTopic read_help_topic(std::string_view file, int topic);
 
-// Show the topic help_topics(slot) in a box, twenty lines a page (PgDn, PgUp), until Esc; the screen,
-// row 25 and the cursor are left as they were. A topic of 0 or less: nothing. A missing help file:
-// the message "Brak pliku " with the file name. A malformed header number: the run-time error 106.
-// Slot must be 0..22.
-void show_help(int slot);
+// Show `topic` in a box, twenty lines a page (PgDn, PgUp), until Esc; the screen, row 25 and the cursor
+// are left as they were. A topic of 0 or less: nothing. A missing help file: the message "Brak pliku "
+// with the file name. A malformed header number: the run-time error 106.
+void show_help(int topic);
 
 }  // namespace dialogs

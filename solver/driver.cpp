@@ -25,10 +25,8 @@ namespace solver {
 namespace {
 
 struct {
-  DriverState work;              // the user's work: method, values and flags
-  bool run_loop_active = false;  // start_run's loop of runs is under way
-  bool next_run = false;         // the dialogs after N asked that loop for one more run
-  void (*run_entry)() = nullptr; // what start_run runs: run_solution unless a test put another
+  DriverState work;                  // the user's work: method, values and flags
+  Outcome (*run_entry)() = nullptr;  // what a run step runs: run_solution unless a test put another
 } state;
 
 constexpr const char* program_name = "KOLVENTA";
@@ -87,37 +85,61 @@ void set_driver_defaults() {
   set_run_ended(false);
 }
 
-void set_run_entry(void (*entry)()) { state.run_entry = entry; }
+void set_run_entry(Outcome (*entry)()) { state.run_entry = entry; }
 
-void dispatch_menu_choice(int choice) {
-  DriverState& s = state.work;
+Outcome dispatch_menu_choice(int choice) {
   switch (choice) {
     case choice_info:
-      dialogs::help_topics(1) = help_program;
-      dialogs::show_help(1);
-      break;
+      dialogs::show_help(help_program);
+      return Outcome::to_menu;
     case choice_method:
-      choose_method();
-      break;
+      return choose_method();
     case choice_values:
-      if (s.method == 0) {
+      if (state.work.method == 0) {
         textui::message_box(no_method_message);
-        break;
+        return Outcome::to_menu;
       }
       textui::refresh_screen();
-      s.from_run = false;
-      enter_parameters();
-      break;
+      return enter_parameters(Opener::menu);
     case choice_start:
-      start_run();
-      break;
+      return Outcome::run;
     case choice_end:
       textui::final_cleanup();
-      break;
+      return Outcome::to_menu;
     default:
-      break;
+      return Outcome::to_menu;
   }
 }
+
+Outcome checked_run() {
+  const DriverState& s = state.work;
+  if (s.method == 0) {
+    textui::message_box(no_method_message);
+    return Outcome::to_menu;
+  }
+  if (s.values_missing) {
+    textui::message_box(no_values_message);
+    return Outcome::to_menu;
+  }
+  return (state.run_entry ? state.run_entry : run_solution)();
+}
+
+void carry_out(Outcome next) {
+  while (next != Outcome::to_menu) {
+    switch (next) {
+      case Outcome::run:
+        next = checked_run();
+        break;
+      case Outcome::new_values:
+        next = method_chosen(Opener::run);
+        break;
+      case Outcome::to_menu:
+        break;
+    }
+  }
+}
+
+void start_run() { carry_out(Outcome::run); }
 
 void driver_body() {
   show_title();
@@ -129,8 +151,7 @@ void driver_body() {
   do {
     program_menu(program_name, menu_entries, menu_texts());
     choice = menu_choice();
-    state.work.from_run = false;
-    dispatch_menu_choice(choice);
+    carry_out(dispatch_menu_choice(choice));
   } while (choice != choice_end);
 }
 
@@ -138,30 +159,6 @@ int run_program(int argc, char** argv) {
   start_modules(argc, argv);
   driver_body();
   platform::halt(0);
-}
-
-void start_run() {
-  DriverState& s = state.work;
-  if (state.run_loop_active) {
-    // Reached from the dialogs after N in a run: the loop below starts the next run once they return.
-    s.from_run = false;
-    state.next_run = true;
-    return;
-  }
-  state.run_loop_active = true;
-  do {
-    state.next_run = false;
-    s.from_run = false;
-    if (s.method == 0) {
-      textui::message_box(no_method_message);
-    } else if (s.values_missing) {
-      textui::message_box(no_values_message);
-    } else {
-      (state.run_entry ? state.run_entry : run_solution)();
-      if (s.from_run) method_chosen();  // N: the dialogs, which end by asking for the next run
-    }
-  } while (state.next_run);
-  state.run_loop_active = false;
 }
 
 }  // namespace solver

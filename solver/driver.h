@@ -1,6 +1,8 @@
 // The program driver: start-up of every module in its order, the user's work state, the title, the menu loop and start_run.
 #pragma once
 
+#include "solver/outcome.h"
+
 namespace solver {
 
 // The state of the user's work, read and written by the dialog chain and the run.
@@ -11,7 +13,6 @@ struct DriverState {
   long double h = 0.1L;        // constant step; the values form gives it the sign of Tmax
   long double Tmax = 500.0L;   // end time of a run
   bool values_missing = true;  // the values form has never been opened
-  bool from_run = false;       // the dialogs were entered from a run by N: they end by starting the next run
   bool line_mode = false;      // draw by line segments (true) or single pixels (false)
   int label_fill = 1;          // fill colour of the run screen's labels: 1 colour, 0 monochrome
 };
@@ -31,17 +32,22 @@ void driver_body();
 // Gives the driver state its defaults (label_fill by the scheme in force).
 void set_driver_defaults();
 
-// "Start", and the end of the dialog chain after N in a run: no method gives " NIE WYBRALES METODY
-// NUMERYCZNEJ ", values never opened " NIE NADALES WARTOSCI PARAMETROM OBLICZEN ", otherwise the run.
-// Runs follow one another in a loop while the user asks for new values with N: a start_run reached from
-// inside the dialogs of a run only asks for the next run, so the call depth stays the same however many
-// runs follow.
+// The menu's dispatch of choice 1..5 (5 runs the final clean-up): the step that follows it.
+Outcome dispatch_menu_choice(int choice);
+
+// Carries out `next` and every step that follows it until one goes back to the menu. A run step first
+// checks: no method gives " NIE WYBRALES METODY NUMERYCZNEJ ", values never opened " NIE NADALES
+// WARTOSCI PARAMETROM OBLICZEN ", both back to the menu; otherwise the run, whose N is a new_values
+// step. However many runs follow one another, the call depth stays the same.
+void carry_out(Outcome next);
+
+// The run step alone: the two checks, then the run; returns what the run ended with.
+Outcome checked_run();
+
+// "Start": carry_out(Outcome::run).
 void start_run();
 
 // Runs `entry` in place of run_solution (tests of the loop of runs); null puts run_solution back.
-void set_run_entry(void (*entry)());
-
-// The menu's dispatch of choice 1..5 (5 runs the final clean-up); for tests of single entries.
-void dispatch_menu_choice(int choice);
+void set_run_entry(Outcome (*entry)());
 
 }  // namespace solver

@@ -209,8 +209,8 @@ void print_run_screen() {
   platform::move_to(pen_x, pen_y);
 }
 
-void run_solution() {
-  DriverState& d = driver_state();
+Outcome run_solution() {
+  const DriverState& d = driver_state();
   graphics::start_graphics();
   state.run_ended = false;
   set_up_run();
@@ -222,7 +222,7 @@ void run_solution() {
     end = keys_after_end();
   }
   textui::leave_graphics();
-  d.from_run = end == LoopEnd::new_values;
+  return end == LoopEnd::new_values ? Outcome::new_values : Outcome::to_menu;
 }
 
 }  // namespace solver

@@ -3,13 +3,14 @@
 
 #include <cstdint>
 
+#include "solver/outcome.h"
+
 namespace solver {
 
 // One run with the driver state (method, P, Omega, h, Tmax, line_mode, label_fill). It returns when
-// the run is over: with from_run false when the user went back to the menu (Esc), or with from_run
-// true after N, when the user wants new values; start_run then continues in method_chosen, whose
-// chain ends by asking for the next run. The graphics screen is closed on return.
-void run_solution();
+// the run is over: Outcome::to_menu when the user went back to the menu (Esc), Outcome::new_values
+// after N, when the user wants new values. The graphics screen is closed on return.
+Outcome run_solution();
 
 // Set while the step loop of the last run has ended; the driver clears it with its defaults.
 bool run_ended();

@@ -9,7 +9,6 @@
 #include "dialogs/help.h"
 #include "solver/driver.h"
 #include "solver/methods.h"
-#include "solver/title_menu.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
 #include "textui/screens.h"
@@ -43,8 +42,9 @@ constexpr int keys_method_list = 2;
 constexpr int keys_p_form = 17;
 constexpr int keys_values_form = 3;
 constexpr int keys_drawing = 1;
+constexpr dialogs::ListHelp help_method_list{7, 1};  // lines 1..5: pages 8..12
 constexpr int help_p_form = 13;
-constexpr int help_drawing = 14;
+constexpr dialogs::ListHelp help_drawing{14, 0};     // both answers: page 14
 constexpr int help_values_unstable = 15;
 constexpr int help_values_stable = 16;
 constexpr int help_values_other = 17;
@@ -56,12 +56,16 @@ std::string stability_hint(long double P) {
   return hint_text + dialogs::format_field(dialogs::kind_real, width, 6, stability_bound(P)) + " ";
 }
 
-FormPosition values_form_position(bool from_run) { return from_run ? FormPosition{35, 10} : FormPosition{40, 5}; }
+FormPosition values_form_position(Opener from) {
+  return from == Opener::run ? FormPosition{35, 10} : FormPosition{40, 5};
+}
 
-FormPosition drawing_question_position(bool from_run, int method) {
-  const FormPosition form = values_form_position(from_run);
+FormPosition drawing_question_position(Opener from, int method) {
+  const FormPosition form = values_form_position(from);
   return {form.column + 5, form.row + 7 + (method == method_modified ? 1 : 0)};
 }
+
+Outcome chain_end(Opener from) { return from == Opener::run ? Outcome::run : Outcome::to_menu; }
 
 long double signed_step(long double h, long double Tmax) {
   if (Tmax > 0) return std::fabs(h);
@@ -69,73 +73,66 @@ long double signed_step(long double h, long double Tmax) {
   return h;
 }
 
-void choose_method() {
+Outcome choose_method() {
   DriverState& s = driver_state();
-  set_help_topics(method_count, 7, 1);  // lines 1..5: pages 8..12
   textui::refresh_screen();
   textui::show_keys(keys_method_list);
-  s.from_run = false;
   dialogs::ItemList items;
   for (int m = 1; m <= method_count; ++m) items.emplace_back(method_list_text(m));
   dialogs::ChoiceMarks marks{};
   int chosen = s.method;
   dialogs::choose_item(40, 3, method_list_title, method_list_subtitle, items, method_count, s.method,
-                       textui::menu_colors(), marks, chosen, dialogs::choice_single);
+                       textui::menu_colors(), marks, chosen, dialogs::choice_single, help_method_list);
   s.method = chosen;
-  if (s.method == 0) return;  // Esc: no method is chosen now
-  method_chosen();
+  if (s.method == 0) return Outcome::to_menu;  // Esc: no method is chosen now
+  return method_chosen(Opener::menu);
 }
 
-void method_chosen() {
+Outcome method_chosen(Opener from) {
   DriverState& s = driver_state();
   textui::set_cursor(true);
-  if (s.from_run) dialogs::set_restore_flag(false);
+  if (from == Opener::run) dialogs::set_restore_flag(false);
   if (s.method == method_euler_cauchy) s.P = 0.5L;
   if (s.method == method_modified) {
     dialogs::set_restore_flag(false);
     textui::show_keys(keys_p_form);
     const long double eps = textui::machine_epsilon();
     do {
-      dialogs::help_topics(0) = help_p_form;
       dialogs::form_title(40, 4, p_form_title, p_form_subtitle);
       dialogs::form_field(p_form_label, s.P, 15, 10);
       bool changed = false;
-      dialogs::form_edit(textui::form_colors(), changed);
+      dialogs::form_edit(textui::form_colors(), changed, help_p_form);
       if (std::fabs(s.P) < eps) textui::message_box(p_message);
     } while (!(std::fabs(s.P) > eps));
   }
-  if (s.from_run) {
-    enter_parameters();
-    return;
-  }
+  if (from == Opener::run) return enter_parameters(from);
   dialogs::set_restore_flag(true);
   textui::refresh_screen();
+  return chain_end(from);
 }
 
-void enter_parameters() {
+Outcome enter_parameters(Opener from) {
   DriverState& s = driver_state();
   textui::set_cursor(true);
   textui::show_keys(keys_values_form);
   s.values_missing = false;
   dialogs::set_restore_flag(false);
-  const FormPosition at = values_form_position(s.from_run);
+  const FormPosition at = values_form_position(from);
   do {
+    int help = help_values_other;
+    std::string hint;
     if (s.method == method_modified && s.P <= 0.5L) {
-      dialogs::help_topics(0) = help_values_unstable;
-      dialogs::form_title(at.column, at.row, values_title, "");
+      help = help_values_unstable;
     } else if (s.method == method_modified) {
-      const std::string hint = stability_hint(s.P);
-      dialogs::help_topics(0) = help_values_stable;
-      dialogs::form_title(at.column, at.row, values_title, hint);
-    } else {
-      dialogs::help_topics(0) = help_values_other;
-      dialogs::form_title(at.column, at.row, values_title, "");
+      help = help_values_stable;
+      hint = stability_hint(s.P);
     }
+    dialogs::form_title(at.column, at.row, values_title, hint);
     dialogs::form_field(omega_label, s.Omega, 10, 5);
     dialogs::form_field(h_label, s.h, 10, 5);
     dialogs::form_field(tmax_label, s.Tmax, 10, 5);
     bool changed = false;
-    dialogs::form_edit(textui::form_colors(), changed);
+    dialogs::form_edit(textui::form_colors(), changed, help);
     if (s.Omega == 0) textui::message_box(omega_message);
     if (s.h == 0) textui::message_box(h_message);
   } while (s.Omega == 0 || s.h == 0);
@@ -143,16 +140,15 @@ void enter_parameters() {
 
   textui::show_keys(keys_drawing);
   textui::set_cursor(false);
-  set_help_topics(2, help_drawing, 0);
-  const FormPosition question = drawing_question_position(s.from_run, s.method);
+  const FormPosition question = drawing_question_position(from, s.method);
   int choice = 1;
   do {
     dialogs::choose_from_text(question.column, question.row, drawing_title, "", drawing_items, choice,
-                              textui::menu_colors(), choice);
+                              textui::menu_colors(), choice, help_drawing);
   } while (choice != 1 && choice != 2);  // Esc gives 0: the question again
   textui::refresh_screen();
   s.line_mode = choice == 1;
-  if (s.from_run) start_run();
+  return chain_end(from);
 }
 
 }  // namespace solver

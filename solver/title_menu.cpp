@@ -1,4 +1,4 @@
-// The title screen with its banner and credits, centred lines, the program menu and the help-table filler.
+// The title screen with its banner and credits, centred lines and the program menu.
 #include "solver/title_menu.h"
 
 #include <cassert>
@@ -30,6 +30,7 @@ constexpr size_t max_name = 23;
 constexpr int exit_question_row = 18;
 constexpr int menu_hint_variant = 8;
 constexpr int exit_hint_variant = 5;
+constexpr dialogs::ListHelp menu_help{1, 1};  // entry i: page i + 1
 
 // The banner (screen rows 6..14 from column 3), the two credit lines (rows 2 and 4), the key line (row 25).
 constexpr int banner_first_row = 6;
@@ -99,12 +100,10 @@ void program_menu(std::string_view name, int n, const dialogs::ItemList& entries
   dialogs::ChoiceMarks marks{};
   for (;;) {
     dialogs::set_restore_flag(false);  // the menu stays under the dialogs that follow
-    set_help_topics(n, 1, 1);
     textui::show_keys(menu_hint_variant);
     dialogs::choose_item(40, 5, title, "", entries, n, state.menu_choice, textui::menu_colors(), marks,
-                         state.menu_choice, dialogs::choice_single);
+                         state.menu_choice, dialogs::choice_single, menu_help);
     if (state.menu_choice != 0) break;
-    set_help_topics(2, 1, 0);
     textui::show_keys(exit_hint_variant);
     if (textui::ask_yes_no(question, exit_question_row, true) == 2) {
       textui::refresh_screen();
@@ -117,15 +116,5 @@ void program_menu(std::string_view name, int n, const dialogs::ItemList& entries
 }
 
 int menu_choice() { return state.menu_choice; }
-
-void set_help_topics(int n, int a, int b) {
-  if (n < 0) return;
-  if (n == 0) {
-    dialogs::help_topics(0) = static_cast<int8_t>(a);
-    return;
-  }
-  assert(n < dialogs::help_slot_count && "set_help_topics: at most 22 list lines");
-  for (int i = 1; i <= n; ++i) dialogs::help_topics(i) = static_cast<int8_t>(a + b * i);
-}
 
 }  // namespace solver

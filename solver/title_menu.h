@@ -1,4 +1,4 @@
-// The title screen, the centred line, the program menu with its exit question, and the help-table filler for lists.
+// The title screen, the centred line, and the program menu with its exit question.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,9 @@ void centre_line(int row, uint8_t attr, std::string_view text);
 // The program menu "Oferta programu " + name (name cut to 23) with n entries (1..22) centred on column
 // 40 from row 5. Esc asks " Czy koniec pracy programu " + name + "? " (only Enter, T or N answer):
 // "Nie" shows the menu again, "Tak" gives the last entry. Leaves the choice 1..n in menu_choice().
+// F1 on entry i shows help page i + 1.
 void program_menu(std::string_view name, int n, const dialogs::ItemList& entries);
 // The menu entry chosen last (1 at start-up); 0 only between an Esc and the answer "Nie".
 int menu_choice();
-
-// The help pages of what is on the screen: n = 0 sets slot 0 (a form) to a; n > 0 sets slots 1..n
-// (the lines of a list) to a + b*i; a negative n does nothing.
-void set_help_topics(int n, int a, int b);
 
 }  // namespace solver

@@ -234,12 +234,11 @@ TEST_F(ListChoice, F1ShowsTheHighlightedItemsHelp) {
   begin("Down snap:list F1 snap:help Esc snap:back Enter");
   std::string file = "1 1 1\r\ntopic one\r\ntopic two\r\ntopic three\r\n";
   dialogs::set_help_file_name(dir.write("KOLVENTA.HLP", file));
-  for (int i = 1; i <= 5; ++i) dialogs::help_topics(i) = static_cast<int8_t>(i);
   textui::show_keys(2);
   dialogs::ChoiceMarks marks{};
   int result = 0;
   dialogs::choose_item(40, 3, method_title, method_subtitle, method_list, 5, 1, textui::menu_colors(), marks, result,
-                       dialogs::choice_single);
+                       dialogs::choice_single, dialogs::ListHelp{0, 1});  // line i: topic i
   EXPECT_EQ(cells_text(snap("help"), 11, 12, 9), "topic two");
   EXPECT_TRUE(testsupport::same_screen(snap("list"), snap("back")));
   EXPECT_EQ(result, 2);

@@ -204,18 +204,17 @@ TEST_F(FieldEditor, InsertModeIsKeptForTheNextField) {
   EXPECT_EQ(second, 91.2345L);  // "   91.2345": the 9 went in front, the last 6 fell off
 }
 
-// F1 opens help slot 0 and the field is back as it was, still being edited.
+// F1 opens the field's help topic and the field is back as it was, still being edited.
 TEST_F(FieldEditor, F1ShowsTheFormsHelp) {
   testsupport::TempDir dir;
   begin("5 F1 snap:help Esc snap:back Enter");
   dialogs::set_help_file_name(dir.write("KOLVENTA.HLP", "0 1\r\nPomoc formularza\r\n"));
-  dialogs::help_topics(0) = 2;
   textui::show_keys(3);
   long double value = 1;
   int exit_code = 0;
   bool changed = false;
   dialogs::edit_field(field_column, field_row, dialogs::kind_real, 10, 5, textui::menu_colors(), &value, form_exits,
-                      exit_code, changed);
+                      exit_code, changed, 2);
   EXPECT_NE(screen_row(snap("help"), 12).find("Pomoc formularza"), std::string::npos);
   EXPECT_EQ(cells_text(snap("back"), field_column, field_row, 10), "   5.00000");
   EXPECT_TRUE(cells_attr(snap("back"), field_column, field_row, 10, editing_attr));

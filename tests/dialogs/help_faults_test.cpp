@@ -23,7 +23,6 @@ class HelpFaults : public dialogtest::DialogTest {
     begin(script);
     for (int row = 1; row <= 24; ++row) textui::put_text(1, static_cast<int16_t>(row), std::string(80, '\xB1'));
     textui::show_keys(2);
-    dialogs::help_topics(1) = 1;
     before = testsupport::snapshot_screen();
   }
 
@@ -107,8 +106,7 @@ TEST_P(CutShortFile, ShowsWhatThereIsAndEmptyLines) {
   const CutShort& c = GetParam();
   prepare("snap:page Esc");
   dialogs::set_help_file_name(dir.write("KOLVENTA.HLP", std::string(c.file)));
-  dialogs::help_topics(1) = static_cast<int8_t>(c.topic);
-  dialogs::show_help(1);
+  dialogs::show_help(c.topic);
   const testsupport::Screen page = snap("page");
   const int count = static_cast<int>(c.lines.size());
   const int top = 12 - (count + 1) / 2;

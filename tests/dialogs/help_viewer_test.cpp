@@ -42,7 +42,7 @@ class HelpViewer : public DialogTest {
   void prepare(const std::string& script, int topic, bool mono = false) {
     begin(script, mono);
     dialogs::set_help_file_name(dir.write("KOLVENTA.HLP", help_file()));
-    dialogs::help_topics(1) = static_cast<int8_t>(topic);
+    shown_topic = topic;
     for (int row = 1; row <= 24; ++row) textui::put_text(1, static_cast<int16_t>(row), std::string(80, '\xB1'));
     textui::show_keys(2);
     textui::set_cursor(true);
@@ -100,11 +100,12 @@ class HelpViewer : public DialogTest {
 
   testsupport::TempDir dir;
   Screen before;
+  int shown_topic = 0;  // the topic prepare was given
 };
 
 TEST_F(HelpViewer, OnePageWaitsForEscAndLeavesNoTrace) {
   prepare("snap:page Enter PgDn a snap:still F1 Esc", 1);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   Screen page = snap("page");
   expect_page(page, 1, 1, 3);
   expect_key_line(page, "Esc - powrot", {{0, 3}});
@@ -116,7 +117,7 @@ TEST_F(HelpViewer, OnePageWaitsForEscAndLeavesNoTrace) {
 
 TEST_F(HelpViewer, TwentyOneLinesAreTwoPages) {
   prepare("snap:p1 PgUp snap:p1_again PgDn snap:p2 PgDn snap:p2_again PgUp snap:p1_back Esc", 2);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   Screen p1 = snap("p1");
   expect_page(p1, 2, 1, 20);
   expect_key_line(p1, "Esc - powrot   PgDn - strona nastepna", {{0, 3}, {15, 4}});
@@ -131,7 +132,7 @@ TEST_F(HelpViewer, TwentyOneLinesAreTwoPages) {
 
 TEST_F(HelpViewer, ThreePagesHaveAMiddleKeyLine) {
   prepare("PgDn snap:p2 PgDn snap:p3 Esc", 3);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   Screen p2 = snap("p2");
   expect_page(p2, 3, 21, 20);
   expect_key_line(p2, "Esc - powrot   PgDn/PgUp - strona nastepna/strona poprzednia", {{0, 3}, {15, 4}, {19, 5}});
@@ -141,7 +142,7 @@ TEST_F(HelpViewer, ThreePagesHaveAMiddleKeyLine) {
 
 TEST_F(HelpViewer, FortyLinesAreTwoFullPages) {
   prepare("PgDn snap:p2 PgDn snap:p2_again Esc", 4);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   expect_page(snap("p2"), 4, 21, 20);
   EXPECT_TRUE(testsupport::same_screen(snap("p2"), snap("p2_again")));
   expect_left_as_before();
@@ -149,7 +150,7 @@ TEST_F(HelpViewer, FortyLinesAreTwoFullPages) {
 
 TEST_F(HelpViewer, TwentyLinesAreOnePage) {
   prepare("snap:page PgDn snap:still Esc", 6);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   Screen page = snap("page");
   expect_page(page, 6, 1, 20);
   EXPECT_EQ(cell_char(page, 9, 2), 0xDA);
@@ -161,7 +162,7 @@ TEST_F(HelpViewer, TwentyLinesAreOnePage) {
 
 TEST_F(HelpViewer, EmptyTopicShowsAnEmptyBox) {
   prepare("snap:page Esc", 5);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   Screen page = snap("page");
   expect_page(page, 5, 1, 0);
   EXPECT_EQ(cells_text(page, 9, 12, 64), "\xDA" + std::string(62, '\xC4') + "\xBF");
@@ -173,14 +174,14 @@ TEST_F(HelpViewer, EmptyTopicShowsAnEmptyBox) {
 TEST_F(HelpViewer, HiddenCursorStaysHidden) {
   prepare("Esc", 1);
   textui::set_cursor(false);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   EXPECT_FALSE(textui::cursor_visible());
   EXPECT_FALSE(platform::cursor_shown());
 }
 
 TEST_F(HelpViewer, MonochromeKeyLine) {
   prepare("snap:page Esc", 1, true);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   Screen page = snap("page");
   EXPECT_TRUE(cells_attr(page, 35, 25, 3, 0x0F));
   EXPECT_TRUE(cells_attr(page, 38, 25, 43, 0x70));
@@ -190,7 +191,7 @@ TEST_F(HelpViewer, MonochromeKeyLine) {
 TEST_F(HelpViewer, NoTopicShowsNothing) {
   for (int topic : {0, -5}) {
     prepare("", topic);
-    dialogs::show_help(1);
+    dialogs::show_help(shown_topic);
     expect_left_as_before();
     EXPECT_TRUE(tones().empty());
   }
@@ -200,7 +201,7 @@ TEST_F(HelpViewer, MissingFileNamesTheFullPath) {
   prepare("snap:msg Esc", 1);
   std::string path = dir.file("NOWHERE.HLP");
   dialogs::set_help_file_name(path);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   std::string message = "Brak pliku " + path;
   EXPECT_NE(screen_row(snap("msg"), 22).find(message), std::string::npos) << screen_row(snap("msg"), 22);
   expect_left_as_before();
@@ -216,13 +217,13 @@ TEST_F(HelpViewer, PathLongerThan80Characters) {
   ASSERT_GT(path.size(), 80u);
   dialogs::set_help_file_name(path);
   EXPECT_EQ(dialogs::help_file_name(), path);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   expect_page(snap("page"), 1, 1, 3);
   expect_left_as_before();
 
   const std::string missing = dir.file(deep) + "/NOWHERE.HLP";
   dialogs::set_help_file_name(missing);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   const Screen msg = snap("msg");
   const std::string shown = ("Brak pliku " + missing).substr(0, 78);
   EXPECT_EQ(cells_text(msg, 2, 22, 78), shown);
@@ -238,7 +239,7 @@ TEST_F(HelpViewer, PathLongerThan80Characters) {
 TEST_F(HelpViewer, DirectoryIsNoHelpFile) {
   prepare("snap:msg Esc", 1);
   dialogs::set_help_file_name(dir.path());
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   EXPECT_NE(screen_row(snap("msg"), 22).find("Brak pliku " + dir.path()), std::string::npos)
       << screen_row(snap("msg"), 22);
   expect_left_as_before();
@@ -248,15 +249,15 @@ TEST_F(HelpViewer, DirectoryIsNoHelpFile) {
 TEST_F(HelpViewer, EmptiesTheTypeAheadBufferOnEntry) {
   prepare("snap:page Esc", 1);
   platform::type_key({27, 0});
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   EXPECT_FALSE(testsupport::read_file(testsupport::headless_dir() + "/page.txt").empty());
 }
 
 TEST_F(HelpViewer, ReadsTheFileNameOnEveryCall) {
   prepare("snap:first Esc snap:second Esc", 1);
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   dialogs::set_help_file_name(dir.write("OTHER.HLP", "1\r\nother file\r\n"));
-  dialogs::show_help(1);
+  dialogs::show_help(shown_topic);
   EXPECT_EQ(cells_text(snap("first"), 11, 11, 9), "T1 line 1");
   EXPECT_EQ(cells_text(snap("second"), 11, 12, 10), "other file");
 }
@@ -264,7 +265,7 @@ TEST_F(HelpViewer, ReadsTheFileNameOnEveryCall) {
 TEST_F(HelpViewer, MalformedHeaderEndsWithRunTimeError106) {
   prepare("Esc", 2);
   dialogs::set_help_file_name(dir.write("BAD.HLP", "3 x5\r\n"));
-  EXPECT_EXIT(dialogs::show_help(1), ::testing::ExitedWithCode(106), "");
+  EXPECT_EXIT(dialogs::show_help(shown_topic), ::testing::ExitedWithCode(106), "");
 }
 
 // Through the program's exit handler: the file-error box, a key, and the program ends with status 0.
@@ -274,7 +275,7 @@ TEST_F(HelpViewer, MalformedHeaderReachesTheExitHandler) {
   EXPECT_EXIT(
       {
         textui::init_exits();
-        dialogs::show_help(1);
+        dialogs::show_help(shown_topic);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_NE(screen_row(snap("box"), 3).find("Blad operacji na pliku."), std::string::npos) << screen_row(snap("box"), 3);

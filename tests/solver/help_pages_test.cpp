@@ -86,13 +86,12 @@ TEST_P(HelpPages, TopicWalksDownAndUpItsPagesAndLeavesTheScreenAsItWas) {
   textui::reset_hints();
   dialogs::init_dialogs();
   dialogs::set_help_file_name(help_path);
-  dialogs::help_topics(0) = static_cast<int8_t>(topic);
 
   textui::fill_background();
   textui::show_keys(3);
   textui::set_cursor(true);
   const testsupport::Screen before = testsupport::snapshot_screen();
-  dialogs::show_help(0);
+  dialogs::show_help(topic);
   EXPECT_TRUE(testsupport::same_screen(before, testsupport::snapshot_screen()));
   EXPECT_TRUE(textui::cursor_visible());
 

@@ -39,20 +39,22 @@ TEST(StabilityHint, BoundInEightCellsWithSixDecimalsAndOneBlank) {
 }
 
 struct PositionCase {
-  bool from_run;
+  solver::Opener from;
   int method;
   int form_column, form_row, question_column, question_row;
 };
 
 TEST(FormPositions, ValuesFormAndDrawingQuestionByOriginAndMethod) {
   const std::vector<PositionCase> cases = {
-      {false, 1, 40, 5, 45, 12}, {false, 3, 40, 5, 45, 13}, {false, 5, 40, 5, 45, 12},
-      {true, 2, 35, 10, 40, 17}, {true, 3, 35, 10, 40, 18},
+      {solver::Opener::menu, 1, 40, 5, 45, 12}, {solver::Opener::menu, 3, 40, 5, 45, 13},
+      {solver::Opener::menu, 5, 40, 5, 45, 12}, {solver::Opener::run, 2, 35, 10, 40, 17},
+      {solver::Opener::run, 3, 35, 10, 40, 18},
   };
   for (const PositionCase& c : cases) {
-    SCOPED_TRACE("from_run " + std::to_string(c.from_run) + " method " + std::to_string(c.method));
-    const solver::FormPosition form = solver::values_form_position(c.from_run);
-    const solver::FormPosition question = solver::drawing_question_position(c.from_run, c.method);
+    SCOPED_TRACE(std::string(c.from == solver::Opener::run ? "from a run" : "from the menu") + " method " +
+                 std::to_string(c.method));
+    const solver::FormPosition form = solver::values_form_position(c.from);
+    const solver::FormPosition question = solver::drawing_question_position(c.from, c.method);
     EXPECT_EQ(form.column, c.form_column);
     EXPECT_EQ(form.row, c.form_row);
     EXPECT_EQ(question.column, c.question_column);
@@ -78,14 +80,16 @@ TEST_F(Chain, ValuesFormHelpPageAndHintFollowMethodAndP) {
   };
   for (const ValuesPageCase& c : cases) {
     SCOPED_TRACE("method " + std::to_string(c.method) + " P " + std::to_string(double(c.P)));
-    start_solver("snap:form Esc Enter");
+    // F1 in the form, then on both lines of the drawing question.
+    start_solver("snap:form F1 snap:form_help Esc Esc F1 snap:line1_help Esc Down F1 snap:line2_help Esc Up Enter");
     solver::DriverState& s = solver::driver_state();
     s.method = c.method;
     s.P = c.P;
-    solver::enter_parameters();
-    EXPECT_EQ(dialogs::help_topics(0), c.help_page);
-    EXPECT_EQ(dialogs::help_topics(1), 14);
-    EXPECT_EQ(dialogs::help_topics(2), 14);
+    EXPECT_EQ(solver::enter_parameters(solver::Opener::menu), solver::Outcome::to_menu);
+    EXPECT_EQ(solver_test::help_topic_shown(read_snap("form_help")), c.help_page);
+    EXPECT_EQ(solver_test::help_topic_shown(read_snap("line1_help")), 14);
+    EXPECT_EQ(solver_test::help_topic_shown(read_snap("line2_help")), 14);
+    EXPECT_TRUE(s.line_mode);
     EXPECT_FALSE(s.values_missing);
     const testsupport::Screen form = read_snap("form");
     // The title on row 6 in both cases; the hint on row 7 under it, or the separator line there.
@@ -118,7 +122,7 @@ TEST_F(Chain, StepGetsTheSignOfTheTmaxTyped) {
     solver::DriverState& s = solver::driver_state();
     s.method = 1;
     s.h = c.h_before;
-    solver::enter_parameters();
+    solver::enter_parameters(solver::Opener::menu);
     EXPECT_EQ(s.Tmax, c.Tmax);
     EXPECT_EQ(s.h, c.h_after);
   }
@@ -134,7 +138,7 @@ TEST_F(Chain, DrawingQuestionCannotBeLeftWithEscAndSetsLineMode) {
     solver::DriverState& s = solver::driver_state();
     s.method = 4;
     s.line_mode = !line_mode;
-    solver::enter_parameters();
+    solver::enter_parameters(solver::Opener::menu);
     EXPECT_EQ(s.line_mode, line_mode);
   }
 }
@@ -144,7 +148,7 @@ TEST_F(Chain, ZeroOmegaAndZeroStepGiveBothMessagesThenTheFormAgain) {
   start_solver("\"0\" Enter \"0.0\" Esc snap:omega Esc snap:h Esc snap:again \"2\" Enter \"0.5\" Esc Enter");
   solver::DriverState& s = solver::driver_state();
   s.method = 1;
-  solver::enter_parameters();
+  solver::enter_parameters(solver::Opener::menu);
   EXPECT_EQ(message_on(read_snap("omega"), " NALEZY PODAC Omega<>0 "), " NALEZY PODAC Omega<>0 ");
   EXPECT_EQ(message_on(read_snap("h"), " NALEZY PODAC h<>0 "), " NALEZY PODAC h<>0 ");
   // The form again with the values as they were left.
@@ -160,20 +164,20 @@ TEST_F(Chain, OnlyZeroStepGivesOnlyItsMessage) {
   start_solver("Down \"0.0\" Esc snap:h Esc Down \"0.2\" Esc Enter");
   solver::DriverState& s = solver::driver_state();
   s.method = 2;
-  solver::enter_parameters();
+  solver::enter_parameters(solver::Opener::menu);
   EXPECT_EQ(message_on(read_snap("h"), " NALEZY PODAC h<>0 "), " NALEZY PODAC h<>0 ");
   EXPECT_EQ(s.h, 0.2L);
 }
 
 TEST_F(Chain, ParameterZeroIsRefusedAndTinyParameterAccepted) {
   // P 0 typed over 1: the message, the form again; then 1e-15, which is above the machine epsilon.
-  start_solver("\"0\" Esc snap:msg Esc Ctrl+Backspace \"1e-15\" Esc");
+  start_solver("\"0\" Esc snap:msg Esc Ctrl+Backspace \"1e-15\" F1 snap:help Esc Esc");
   solver::DriverState& s = solver::driver_state();
   s.method = 3;
-  solver::method_chosen();
+  EXPECT_EQ(solver::method_chosen(solver::Opener::menu), solver::Outcome::to_menu);
   EXPECT_EQ(message_on(read_snap("msg"), " musi byc  abs(P) >= 1.0E-10 "), " musi byc  abs(P) >= 1.0E-10 ");
   EXPECT_EQ(s.P, 1e-15L);
-  EXPECT_EQ(dialogs::help_topics(0), 13);
+  EXPECT_EQ(solver_test::help_topic_shown(read_snap("help")), 13);
   EXPECT_TRUE(dialogs::restore_flag());
 }
 
@@ -182,7 +186,7 @@ TEST_F(Chain, EulerCauchySetsHalfWithoutAForm) {
   solver::DriverState& s = solver::driver_state();
   s.method = 2;
   s.P = 3;
-  solver::method_chosen();
+  EXPECT_EQ(solver::method_chosen(solver::Opener::menu), solver::Outcome::to_menu);
   EXPECT_EQ(s.P, 0.5L);
 }
 
@@ -190,9 +194,8 @@ TEST_F(Chain, EscInTheMethodListLeavesNoMethodChosen) {
   start_solver("Esc");
   solver::DriverState& s = solver::driver_state();
   s.method = 4;
-  solver::choose_method();
+  EXPECT_EQ(solver::choose_method(), solver::Outcome::to_menu);
   EXPECT_EQ(s.method, 0);
-  EXPECT_FALSE(s.from_run);
 }
 
 TEST_F(Chain, MethodListHotKeysChooseTheirMethod) {
@@ -202,10 +205,18 @@ TEST_F(Chain, MethodListHotKeysChooseTheirMethod) {
   for (const auto& [keys, method] : cases) {
     SCOPED_TRACE(keys);
     start_solver(keys);
-    solver::choose_method();
+    EXPECT_EQ(solver::choose_method(), solver::Outcome::to_menu);
     EXPECT_EQ(solver::driver_state().method, method);
-    for (int line = 1; line <= 5; ++line) EXPECT_EQ(dialogs::help_topics(line), 7 + line);
   }
+}
+
+TEST_F(Chain, MethodListLinesShowPagesEightToTwelve) {
+  std::string script;
+  for (int line = 1; line <= 5; ++line) script += "F1 snap:line" + std::to_string(line) + " Esc Down ";
+  start_solver(script + "Esc");
+  solver::choose_method();
+  for (int line = 1; line <= 5; ++line)
+    EXPECT_EQ(solver_test::help_topic_shown(read_snap("line" + std::to_string(line))), 7 + line) << "line " << line;
 }
 
 TEST_F(Chain, StartWithoutMethodOrValuesShowsItsMessage) {
@@ -225,10 +236,8 @@ TEST_F(Chain, StartWithoutMethodOrValuesShowsItsMessage) {
     solver::DriverState& s = solver::driver_state();
     s.method = c.method;
     s.values_missing = c.values_missing;
-    s.from_run = true;
-    solver::start_run();
+    EXPECT_EQ(solver::checked_run(), solver::Outcome::to_menu);
     EXPECT_EQ(message_on(read_snap("msg"), c.message), c.message);
-    EXPECT_FALSE(s.from_run);
   }
 }
 
@@ -240,7 +249,7 @@ TEST(DriverDefaults, ValuesOfANewSessionByScheme) {
     std::vector<const char*> argv = {"kolventa"};
     if (mono) argv.push_back("-m");
     textui::init_settings(static_cast<int>(argv.size()), argv.data());
-    solver::driver_state() = solver::DriverState{3, 7, 7, 7, 7, false, true, true, 9};
+    solver::driver_state() = solver::DriverState{3, 7, 7, 7, 7, false, true, 9};
     solver::set_driver_defaults();
     const solver::DriverState& s = solver::driver_state();
     EXPECT_EQ(s.method, 0);
@@ -250,7 +259,6 @@ TEST(DriverDefaults, ValuesOfANewSessionByScheme) {
     EXPECT_NE(s.h, static_cast<long double>(0.1));
     EXPECT_EQ(s.Tmax, 500.0L);
     EXPECT_TRUE(s.values_missing);
-    EXPECT_FALSE(s.from_run);
     EXPECT_FALSE(s.line_mode);
     EXPECT_EQ(s.label_fill, mono ? 0 : 1);
   }

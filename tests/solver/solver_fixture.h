@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,24 @@ inline std::string message_on(const testsupport::Screen& s, std::string_view mes
   if (x2 - x1 - 1 < length) x1 -= 1;  // an even length widens the box by one column on the left
   const int column = (x1 + x2 - length + 2) / 2;
   return text_at(s, column, 22, message.size());
+}
+
+// The topic of data/KOLVENTA.HLP whose first page the help viewer shows on `s`, 0 when none does.
+inline int help_topic_shown(const testsupport::Screen& s) {
+  const std::string file = testsupport::read_file(KOLVENTA_SOURCE_DIR "/data/KOLVENTA.HLP");
+  for (int topic = 1; topic <= 17; ++topic) {
+    const std::vector<std::string> lines = dialogs::read_help_topic(file, topic).lines;
+    const int m = std::min<int>(dialogs::help_page_lines, static_cast<int>(lines.size()));
+    if (m == 0) continue;
+    const int top = 12 - (m + 1) / 2;  // the page's lines stand from column 11 on rows top + 1 ..
+    bool all = true;
+    for (int i = 1; i <= m && all; ++i) {
+      const std::string& line = lines[static_cast<size_t>(i - 1)];
+      all = text_at(s, 11, top + i, line.size()) == line;
+    }
+    if (all) return topic;
+  }
+  return 0;
 }
 
 }  // namespace solver_test

@@ -1,4 +1,4 @@
-// The centred line, the help-table filler and the program menu with its exit question.
+// The centred line, the topics of list lines and the program menu with its exit question.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,26 +44,31 @@ TEST_F(TitleMenu, CentreLineStartsAt41LessHalfTheLengthAndColoursOnlyTheText) {
 }
 
 struct TopicsCase {
-  int n, a, b;
-  std::vector<int> slots;  // slots 0..6 afterwards, all 99 before
+  dialogs::ListHelp help;
+  std::vector<int> topics;  // of lines 1, 2, ...
 };
 
-TEST_F(TitleMenu, SetHelpTopicsFillsTheFormSlotOrTheListSlots) {
+TEST(ListHelp, LineTopicsRunFromFirstByStep) {
   const std::vector<TopicsCase> cases = {
-      {0, 13, 5, {13, 99, 99, 99, 99, 99, 99}},
-      {5, 7, 1, {99, 8, 9, 10, 11, 12, 99}},
-      {5, 1, 1, {99, 2, 3, 4, 5, 6, 99}},
-      {2, 14, 0, {99, 14, 14, 99, 99, 99, 99}},
-      {3, 10, -2, {99, 8, 6, 4, 99, 99, 99}},
-      {-1, 4, 4, {99, 99, 99, 99, 99, 99, 99}},
+      {{7, 1}, {8, 9, 10, 11, 12}}, {{1, 1}, {2, 3, 4, 5, 6}}, {{14, 0}, {14, 14}}, {{10, -2}, {8, 6, 4}}, {{}, {0, 0}},
   };
   for (const TopicsCase& c : cases) {
-    SCOPED_TRACE("n " + std::to_string(c.n) + " a " + std::to_string(c.a) + " b " + std::to_string(c.b));
-    start_solver("");
-    for (int slot = 0; slot < dialogs::help_slot_count; ++slot) dialogs::help_topics(slot) = 99;
-    solver::set_help_topics(c.n, c.a, c.b);
-    for (int slot = 0; slot < 7; ++slot) EXPECT_EQ(dialogs::help_topics(slot), c.slots[slot]) << "slot " << slot;
+    SCOPED_TRACE("first " + std::to_string(c.help.first) + " step " + std::to_string(c.help.step));
+    for (size_t i = 0; i < c.topics.size(); ++i)
+      EXPECT_EQ(dialogs::list_help_topic(c.help, static_cast<int>(i) + 1), c.topics[i]) << "line " << i + 1;
   }
+}
+
+TEST_F(TitleMenu, MenuLinesShowPagesTwoToSix) {
+  std::string script;
+  for (int line = 1; line <= 5; ++line) script += "F1 snap:line" + std::to_string(line) + " Esc Down ";
+  start_solver(script + "Enter");
+  const dialogs::ItemList entries = {"    Informacje", "    wybor Metody", "    wybor wartosci Parametrow",
+                                     "    Start", "    Koniec"};
+  solver::program_menu("KOLVENTA", 5, entries);
+  EXPECT_EQ(solver::menu_choice(), 1);
+  for (int line = 1; line <= 5; ++line)
+    EXPECT_EQ(solver_test::help_topic_shown(read_snap("line" + std::to_string(line))), line + 1) << "line " << line;
 }
 
 TEST_F(TitleMenu, MenuCutsTheNameTo23AndNieShowsTheMenuAgainFromItsFirstLine) {
@@ -73,8 +78,6 @@ TEST_F(TitleMenu, MenuCutsTheNameTo23AndNieShowsTheMenuAgainFromItsFirstLine) {
   solver::program_menu("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3, entries);
   EXPECT_EQ(solver::menu_choice(), 3) << "Tak gives the last entry";
   EXPECT_TRUE(dialogs::restore_flag());
-  EXPECT_EQ(dialogs::help_topics(1), 1) << "both answers of the question have page 1";
-  EXPECT_EQ(dialogs::help_topics(2), 1);
 
   const testsupport::Screen menu = read_snap("menu");
   EXPECT_NE(testsupport::screen_row(menu, 6).find("Oferta programu ABCDEFGHIJKLMNOPQRSTUVW"), std::string::npos);
@@ -105,8 +108,6 @@ TEST_F(TitleMenu, MenuChoiceIsRememberedAndEscWithTakEndsOnTheLastEntry) {
     start_solver(c.keys);
     solver::program_menu("KOLVENTA", 5, entries);
     EXPECT_EQ(solver::menu_choice(), c.choice);
-    // Lines 3..5 keep pages 4..6 (an exit question gives lines 1 and 2 its page 1).
-    for (int line = 3; line <= 5; ++line) EXPECT_EQ(dialogs::help_topics(line), line + 1);
   }
 }
 
