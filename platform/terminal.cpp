@@ -32,6 +32,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/frame.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/render.h"
@@ -85,7 +86,7 @@ struct TerminalState {
   int cols = 80, rows = 25;
   int area_w = 0, area_h = 0;        // the text area in pixels, when the terminal tells it
   bool sixel = false;                // the device attributes name sixel graphics
-  // What was shown, to send only what changed.
+  // What the terminal shows, to send only what changed.
   Shown shown = Shown::nothing;
   TermGrid grid;                     // the cells shown (Shown::cells)
   TermCell pen;                      // the attributes in force on the terminal
@@ -93,17 +94,8 @@ struct TerminalState {
   int at_col = -1, at_row = -1;      // where the terminal's cursor stands, -1: not known
   bool cursor_on = false;            // the cursor is shown
   int cursor_shape = -1;             // the shape sent last (1 block, 3 underline)
-  std::vector<uint8_t> picture;      // the framebuffer the last picture was made of
-  std::vector<uint8_t> previous;     // and the one before it (a sixel frame sends what changed between)
-  int picture_height = 0;
   int sixel_at[6] = {-1};            // the sixel picture shown: width, height, column, row, cell width, height
-  uint8_t text_cells[screen_bytes]{};  // the cell block the last text frame was made of
-  int text_cursor[5]{};              // and its cursor: shown, column, row, start and end line
-  bool text_mode_shown = false;      // the last frame was of the text screen
   bool full_redraw = true;           // clear and send everything at the next frame
-  int64_t next_frame_ms = 0;
-  int64_t next_poll_look_ms = 0;
-  bool frame_pending = false;        // a change came too early for a frame
   uint32_t palette[16]{};
   TermGrid next;                     // the frame being composed
   std::string out;                   // the frame being written
@@ -366,7 +358,9 @@ void text_frame() {
   state.shown = Shown::cells;
 }
 
-void graphics_frame(const uint8_t* pixels, int height) {
+// `before`: the framebuffer of the frame before, where it has the same size (a sixel frame then sends
+// only the cells that changed), else null.
+void graphics_frame(const uint8_t* pixels, int height, const uint8_t* before) {
   int cw = 0, ch = 0;
   const bool fits = state.cols >= need_cols && state.rows >= need_rows;
   if (fits && state.sixel && cell_pixels(cw, ch) && state.rows >= 2) {
@@ -380,12 +374,11 @@ void graphics_frame(const uint8_t* pixels, int height) {
     // The same place and size as the picture shown: only the cells that changed are sent again.
     const int at[6] = {w, h, col, row, cw, ch};
     const bool again = !state.full_redraw && state.shown == Shown::sixel &&
-                       std::memcmp(at, state.sixel_at, sizeof at) == 0 &&
-                       state.previous.size() == static_cast<size_t>(max_width) * height;
+                       std::memcmp(at, state.sixel_at, sizeof at) == 0 && before;
     begin_frame(!again);
     show_cursor(false);
     if (again) {
-      for (const SixelPart& part : changed_cells(state.previous.data(), pixels, max_width, height, w, h, cw, ch)) {
+      for (const SixelPart& part : changed_cells(before, pixels, max_width, height, w, h, cw, ch)) {
         state.at_col = state.at_row = -1;
         move_to(col + part.x0 / cw, row + part.y0 / ch);
         append_sixel(state.out, pixels, max_width, height, w, h, part, state.palette);
@@ -426,58 +419,17 @@ void graphics_frame(const uint8_t* pixels, int height) {
   state.shown = Shown::cells;
 }
 
-// True when the screen differs from the one the last frame was made of.
-bool screen_changed() {
-  if (state.full_redraw) return true;
-  if (graphics_mode()) {
-    const int height = std::clamp(get_max_y() + 1, 1, max_height);
-    if (state.text_mode_shown || state.picture_height != height) return true;
-    return std::memcmp(state.picture.data(), framebuffer(), static_cast<size_t>(max_width) * height) != 0;
-  }
-  if (!state.text_mode_shown) return true;
-  const WindowCorners corners = window_corners();
-  const int cursor[5] = {cursor_shown() ? 1 : 0, corners.left + where_x(), corners.top + where_y(),
-                         cursor_start_line(), cursor_end_line()};
-  return std::memcmp(state.text_cells, screen_block(), screen_bytes) != 0 ||
-         std::memcmp(state.text_cursor, cursor, sizeof cursor) != 0;
+// Sends the frame step's frame.
+void present(const FrameChange& change) {
+  if (change.graphics) graphics_frame(change.pixels, change.height, change.before);
+  else text_frame();
+  state.full_redraw = false;
 }
 
-// Sends a frame if the screen changed since the last one, at most one per frame time; a change that
-// comes too early is remembered and sent when the time has come.
-void refresh() {
-  if (!state.open) return;
-  if (!screen_changed()) {
-    state.frame_pending = false;
-    return;
-  }
-  const int64_t now = clock_now_ms();
-  if (now < state.next_frame_ms) {
-    state.frame_pending = true;
-    return;
-  }
-  state.frame_pending = false;
-  if (graphics_mode()) {
-    const int height = std::clamp(get_max_y() + 1, 1, max_height);
-    state.previous.swap(state.picture);
-    state.picture.assign(framebuffer(), framebuffer() + static_cast<size_t>(max_width) * height);
-    if (state.picture_height != height) state.previous.clear();
-    state.picture_height = height;
-    state.text_mode_shown = false;
-    graphics_frame(state.picture.data(), height);
-  } else {
-    std::memcpy(state.text_cells, screen_block(), screen_bytes);
-    const WindowCorners corners = window_corners();
-    const int cursor[5] = {cursor_shown() ? 1 : 0, corners.left + where_x(), corners.top + where_y(),
-                           cursor_start_line(), cursor_end_line()};
-    std::memcpy(state.text_cursor, cursor, sizeof cursor);
-    state.text_mode_shown = true;
-    text_frame();
-  }
-  state.full_redraw = false;
-  // A frame that took long to make waits twice as long for the next, so that the program keeps at
-  // least half of the time.
-  const int64_t spent = clock_now_ms() - now;
-  state.next_frame_ms = now + std::max(frame_ms, 2 * spent);
+// The whole screen is sent anew at the next frame, the terminal cleared first.
+void redraw_all() {
+  state.full_redraw = true;
+  frame_redraw();
 }
 
 // ---- Input ----
@@ -494,12 +446,12 @@ void decode_input(bool at_end) {
     }
     if (in.attributes && in.sixel != state.sixel) {
       state.sixel = in.sixel;
-      state.full_redraw = true;
+      redraw_all();
     }
     if (in.area_width > 0 && in.area_height > 0) {
       state.area_w = in.area_width;
       state.area_h = in.area_height;
-      state.full_redraw = true;
+      redraw_all();
     }
   }
   state.input.erase(0, at);
@@ -535,7 +487,7 @@ void take_input(int timeout_ms) {
   }
   if (take_window_resized()) {
     read_size(true);
-    state.full_redraw = true;
+    redraw_all();
   }
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buffer[4096];
@@ -548,11 +500,12 @@ void take_input(int timeout_ms) {
   }
 }
 
-// How long a wait may sleep before a frame is due (-1: until something happens).
-int frame_wait_ms() {
-  if (!state.frame_pending && !state.full_redraw) return -1;
-  return static_cast<int>(std::clamp<int64_t>(state.next_frame_ms - clock_now_ms(), 0, 1000));
+// The frame step's hooks.
+int64_t frame_clock_ms() { return clock_now_ms(); }
+void take_input_for(int64_t sleep_ms) {
+  take_input(static_cast<int>(std::clamp<int64_t>(sleep_ms, -1, 1 << 30)));
 }
+bool terminal_open() { return state.open; }
 
 class TerminalDisplay final : public Display {
  public:
@@ -560,37 +513,11 @@ class TerminalDisplay final : public Display {
 
   int64_t now_ms() override { return clock_now_ms(); }
 
-  void wait_key() override {
-    take_input(0);
-    while (state.open && !key_waiting() && !signal_pending()) {
-      refresh();
-      take_input(frame_wait_ms());
-    }
-    refresh();
-  }
+  void wait_key() override { frame_wait_key(); }
 
-  void wait_until(int64_t deadline_ms, bool stop_on_key) override {
-    take_input(0);
-    while (state.open && !signal_pending()) {
-      if (stop_on_key && key_waiting()) break;
-      refresh();
-      const int64_t left = deadline_ms - clock_now_ms();
-      if (left <= 0) break;
-      const int frame = frame_wait_ms();
-      take_input(static_cast<int>(frame < 0 ? std::min<int64_t>(left, 1000) : std::min<int64_t>(left, frame)));
-    }
-    refresh();
-  }
+  void wait_until(int64_t deadline_ms, bool stop_on_key) override { frame_wait_until(deadline_ms, stop_on_key); }
 
-  void poll() override {
-    take_input(0);
-    // Looking at the screen costs a comparison of it: once a frame time is enough.
-    const int64_t now = clock_now_ms();
-    if (now >= state.next_poll_look_ms || state.full_redraw) {
-      state.next_poll_look_ms = now + frame_ms;
-      refresh();
-    }
-  }
+  void poll() override { frame_poll(); }
 
   void tone(int hz) override {
     if (hz <= 0 || !state.bell_allowed || !state.open) return;
@@ -628,6 +555,9 @@ std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, s
   clock_gettime(CLOCK_MONOTONIC, &state.start);
   for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
   read_size(false);  // the start has asked already
+  FrameOptions frames;
+  frames.frame_ms = frame_ms;
+  frame_start(FrameHost{frame_clock_ms, take_input_for, present, terminal_open}, frames);
   state.open = true;
   init_console(mode_co80);
   return std::make_unique<TerminalDisplay>();

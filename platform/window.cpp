@@ -37,6 +37,7 @@
 #endif
 
 #include "platform/console.h"
+#include "platform/frame.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
@@ -64,24 +65,11 @@ struct ToneEvent {
 };
 constexpr int tone_queue_size = 64;
 
-// Cursor and attribute blink, as a VGA's: the cursor turns every quarter second, bit 7 every half second.
-constexpr int64_t cursor_half_ms = 250;
-constexpr int64_t attr_blink_half_ms = 500;
 // The longest a wait sleeps before it looks at the signal flag again.
 constexpr int64_t signal_check_ms = 250;
 // How long the X server may keep the program inside the window system while a signal waits to end it,
 // or while the window closes, before the connection is closed under it.
 constexpr int64_t unanswered_ms = 3000;
-
-// What the window last showed, to tell whether a new picture is needed.
-struct Shown {
-  bool valid = false;             // false: draw anew at the next chance
-  bool graphics = false;          // the graphics screen
-  int height = 0;                 // framebuffer rows (graphics)
-  std::vector<uint8_t> pixels;    // framebuffer copy (graphics)
-  uint8_t cells[screen_bytes]{};  // cell block copy (text)
-  TextView view{};                // cursor, mode and blink phases the text was drawn with (cells excepted)
-};
 
 // The display's state: one window, its pictures, the audio device and the pairing of keys.
 struct WindowState {
@@ -111,11 +99,7 @@ struct WindowState {
   Scaler scaler;                        // picture -> box
   uint64_t start_ticks = 0;               // SDL_GetTicks64 at the start: the clock's zero
   int64_t frame_ms = 16;                  // one display frame
-  int64_t next_frame_ms = 0;              // the earliest clock for the next present
-  int64_t next_poll_look_ms = 0;          // when poll next compares the screen with the picture shown
-  bool frame_pending = false;             // the picture changed while it was too early to present
   bool present_again = false;             // the window's size changed: present once more on the next frame
-  Shown shown;
   uint32_t palette[16]{};                 // the PC colours
   KeymapState keymap;
   // Audio: the device (0 when silent), its generator and the queue of tone changes, both guarded
@@ -214,51 +198,6 @@ void queue_tone(int hz) {
 
 // ---- Picture ----
 
-// The text screen as the core holds it now, with the blink phases of the clock `now`.
-TextView current_text_view(int64_t now) {
-  TextView view{};
-  view.cells = screen_block();
-  view.row_bytes = text_cols * 2;
-  view.columns = screen_columns();
-  view.mono = current_mode() == mode_mono;
-  view.blink_visible = (now / attr_blink_half_ms) % 2 == 0;
-  const WindowCorners corners = window_corners();
-  view.cursor_column = corners.left + where_x() - 1;
-  view.cursor_row = corners.top + where_y() - 1;
-  view.cursor_start = cursor_start_line();
-  view.cursor_end = cursor_end_line();
-  view.cursor_visible = cursor_shown() && (now / cursor_half_ms) % 2 == 0;
-  return view;
-}
-
-bool any_blinking_cell(const uint8_t* cells) {
-  for (int i = 1; i < screen_bytes; i += 2)
-    if (cells[i] & 0x80) return true;
-  return false;
-}
-
-// True when the text picture for `view` differs from the one shown. The attribute blink phase counts
-// only when a cell blinks, the cursor's only when it is shown.
-bool text_changed(const TextView& view) {
-  const Shown& s = state.shown;
-  if (!s.valid || s.graphics) return true;
-  if (std::memcmp(s.cells, view.cells, screen_bytes) != 0) return true;
-  const TextView& old = s.view;
-  if (old.columns != view.columns || old.mono != view.mono || old.cursor_visible != view.cursor_visible)
-    return true;
-  if (view.cursor_visible &&
-      (old.cursor_column != view.cursor_column || old.cursor_row != view.cursor_row ||
-       old.cursor_start != view.cursor_start || old.cursor_end != view.cursor_end))
-    return true;
-  return old.blink_visible != view.blink_visible && any_blinking_cell(view.cells);
-}
-
-bool graphics_changed(const uint8_t* pixels, int height) {
-  const Shown& s = state.shown;
-  if (!s.valid || !s.graphics || s.height != height) return true;
-  return std::memcmp(s.pixels.data(), pixels, static_cast<size_t>(max_width) * height) != 0;
-}
-
 // The largest 4:3 rectangle in the middle of a window of w x h pixels.
 SDL_Rect letterbox(int w, int h) {
   SDL_Rect r{0, 0, w, h};
@@ -320,69 +259,35 @@ void present_picture(int w, int h) {
   }
 }
 
-// Shows the core's screen if it changed since it was last shown (or `force`), at most once a frame;
-// a change that comes too early is remembered and shown when the frame is due.
-void refresh(bool force) {
-  if (!state.open || state.connection_lost) return;
-  const int64_t now = clock_now_ms();
-  if (force) state.shown.valid = false;
-  bool changed;
-  if (graphics_mode()) {
-    const int height = get_max_y() + 1;
-    changed = graphics_changed(framebuffer(), height);
+// Presents a frame of the frame step: the screen rendered at its own size (a graphics frame only in
+// the pixel rows that changed, where the picture holds the frame before), then shown in the window.
+void present(const FrameChange& change) {
+  if (state.connection_lost) return;
+  if (change.graphics) {
+    const size_t size = static_cast<size_t>(max_width) * change.height;
+    if (change.before && state.picture.size() == size) {
+      const FrameRegion& rows = change.changed;
+      if (rows.y1 >= rows.y0)
+        render_framebuffer(change.pixels + static_cast<size_t>(rows.y0) * max_width, max_width,
+                           rows.y1 - rows.y0 + 1, state.palette,
+                           state.picture.data() + static_cast<size_t>(rows.y0) * max_width);
+    } else {
+      state.picture.resize(size);
+      render_framebuffer(change.pixels, max_width, change.height, state.palette, state.picture.data());
+    }
+    present_picture(max_width, change.height);
   } else {
-    changed = text_changed(current_text_view(now));
-  }
-  if (!changed) {
-    state.frame_pending = false;
-    return;
-  }
-  if (now < state.next_frame_ms) {
-    state.frame_pending = true;
-    return;
-  }
-  state.frame_pending = false;
-  state.next_frame_ms = now + state.frame_ms;
-  Shown& s = state.shown;
-  if (graphics_mode()) {
-    const int height = std::clamp(get_max_y() + 1, 1, max_height);
-    const uint8_t* pixels = framebuffer();
-    s.pixels.assign(pixels, pixels + static_cast<size_t>(max_width) * height);
-    s.graphics = true;
-    s.height = height;
-    state.picture.resize(static_cast<size_t>(max_width) * height);
-    render_framebuffer(pixels, max_width, height, state.palette, state.picture.data());
-    present_picture(max_width, height);
-  } else {
-    const TextView view = current_text_view(now);
-    std::memcpy(s.cells, view.cells, screen_bytes);
-    s.view = view;
-    s.graphics = false;
     state.picture.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
-    render_text(view, state.palette, state.picture.data());
+    render_text(change.text, state.palette, state.picture.data());
     present_picture(text_pixel_width, text_pixel_height);
   }
-  s.valid = true;
   if (state.present_again) {
     // The first picture after a change of size may be drawn before the window system has the new
     // size in place; one more a frame later settles it.
     state.present_again = false;
-    s.valid = false;
     state.surface_stale = true;
-    state.frame_pending = true;
+    frame_redraw();
   }
-}
-
-// How long a wait may sleep before the picture needs a look: the pending frame, the next blink turn.
-int64_t picture_wait_ms() {
-  const int64_t now = clock_now_ms();
-  int64_t until = now + signal_check_ms;
-  if (state.frame_pending) until = std::min(until, state.next_frame_ms);
-  if (!graphics_mode()) {
-    if (cursor_shown()) until = std::min(until, (now / cursor_half_ms + 1) * cursor_half_ms);
-    if (any_blinking_cell(screen_block())) until = std::min(until, (now / attr_blink_half_ms + 1) * attr_blink_half_ms);
-  }
-  return std::max<int64_t>(0, until - now);
 }
 
 // ---- Events ----
@@ -392,7 +297,7 @@ void type_keys(const KeyAction& action) {
   if (action.toggle_fullscreen) {
     const bool full = SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(state.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    state.shown.valid = false;
+    frame_redraw();
     state.surface_stale = true;
   }
 }
@@ -410,7 +315,7 @@ void handle_event(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_RESTORED)
-        state.shown.valid = false;
+        frame_redraw();
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         state.surface_stale = true;
         state.present_again = true;
@@ -437,6 +342,15 @@ void sleep_for_events(int64_t ms) {
   if (SDL_WaitEventTimeout(&event, timeout)) handle_event(event);
   drain_events();
 }
+
+// The frame step's hooks.
+int64_t frame_clock_ms() { return clock_now_ms(); }
+void take_events(int64_t sleep_ms) {
+  note_progress();
+  if (sleep_ms == 0) drain_events();
+  else sleep_for_events(sleep_ms < 0 ? signal_check_ms : sleep_ms);
+}
+bool window_open() { return state.open; }
 
 // ---- Start and stop ----
 
@@ -625,8 +539,11 @@ bool open_window(std::string& error) {
   for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
   SDL_StartTextInput();
   state.start_ticks = SDL_GetTicks64();
-  state.next_frame_ms = 0;
-  state.shown = Shown{};
+  FrameOptions frames;
+  frames.frame_ms = state.frame_ms;
+  frames.draws_blink = true;
+  frames.longest_sleep_ms = signal_check_ms;  // SDL's wait hears no signal
+  frame_start(FrameHost{frame_clock_ms, take_events, present, window_open}, frames);
   state.surface_stale = true;
   state.picture_w = state.picture_h = 0;
   state.shown_picture.clear();
@@ -652,38 +569,12 @@ class WindowDisplay final : public Display {
   void wait_key() override {
     // Without the X server no key can come (this wait is the exit procedure's, after a signal).
     if (state.connection_lost) halt_at_once(1);
-    drain_events();
-    while (state.open && !key_waiting() && !signal_pending()) {
-      note_progress();
-      refresh(false);
-      sleep_for_events(picture_wait_ms());
-    }
-    refresh(false);
+    frame_wait_key();
   }
 
-  void wait_until(int64_t deadline_ms, bool stop_on_key) override {
-    drain_events();
-    while (state.open && !signal_pending()) {
-      note_progress();
-      if (stop_on_key && key_waiting()) break;
-      refresh(false);
-      const int64_t left = deadline_ms - clock_now_ms();
-      if (left <= 0) break;
-      sleep_for_events(std::min(left, picture_wait_ms()));
-    }
-    refresh(false);
-  }
+  void wait_until(int64_t deadline_ms, bool stop_on_key) override { frame_wait_until(deadline_ms, stop_on_key); }
 
-  void poll() override {
-    note_progress();
-    drain_events();
-    // Looking at the picture costs a comparison of the screen: once a frame is enough.
-    const int64_t now = clock_now_ms();
-    if (now >= state.next_poll_look_ms || !state.shown.valid) {
-      state.next_poll_look_ms = now + state.frame_ms;
-      refresh(false);
-    }
-  }
+  void poll() override { frame_poll(); }
 
   void tone(int hz) override { queue_tone(hz); }
 
