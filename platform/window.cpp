@@ -5,33 +5,24 @@
 //    at 4:3, letterboxed, scaled sharply (platform/render.h) on the window's surface, at most once per
 //    display frame, sending only the part that changed;
 //  - types the keys of the window into the keyboard buffer (platform/keymap.h), Alt+Enter toggles full screen;
-//  - sounds tones as square waves (platform/tone.h) from one audio device fed by its callback, or runs silent;
+//  - sounds tones as square waves from one audio device, or runs silent (platform/window_audio.h);
 //  - keeps the real clock from its start, and blocks in SDL_WaitEventTimeout while the program waits;
 //  - closing the window ends the program at once;
 //  - a lost connection to the X server ends the program at once with status 1, without touching it again;
 //    an X server that stops answering is let go of when a signal should end the program or the window
-//    closes, so that neither waits on it for ever.
+//    closes, so that neither waits on it for ever (platform/window_x11.h).
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
 
-#include <dlfcn.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <csetjmp>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+
 #include <fstream>
 #include <set>
 #endif
@@ -42,53 +33,19 @@
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
 #include "platform/render.h"
-#include "platform/tone.h"
-
-// SDL's window-system details after every other header: on X11 they bring Xlib's names (None, Bool, Status).
-#include <SDL2/SDL_syswm.h>
-
-// libX11's connection type, by its own name: SDL_syswm.h brings it only where SDL was built for X11.
-struct _XDisplay;
+#include "platform/window_audio.h"
+#include "platform/window_x11.h"
 
 namespace platform {
 
 namespace {
 
-// What libX11 calls when the connection to the X server breaks.
-using XConnectionLostHandler = int (*)(_XDisplay*);
-using XSetConnectionLostHandler = XConnectionLostHandler (*)(XConnectionLostHandler);
-
-// Tone changes waiting for the audio callback, each with the time it was asked for.
-struct ToneEvent {
-  int64_t at_us;
-  int hz;
-};
-constexpr int tone_queue_size = 64;
-
 // The longest a wait sleeps before it looks at the signal flag again.
 constexpr int64_t signal_check_ms = 250;
-// How long the X server may keep the program inside the window system while a signal waits to end it,
-// or while the window closes, before the connection is closed under it.
-constexpr int64_t unanswered_ms = 3000;
 
-// The display's state: one window, its pictures, the audio device and the pairing of keys.
+// The display's state: one window, its pictures and the pairing of keys.
 struct WindowState {
   bool open = false;                // between a successful start and shutdown
-  bool connection_lost = false;     // the X server went away: nothing may be sent to it any more
-  void* x11 = nullptr;              // libX11 as SDL loaded it (X11 only), to put our handler in place
-  XSetConnectionLostHandler set_lost_handler = nullptr;  // libX11's XSetIOErrorHandler
-  XConnectionLostHandler previous_lost_handler = nullptr;  // the handler ours replaced, put back at the close
-  std::jmp_buf close_jump;          // where a connection lost during the close goes back to (see close_window)
-  // The watchdog thread (X11 only): it closes the X connection under the program when the X server keeps
-  // it waiting too long at a time it must be quick (a signal to act on, the close).
-  int x_socket = -1;                        // the X connection's socket
-  std::thread watchdog;
-  std::mutex watchdog_lock;                 // guards watchdog_stop, with watchdog_wake
-  std::condition_variable watchdog_wake;
-  bool watchdog_stop = false;               // the watchdog is to end
-  std::atomic<uint64_t> progress{0};        // counted up each time the program comes back to the display
-  std::atomic<bool> closing{false};         // the window is being closed
-  std::atomic<bool> cut{false};             // the watchdog closed the connection: the X server did not answer
   SDL_Window* window = nullptr;
   bool surface_stale = true;        // the window's surface must be fetched anew (start, change of size)
   std::vector<uint32_t> picture;    // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
@@ -102,99 +59,9 @@ struct WindowState {
   bool present_again = false;             // the window's size changed: present once more on the next frame
   uint32_t palette[16]{};                 // the PC colours
   KeymapState keymap;
-  // Audio: the device (0 when silent), its generator and the queue of tone changes, both guarded
-  // by the device's lock because the callback runs on the audio thread.
-  SDL_AudioDeviceID audio = 0;
-  ToneSynth synth;
-  ToneEvent queue[tone_queue_size]{};
-  int queue_head = 0, queue_count = 0;
-  double stream_us = 0.0;       // the clock time that the next sample rendered stands for
-  double latency_us = 0.0;      // how far behind the clock the samples are placed
 } state;
 
 int64_t clock_now_ms() { return static_cast<int64_t>(SDL_GetTicks64() - state.start_ticks); }
-
-// The program is back at the display (for the watchdog: it is not held up inside the window system).
-void note_progress() { state.progress.fetch_add(1, std::memory_order_relaxed); }
-
-int64_t clock_now_us() {
-  return static_cast<int64_t>(static_cast<long double>(SDL_GetPerformanceCounter()) * 1000000.0L /
-                              static_cast<long double>(SDL_GetPerformanceFrequency()));
-}
-
-// ---- Sound ----
-
-// The audio thread: places each waiting tone change at its sample, then renders the block.
-void audio_callback(void*, Uint8* stream, int length) {
-  int16_t* out = reinterpret_cast<int16_t*>(stream);
-  const int count = length / static_cast<int>(sizeof(int16_t));
-  const double now = static_cast<double>(clock_now_us());
-  const double us_per_sample = 1000000.0 / state.synth.rate;
-  // While quiet the samples follow the clock; a stream that fell far behind (a stalled device) catches up.
-  if ((!tone_sounding(state.synth) && state.queue_count == 0) || state.stream_us < now - 4 * state.latency_us)
-    state.stream_us = now - state.latency_us;
-  ToneChange changes[tone_queue_size];
-  int change_count = 0;
-  while (state.queue_count > 0) {
-    const ToneEvent& event = state.queue[state.queue_head];
-    const double offset = (static_cast<double>(event.at_us) - state.stream_us) / us_per_sample;
-    if (offset >= count) break;
-    changes[change_count++] = ToneChange{offset < 0 ? 0 : static_cast<int>(offset), event.hz};
-    state.queue_head = (state.queue_head + 1) % tone_queue_size;
-    --state.queue_count;
-  }
-  tone_render(state.synth, out, count, changes, change_count);
-  state.stream_us += count * us_per_sample;
-}
-
-// False when this machine plainly has no way to sound (no sound device, no sound server, no driver
-// asked for): trying then only fills the terminal with the sound library's complaints.
-bool audio_worth_trying() {
-  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
-  if (access("/dev/snd", F_OK) == 0) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime) return false;
-  const std::string dir = runtime;
-  return access((dir + "/pulse/native").c_str(), F_OK) == 0 || access((dir + "/pipewire-0").c_str(), F_OK) == 0;
-}
-
-void open_audio() {
-  if (!audio_worth_trying()) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
-  SDL_AudioSpec want{};
-  want.freq = 48000;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 1024;  // about 21 ms a block: few wake-ups while quiet, little delay before a tone
-  want.callback = audio_callback;
-  SDL_AudioSpec have{};
-  state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (state.audio == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  state.synth = ToneSynth{};
-  state.synth.rate = have.freq;
-  // Two blocks behind the clock: a change asked for since the last callback still finds its sample.
-  state.latency_us = 2.0 * have.samples * 1000000.0 / have.freq;
-  state.queue_head = state.queue_count = 0;
-  SDL_PauseAudioDevice(state.audio, 0);
-}
-
-void queue_tone(int hz) {
-  if (state.audio == 0) return;
-  SDL_LockAudioDevice(state.audio);
-  const ToneEvent event{clock_now_us(), hz > 0 ? hz : 0};
-  if (state.queue_count == tone_queue_size) {
-    // A full queue keeps its earlier changes; the newest one takes the last place.
-    state.queue[(state.queue_head + state.queue_count - 1) % tone_queue_size] = event;
-  } else {
-    state.queue[(state.queue_head + state.queue_count) % tone_queue_size] = event;
-    ++state.queue_count;
-  }
-  SDL_UnlockAudioDevice(state.audio);
-}
 
 // ---- Picture ----
 
@@ -262,7 +129,7 @@ void present_picture(int w, int h) {
 // Presents a frame of the frame step: the screen rendered at its own size (a graphics frame only in
 // the pixel rows that changed, where the picture holds the frame before), then shown in the window.
 void present(const FrameChange& change) {
-  if (state.connection_lost) return;
+  if (x_connection_lost()) return;
   if (change.graphics) {
     const size_t size = static_cast<size_t>(max_width) * change.height;
     if (change.before && state.picture.size() == size) {
@@ -328,14 +195,14 @@ void handle_event(const SDL_Event& event) {
 
 void drain_events() {
   SDL_Event event;
-  while (state.open && !state.connection_lost && SDL_PollEvent(&event)) handle_event(event);
+  while (state.open && !x_connection_lost() && SDL_PollEvent(&event)) handle_event(event);
 }
 
 // Sleeps until an event comes or `ms` pass, then takes in every waiting event.
 void sleep_for_events(int64_t ms) {
   SDL_Event event;
   const int timeout = static_cast<int>(std::clamp<int64_t>(ms, 0, signal_check_ms));
-  if (state.connection_lost) {
+  if (x_connection_lost()) {
     SDL_Delay(static_cast<Uint32>(timeout));  // no events can come any more
     return;
   }
@@ -371,118 +238,21 @@ void keep_libraries_loaded() {
 }
 #endif
 
-// ---- The X connection's failures ----
-
-// libX11 calls this when the connection to the X server breaks (or the watchdog closed it). Its own
-// handler would call exit() from inside the call that found the break, and the exit path would then try
-// to close the window on the dead connection, spinning there for ever. This one says so on one line and
-// ends the program through the one exit path, which no longer touches the connection: with the status
-// of a signal that came meanwhile, else with 1. A break during the close goes back to close_window, so
-// that the program ends as it was ending. It never returns: libX11 would end the process if it did.
-extern "C" int on_x_connection_lost(_XDisplay*) {
-  state.connection_lost = true;
-  const char* message = state.cut ? "kolventa: the window's display did not answer\n"
-                                  : "kolventa: the window's display connection was lost\n";
-  [[maybe_unused]] const ssize_t n = ::write(2, message, std::strlen(message));
-  // Only C frames (SDL's, libX11's) lie between close_window and here: nothing is left undestroyed.
-  if (state.closing) std::longjmp(state.close_jump, 1);
-  if (signal_pending()) check_signals();
-  halt_at_once(1);
-}
-
-// On X11, puts on_x_connection_lost in place of libX11's handler for a broken connection. libX11 is
-// the one SDL has loaded already; without it (another window system) nothing is done.
-void watch_x_connection() {
-  state.x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (!state.x11) return;
-  state.set_lost_handler = reinterpret_cast<XSetConnectionLostHandler>(dlsym(state.x11, "XSetIOErrorHandler"));
-  if (state.set_lost_handler) state.previous_lost_handler = state.set_lost_handler(on_x_connection_lost);
-}
-
-// The watchdog thread. An X server that stops answering (stopped, or behind a network that went
-// silent) keeps the program inside libX11 for as long as it likes, where no signal can reach the core.
-// When a signal has waited that long with the program not back at the display, or the close takes that
-// long, the watchdog closes the connection: libX11 then fails at once, and on_x_connection_lost ends
-// the program. The signal flag is read here as a plain flag set once by a handler; it is only looked
-// at again a quarter second later.
-void watchdog_main() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals go to the program's own thread, whose waits they wake
-  uint64_t seen_progress = state.progress.load();
-  int64_t stuck_since = -1;  // when the program was first seen held up, or -1
-  std::unique_lock<std::mutex> lock(state.watchdog_lock);
-  while (!state.watchdog_stop) {
-    state.watchdog_wake.wait_for(lock, std::chrono::milliseconds(signal_check_ms));
-    if (state.watchdog_stop) break;
-    const uint64_t progress = state.progress.load();
-    const bool held_up = state.closing || (signal_pending() && progress == seen_progress);
-    seen_progress = progress;
-    if (!held_up) {
-      stuck_since = -1;
-      continue;
-    }
-    const int64_t now = clock_now_ms();
-    if (stuck_since < 0) stuck_since = now;
-    if (now - stuck_since < unanswered_ms) continue;
-    state.cut = true;
-    ::shutdown(state.x_socket, SHUT_RDWR);
-    break;
-  }
-}
-
-void start_watchdog() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(state.window, &info) || info.subsystem != SDL_SYSWM_X11 || !state.x11) return;
-  const auto connection_number = reinterpret_cast<int (*)(::Display*)>(dlsym(state.x11, "XConnectionNumber"));
-  if (!connection_number) return;
-  state.x_socket = connection_number(info.info.x11.display);
-  state.watchdog_stop = false;
-  state.cut = false;
-  state.watchdog = std::thread(watchdog_main);
-#endif
-}
-
-void stop_watchdog() {
-  if (!state.watchdog.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(state.watchdog_lock);
-    state.watchdog_stop = true;
-  }
-  state.watchdog_wake.notify_all();
-  state.watchdog.join();
-  state.x_socket = -1;
+void destroy_window_and_sdl() {
+  if (state.window) SDL_DestroyWindow(state.window);
+  SDL_Quit();
 }
 
 // Closes the audio device and the window. After the X server went away only the audio device is
 // closed: destroying the window or quitting SDL would talk to the dead connection, and libX11 then
 // waits for replies that never come. What SDL holds is given back with the process. The close itself
-// is watched: a connection that breaks in it (or that the watchdog closes) comes back here through
-// on_x_connection_lost.
+// is watched: a connection that breaks in it (or that the watchdog closes) ends the watch at once.
 void close_window() {
   state.open = false;
-  if (state.audio) {
-    SDL_CloseAudioDevice(state.audio);
-    state.audio = 0;
-  }
-  if (!state.connection_lost) {
-    state.closing = true;
-    if (setjmp(state.close_jump) == 0) {
-      if (state.window) SDL_DestroyWindow(state.window);
-      SDL_Quit();
-    }
-    state.closing = false;
-  }
-  stop_watchdog();
-  if (state.connection_lost) return;
-  state.window = nullptr;
-  if (state.set_lost_handler) state.set_lost_handler(state.previous_lost_handler);
-  state.set_lost_handler = nullptr;
-  state.previous_lost_handler = nullptr;
-  if (state.x11) dlclose(state.x11);
-  state.x11 = nullptr;
+  close_window_audio();
+  const bool closed = close_watched(destroy_window_and_sdl);
+  forget_x_connection();
+  if (closed) state.window = nullptr;
 }
 
 // The window's first size: twice 640x480 where the desktop has room, else the largest that fits.
@@ -506,7 +276,6 @@ bool open_window(std::string& error) {
   // On X11, the window system's own surface rather than a texture behind a 3D renderer: the pictures
   // are made here, and a changed cell goes to the X server as a small rectangle. Other window systems
   // have no such surface in SDL and get SDL's choice.
-  state.connection_lost = false;
   const char* driver = SDL_GetCurrentVideoDriver();
   // When no window system answers, SDL falls back to a driver that shows nothing. Unless the user asked
   // for it by name, that is no window: say so, so that the terminal can be taken instead.
@@ -549,8 +318,8 @@ bool open_window(std::string& error) {
   state.shown_picture.clear();
   state.keymap = KeymapState{};
   state.open = true;
-  start_watchdog();
-  open_audio();
+  start_x_watchdog(state.window);
+  open_window_audio();
 #if defined(__SANITIZE_ADDRESS__)
   keep_libraries_loaded();
 #endif
@@ -568,7 +337,7 @@ class WindowDisplay final : public Display {
 
   void wait_key() override {
     // Without the X server no key can come (this wait is the exit procedure's, after a signal).
-    if (state.connection_lost) halt_at_once(1);
+    if (x_connection_lost()) halt_at_once(1);
     frame_wait_key();
   }
 
@@ -576,7 +345,7 @@ class WindowDisplay final : public Display {
 
   void poll() override { frame_poll(); }
 
-  void tone(int hz) override { queue_tone(hz); }
+  void tone(int hz) override { window_tone(hz); }
 
   void shutdown() override {
     if (state.open) close_window();

@@ -1,0 +1,175 @@
+// The window display's survival on X11: the handler of a broken X connection and the watchdog of a silent X server.
+//
+// libX11 is loaded by SDL at run time; its two functions used here are looked up in it (dlopen of the
+// library already loaded), so the program links no X library.
+#include "platform/window_x11.h"
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csetjmp>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/display.h"
+
+// SDL's window-system details after every other header: on X11 they bring Xlib's names (None, Bool, Status).
+#include <SDL2/SDL_syswm.h>
+
+// libX11's connection type, by its own name: SDL_syswm.h brings it only where SDL was built for X11.
+struct _XDisplay;
+
+namespace platform {
+
+namespace {
+
+// What libX11 calls when the connection to the X server breaks.
+using XConnectionLostHandler = int (*)(_XDisplay*);
+using XSetConnectionLostHandler = XConnectionLostHandler (*)(XConnectionLostHandler);
+
+// How often the watchdog looks.
+constexpr int64_t look_ms = 250;
+// How long the X server may keep the program inside the window system while a signal waits to end it,
+// or while the window closes, before the connection is closed under it.
+constexpr int64_t unanswered_ms = 3000;
+
+struct {
+  bool connection_lost = false;     // the X server went away: nothing may be sent to it any more
+  void* x11 = nullptr;              // libX11 as SDL loaded it (X11 only), to put our handler in place
+  XSetConnectionLostHandler set_lost_handler = nullptr;    // libX11's XSetIOErrorHandler
+  XConnectionLostHandler previous_lost_handler = nullptr;  // the handler ours replaced, put back at the close
+  std::jmp_buf close_jump;          // where a connection lost during the close goes back to (close_watched)
+  // The watchdog thread (X11 only): it closes the X connection under the program when the X server keeps
+  // it waiting too long at a time it must be quick (a signal to act on, the close).
+  int x_socket = -1;                        // the X connection's socket
+  std::thread watchdog;
+  std::mutex watchdog_lock;                 // guards watchdog_stop, with watchdog_wake
+  std::condition_variable watchdog_wake;
+  bool watchdog_stop = false;               // the watchdog is to end
+  std::atomic<uint64_t> progress{0};        // counted up each time the program comes back to the display
+  std::atomic<bool> closing{false};         // the window is being closed
+  std::atomic<bool> cut{false};             // the watchdog closed the connection: the X server did not answer
+} state;
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// libX11 calls this when the connection to the X server breaks (or the watchdog closed it). Its own
+// handler would call exit() from inside the call that found the break, and the exit path would then try
+// to close the window on the dead connection, spinning there for ever. This one says so on one line and
+// ends the program through the one exit path, which no longer touches the connection: with the status
+// of a signal that came meanwhile, else with 1. A break during the close goes back to close_watched, so
+// that the program ends as it was ending. It never returns: libX11 would end the process if it did.
+extern "C" int on_x_connection_lost(_XDisplay*) {
+  state.connection_lost = true;
+  const char* message = state.cut ? "kolventa: the window's display did not answer\n"
+                                  : "kolventa: the window's display connection was lost\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, message, std::strlen(message));
+  // Only C frames (SDL's, libX11's) lie between close_watched and here: nothing is left undestroyed.
+  if (state.closing) std::longjmp(state.close_jump, 1);
+  if (signal_pending()) check_signals();
+  halt_at_once(1);
+}
+
+// The watchdog thread. An X server that stops answering (stopped, or behind a network that went
+// silent) keeps the program inside libX11 for as long as it likes, where no signal can reach the core.
+// When a signal has waited that long with the program not back at the display, or the close takes that
+// long, the watchdog closes the connection: libX11 then fails at once, and on_x_connection_lost ends
+// the program. The signal flag is read here as a plain flag set once by a handler; it is only looked
+// at again a quarter second later.
+void watchdog_main() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals go to the program's own thread, whose waits they wake
+  uint64_t seen_progress = state.progress.load();
+  int64_t stuck_since = -1;  // when the program was first seen held up, or -1
+  std::unique_lock<std::mutex> lock(state.watchdog_lock);
+  while (!state.watchdog_stop) {
+    state.watchdog_wake.wait_for(lock, std::chrono::milliseconds(look_ms));
+    if (state.watchdog_stop) break;
+    const uint64_t progress = state.progress.load();
+    const bool held_up = state.closing || (signal_pending() && progress == seen_progress);
+    seen_progress = progress;
+    if (!held_up) {
+      stuck_since = -1;
+      continue;
+    }
+    const int64_t now = steady_ms();
+    if (stuck_since < 0) stuck_since = now;
+    if (now - stuck_since < unanswered_ms) continue;
+    state.cut = true;
+    ::shutdown(state.x_socket, SHUT_RDWR);
+    break;
+  }
+}
+
+void stop_watchdog() {
+  if (!state.watchdog.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(state.watchdog_lock);
+    state.watchdog_stop = true;
+  }
+  state.watchdog_wake.notify_all();
+  state.watchdog.join();
+  state.x_socket = -1;
+}
+
+}  // namespace
+
+// On X11, puts on_x_connection_lost in place of libX11's handler for a broken connection. libX11 is
+// the one SDL has loaded already; without it (another window system) nothing is done.
+void watch_x_connection() {
+  state.connection_lost = false;
+  state.cut = false;
+  state.x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!state.x11) return;
+  state.set_lost_handler = reinterpret_cast<XSetConnectionLostHandler>(dlsym(state.x11, "XSetIOErrorHandler"));
+  if (state.set_lost_handler) state.previous_lost_handler = state.set_lost_handler(on_x_connection_lost);
+}
+
+void start_x_watchdog(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !state.x11) return;
+  const auto connection_number = reinterpret_cast<int (*)(::Display*)>(dlsym(state.x11, "XConnectionNumber"));
+  if (!connection_number) return;
+  state.x_socket = connection_number(info.info.x11.display);
+  state.watchdog_stop = false;
+  state.cut = false;
+  state.watchdog = std::thread(watchdog_main);
+#endif
+}
+
+void note_progress() { state.progress.fetch_add(1, std::memory_order_relaxed); }
+
+bool x_connection_lost() { return state.connection_lost; }
+
+bool close_watched(void (*close)()) {
+  if (state.connection_lost) return false;
+  state.closing = true;
+  if (setjmp(state.close_jump) == 0) close();
+  state.closing = false;
+  return !state.connection_lost;
+}
+
+void forget_x_connection() {
+  stop_watchdog();
+  if (state.connection_lost) return;
+  if (state.set_lost_handler) state.set_lost_handler(state.previous_lost_handler);
+  state.set_lost_handler = nullptr;
+  state.previous_lost_handler = nullptr;
+  if (state.x11) dlclose(state.x11);
+  state.x11 = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The window display's survival on X11: a lost X connection ends the program, a silent X server is let go of.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+namespace platform {
+
+// Puts the program's own handler of a broken X connection in place of libX11's, in the libX11 that
+// SDL has loaded (nothing on another window system). Then a lost connection says so on one line and
+// ends the program with status 1 (or a waiting signal's status) without touching the connection again.
+void watch_x_connection();
+// Starts the watchdog thread for the window's X connection (X11 only): when a signal has waited more
+// than 3 s with the program held inside the window system, or the close takes that long, it closes the
+// connection under the program, which then ends as on a lost connection.
+void start_x_watchdog(SDL_Window* window);
+// The program is back at the display (not held up inside the window system).
+void note_progress();
+// The X server went away: nothing may be sent to it any more.
+bool x_connection_lost();
+// Runs `close` (the window's destruction and SDL's end) under watch: a connection lost meanwhile comes
+// back here. False when it was lost (what SDL holds is then given back with the process).
+bool close_watched(void (*close)());
+// Ends the watchdog and puts libX11's own handler back (only where the connection still stands).
+void forget_x_connection();
+
+}  // namespace platform
