@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The Debian package as scripts/package builds it: its control data and files, the unpacked program found
+# and run from anywhere (help file beside it, a whole run), the manual page, the desktop entry, lintian,
+# and `cmake --install` under another prefix giving the same tree.
+# Run by scripts/test; needs lintian, desktop-file-utils, man-db, dpkg-dev and file.
+set -uo pipefail
+export LC_ALL=C.UTF-8
+top=$(cd "$(dirname "$0")/../.." && pwd)
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+# expect DESCRIPTION ACTUAL EXPECTED
+expect() {
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: expected \"$3\", got \"$2\""; fi
+}
+
+deb=$("$top/scripts/package") || { echo "FAIL: scripts/package" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+version=$(sed -n 's/^project(kolventa VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+expect "package file name" "$(basename "$deb")" "kolventa_${version}_${arch}.deb"
+
+# Control data.
+field() { dpkg-deb -f "$deb" "$1"; }
+expect "Package" "$(field Package)" kolventa
+expect "Version" "$(field Version)" "$version"
+expect "Architecture" "$(field Architecture)" "$arch"
+expect "Section" "$(field Section)" math
+expect "Priority" "$(field Priority)" optional
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] && pass "Maintainer" || fail "Maintainer: $(field Maintainer)"
+[ -n "$(field Description | head -1)" ] && [ "$(field Description | wc -l)" -gt 3 ] && pass "Description" ||
+  fail "Description: synopsis and a long description"
+depends=$(field Depends)
+# libsdl2 stands there by hand, since the window may open it only when it starts; the rest is computed.
+names=$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }')
+for package in libsdl2-2.0-0 libc6 libstdc++6 libpng16-16; do
+  echo "$names" | grep -qxF "$package" && pass "Depends on $package" || fail "Depends lacks $package: $depends"
+done
+
+# The file list: each entry with its mode, owner and (for the link) target.
+modules=$(cd "$top/build-pkg/release" && find . -path ./cpack -prune -o -name 'kolventa*.so' -print | sort)
+expected="drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+lrwxrwxrwx root/root ./usr/bin/kolventa -> ../lib/kolventa/kolventa
+drwxr-xr-x root/root ./usr/lib/
+drwxr-xr-x root/root ./usr/lib/kolventa/
+-rw-r--r-- root/root ./usr/lib/kolventa/KOLVENTA.HLP
+-rwxr-xr-x root/root ./usr/lib/kolventa/kolventa"
+for module in $modules; do expected+=$'\n'"-rw-r--r-- root/root ./usr/lib/kolventa/$(basename "$module")"; done
+expected+="
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/applications/
+-rw-r--r-- root/root ./usr/share/applications/kolventa.desktop
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/kolventa/
+-rw-r--r-- root/root ./usr/share/doc/kolventa/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/kolventa/copyright
+drwxr-xr-x root/root ./usr/share/icons/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/"
+for size in 128 256 48; do
+  expected+="
+drwxr-xr-x root/root ./usr/share/icons/hicolor/${size}x${size}/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/${size}x${size}/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/${size}x${size}/apps/kolventa.png"
+done
+expected+="
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/kolventa.1.gz"
+listed=$(dpkg-deb -c "$deb" | awk '{ $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort -k3)
+expected=$(echo "$expected" | sort -k3)
+if [ "$listed" == "$expected" ]; then pass "file list"; else fail "file list:"$'\n'"$(diff <(echo "$expected") <(echo "$listed"))"; fi
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+file -b "$root/usr/lib/kolventa/kolventa" | grep -q 'ELF.*stripped' && ! file -b "$root/usr/lib/kolventa/kolventa" | grep -q 'not stripped' &&
+  pass "program stripped" || fail "program: $(file -b "$root/usr/lib/kolventa/kolventa")"
+for size in 48 128 256; do
+  expect "icon ${size}x${size}" "$(file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/kolventa.png" | cut -d, -f1-3)" \
+    "PNG image data, $size x $size, 8-bit/color RGBA"
+done
+expect "changelog's newest version" "$(zcat "$root/usr/share/doc/kolventa/changelog.gz" | head -1 | cut -d' ' -f2)" "($version)"
+
+# The unpacked program, started from elsewhere in several ways, finds its help file beside itself and
+# makes a whole run (the trapezoidal rule with the default values, unpaced), then prints its screen.
+help_topic_lines() {  # the first 20 lines of topic $1 of the help file, as UTF-8
+  local file="$1" topic="$2"
+  local counts skip=1 i
+  read -r -a counts < <(head -1 "$file" | tr -d '\r')
+  for ((i = 0; i < topic - 1; i++)); do skip=$((skip + counts[i])); done
+  tail -n +$((skip + 1)) "$file" | head -n "$((counts[topic - 1] < 20 ? counts[topic - 1] : 20))" | tr -d '\r' |
+    iconv -f CP437 -t UTF-8
+}
+shown_help_lines() {  # what the help box shows of its first $2 lines in snapshot $1 (topic of $2 lines)
+  local snap="$1" count="$2" top
+  top=$((12 - (count + 1) / 2))
+  sed -n "$((top + 1)),$((top + count))p" "$snap" | while IFS= read -r line; do
+    printf '%s\n' "${line:10:61}" | sed 's/ *$//'
+  done
+}
+topic=$(help_topic_lines "$top/data/KOLVENTA.HLP" 7)
+topic_count=$(echo "$topic" | wc -l)
+script='Enter Enter snap:help Esc Down Enter T Down Enter Enter Enter Esc Enter Down Enter snap:run D Esc snap:menu Esc T'
+echo "$script" >"$work/keys"
+mkdir -p "$work/elsewhere" "$work/links"
+ln -s "$root/usr/bin/kolventa" "$work/links/kolventa"
+# how it is started | the command line
+starts=(
+  "the link in usr/bin by its path|$root/usr/bin/kolventa"
+  "by name along PATH|env PATH=$root/usr/bin:/usr/bin:/bin kolventa"
+  "through a link to the link|$work/links/kolventa"
+  "the program file itself|$root/usr/lib/kolventa/kolventa"
+)
+run_case() {  # NAME COMMAND...: runs the script from $work/elsewhere into $work/snaps-NAME
+  local name="$1"
+  shift
+  local snaps="$work/snaps-$name"
+  rm -rf "$snaps" "$work/printer"
+  mkdir -p "$snaps"
+  (cd "$work/elsewhere" && "$@" --headless --pace 0 --keys "$work/keys" --snap-dir "$snaps" \
+    --printer "$work/printer" </dev/null >"$snaps/stdout" 2>"$snaps/stderr")
+}
+for entry in "${starts[@]}"; do
+  what=${entry%%|*}
+  read -r -a command <<<"${entry#*|}"
+  run_case start "${command[@]}"
+  status=$?
+  snaps="$work/snaps-start"
+  expect "$what: exit status" "$status" 0
+  expect "$what: help page shown from the help file" "$(shown_help_lines "$snaps/help.txt" "$topic_count")" "$topic"
+  expect "$what: run screen" "$(grep -o '"mode":"[a-z]*"' "$snaps/run.json")" '"mode":"graphics"'
+  expect "$what: run screen size" "$(file -b "$snaps/run.png" | cut -d, -f1-2)" "PNG image data, 640 x 350"
+  [ -s "$work/printer" ] && [ "$(head -c 1 "$work/printer" | od -An -tx1 | tr -d ' ')" == 1b ] &&
+    pass "$what: run screen printed" || fail "$what: nothing printed"
+  grep -q 'Oferta programu KOLVENTA' "$snaps/menu.txt" && pass "$what: back in the menu" || fail "$what: no menu after the run"
+done
+# Without the help file beside it, the same program says so: the check above can tell.
+mkdir -p "$work/bare"
+cp "$root/usr/lib/kolventa/kolventa" "$work/bare/"
+echo 'Enter Enter snap:missing Esc Esc T' >"$work/keys"
+run_case bare "$work/bare/kolventa"
+grep -q "Brak pliku $work/bare/KOLVENTA.HLP" "$work/snaps-bare/missing.txt" && pass "no help file beside a lone copy" ||
+  fail "a lone copy of the program without its help file does not say so"
+
+# The manual page: rendered without a warning, readable as `man kolventa` from the tree's manual path,
+# and naming every option the program's --help lists.
+page="$root/usr/share/man/man1/kolventa.1.gz"
+warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$work/man.txt")
+expect "manual page renders without warnings" "$warnings" ""
+expect "man finds kolventa(1)" "$(MANPATH="$root/usr/share/man" man -w kolventa 2>&1)" "$page"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS PRINTING "KEY SCRIPT" FILES "EXIT STATUS"; do
+  grep -q "^$section\$" "$work/man.txt" && pass "manual section $section" || fail "manual page lacks section $section"
+done
+options=$("$root/usr/lib/kolventa/kolventa" --help | grep -o -- '^  -[-a-z]*' | tr -d ' ')
+[ "$(echo "$options" | wc -l)" -ge 10 ] || fail "--help lists too few options: $options"
+for option in $options; do
+  grep -q -- "^       $option\b" "$work/man.txt" && pass "manual describes $option" || fail "manual page lacks $option"
+done
+
+# The desktop entry: valid, and its command and icon are in the package.
+desktop="$root/usr/share/applications/kolventa.desktop"
+desktop-file-validate "$desktop" && pass "desktop-file-validate" || fail "desktop-file-validate"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ -e "$root/usr/bin/${exec_line%% *}" ] && pass "desktop command in usr/bin" || fail "desktop Exec=$exec_line"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] && pass "desktop icon" || fail "desktop Icon=$icon"
+expect "desktop categories" "$(sed -n 's/^Categories=//p' "$desktop")" "Education;Science;Math;"
+
+# Lintian: no error and no warning.
+lintian_out=$(lintian --fail-on error,warning --display-info "$deb" 2>&1)
+lintian_status=$?
+echo "$lintian_out" | sed 's/^/  lintian: /'
+expect "lintian without errors and warnings" "$lintian_status" 0
+
+# `cmake --install` under another prefix gives the package's tree, and the program runs from there too.
+prefix="$work/prefix/opt/kolventa"
+cmake --install "$top/build-pkg/release" --prefix "$prefix" >/dev/null
+installed=$(cd "$prefix" && find . -mindepth 1 | sort)
+packaged=$(cd "$root/usr" && find . -mindepth 1 | sort)
+if [ "$installed" == "$packaged" ]; then pass "cmake --install layout"; else
+  fail "cmake --install layout:"$'\n'"$(diff <(echo "$packaged") <(echo "$installed"))"
+fi
+echo 'Enter Enter snap:help Esc Esc T' >"$work/keys"
+run_case prefix "$prefix/bin/kolventa"
+expect "installed under a prefix: help page" "$(shown_help_lines "$work/snaps-prefix/help.txt" "$topic_count")" "$topic"
+
+if [ "$failures" -gt 0 ]; then
+  echo "package tests: $failures failed" >&2
+  exit 1
+fi
+echo "package tests: all passed"
