@@ -156,10 +156,11 @@ expect "man finds kolventa(1)" "$(MANPATH="$root/usr/share/man" man -w kolventa 
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS PRINTING "KEY SCRIPT" FILES "EXIT STATUS"; do
   grep -q "^$section\$" "$work/man.txt" && pass "manual section $section" || fail "manual page lacks section $section"
 done
-options=$("$root/usr/lib/kolventa/kolventa" --help | grep -o -- '^  -[-a-z]*' | tr -d ' ')
+options=$("$root/usr/lib/kolventa/kolventa" --help | sed -n '/^Options:/,/^$/p' |
+  grep -oE -- '^  -[-a-z]+(, -[-a-z]+)*' | tr ',' '\n' | tr -d ' ')
 [ "$(echo "$options" | wc -l)" -ge 10 ] || fail "--help lists too few options: $options"
 for option in $options; do
-  grep -q -- "^       $option\b" "$work/man.txt" && pass "manual describes $option" || fail "manual page lacks $option"
+  grep -qE -- "^       (-[-a-z]+, )*$option(,| |\$)" "$work/man.txt" && pass "manual describes $option" || fail "manual page lacks $option"
 done
 
 # The desktop entry: valid, and its command and icon are in the package.
