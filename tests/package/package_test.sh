@@ -42,6 +42,10 @@ for package in libsdl2-2.0-0 libc6 libstdc++6 libpng16-16; do
   echo "$names" | grep -qxF "$package" && pass "Depends on $package" || fail "Depends lacks $package: $depends"
 done
 
+# apt takes it as it stands: every dependency names a package it can install.
+apt-get install -s "$deb" 2>&1 | grep -q '^Inst kolventa ' && pass "apt-get install -s" ||
+  fail "apt-get install -s: $(apt-get install -s "$deb" 2>&1 | tail -3)"
+
 # The file list: each entry with its mode, owner and (for the link) target.
 modules=$(cd "$top/build-pkg/release" && find . -path ./cpack -prune -o -name 'kolventa*.so' -print | sort)
 expected="drwxr-xr-x root/root ./usr/
