@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "textui/box.h"
-#include "textui/exits.h"
+#include "textui/errors.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
 #include "textui/screens.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/graph.h"
-#include "textui/exits.h"
+#include "textui/errors.h"
 #include "textui/keys.h"
 
 namespace graphics {
@@ -37,7 +37,6 @@ struct {
 
 constexpr int message_height_factor = 3;
 constexpr size_t max_message = 80;
-constexpr int error_heap_exhausted = 203;
 
 struct BarRow {
   std::string_view keys, descriptions;
@@ -70,7 +69,7 @@ constexpr BarRow bar_table[13] = {
 // Heap blocks of the images: running out of memory here is a fatal run-time error.
 void* image_alloc(unsigned size) {
   void* block = std::malloc(size == 0 ? 1 : size);
-  if (!block) textui::run_error(error_heap_exhausted);
+  if (!block) textui::run_error(textui::error_heap_exhausted);
   return block;
 }
 

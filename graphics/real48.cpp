@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "textui/exits.h"
+#include "textui/errors.h"
 
 namespace graphics {
 
@@ -13,15 +13,13 @@ namespace {
 // No state: the format is all in the rounding below.
 constexpr int significand_bits = 40;  // hidden bit + 39-bit fraction
 constexpr int exponent_bias = 129;
-constexpr int error_division_by_zero = 200;
-constexpr int error_float_overflow = 205;
 
 }  // namespace
 
 Real48 real48(long double x) {
   assert(!std::isnan(x) && "real48: not a number");
   if (x == 0.0L) return Real48{0.0L};
-  if (std::isinf(x)) textui::run_error(error_float_overflow);
+  if (std::isinf(x)) textui::run_error(textui::error_float_overflow);
   int k = 0;
   const long double m = std::frexp(x, &k);  // |m| in [0.5, 1): x = m * 2^k = 1.f * 2^(k-1)
   // Round to 40 significant bits, halves to even (the default rounding mode of nearbyint).
@@ -32,7 +30,7 @@ Real48 real48(long double x) {
   }
   const int exponent_byte = k - 1 + exponent_bias;
   if (exponent_byte < 1) return Real48{0.0L};  // below the smallest magnitude: zero
-  if (exponent_byte > 255) textui::run_error(error_float_overflow);
+  if (exponent_byte > 255) textui::run_error(textui::error_float_overflow);
   return Real48{std::ldexp(r, k - significand_bits)};
 }
 
@@ -41,7 +39,7 @@ Real48 r48_sub(Real48 a, Real48 b) { return real48(a.value - b.value); }
 Real48 r48_mul(Real48 a, Real48 b) { return real48(a.value * b.value); }
 
 Real48 r48_div(Real48 a, Real48 b) {
-  if (b.value == 0.0L) textui::run_error(error_division_by_zero);
+  if (b.value == 0.0L) textui::run_error(textui::error_division_by_zero);
   return real48(a.value / b.value);
 }
 

@@ -21,11 +21,19 @@ struct {
 
 constexpr size_t max_dir = 67;
 
+// How the exit path closes a run's graphics. VPorts reports a close without a start as misuse and ends
+// the program, which inside the exit handler would end it at once: a run whose VPorts has already gone
+// (its own message routine closed it) needs no closing.
+void close_for_exit() {
+  if (vports_ready()) close_VPorts();
+}
+
 }  // namespace
 
 void init_graphics_startup() {
   state.first_start = true;
   state.main_viewport = nullptr;
+  textui::set_graphics_close(close_for_exit);
 }
 
 std::string_view driver_file(int adapter) {

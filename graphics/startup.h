@@ -8,7 +8,8 @@
 
 namespace graphics {
 
-// The module's start-up: the next start_graphics is the first (it fills in the key-bar settings).
+// The module's start-up: the next start_graphics is the first (it fills in the key-bar settings), and
+// the exit path learns how to close a run's graphics.
 void init_graphics_startup();
 
 // Before each run, while the text screen shows: detects the adapter, finds the directory of its

@@ -143,7 +143,7 @@ void start_run() { carry_out(Outcome::run); }
 
 void driver_body() {
   show_title();
-  textui::await_start();  // Esc ends the program here
+  await_start();  // Esc ends the program here
   dialogs::set_help_file_name(help_file);
   dialogs::set_help_file_name(textui::program_dir_path(dialogs::help_file_name()));
   set_driver_defaults();

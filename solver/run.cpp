@@ -14,6 +14,7 @@
 #include "solver/methods.h"
 #include "solver/panels.h"
 #include "solver/plot_area.h"
+#include "textui/errors.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
 #include "textui/keys.h"

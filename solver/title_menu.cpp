@@ -1,4 +1,4 @@
-// The title screen with its banner and credits, centred lines and the program menu.
+// The title screen with its banner, credits and wait, the shaded desktop, centred lines and the program menu.
 #include "solver/title_menu.h"
 
 #include <cassert>
@@ -6,6 +6,8 @@
 
 #include "dialogs/help.h"
 #include "platform/console.h"
+#include "platform/display.h"
+#include "textui/exits.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
 #include "textui/screens.h"
@@ -80,6 +82,25 @@ void title_screen(textui::ColorWord colors) {
   centre_line(2, credit_attr, credit_project_line);
   centre_line(4, credit_attr, credit_authors_line);
   centre_line(25, credit_attr, title_key_line);
+}
+
+void fill_background() {
+  platform::set_text_attr(0x70);
+  platform::clear_window();
+  for (int i = 0; i < 80 * 24; ++i) platform::write_char(0xB1);
+  platform::set_text_attr(0x0F);
+}
+
+void await_start() {
+  do {
+    textui::get_key();
+  } while (textui::last_key() != textui::key_enter && textui::last_key() != textui::key_esc);
+  if (textui::last_key() == textui::key_esc) {
+    textui::final_cleanup();
+    platform::halt(0);
+  }
+  fill_background();
+  textui::push_screen();
 }
 
 void centre_line(int row, uint8_t attr, std::string_view text) {

@@ -1,4 +1,4 @@
-// The title screen, the centred line, and the program menu with its exit question.
+// The title screen and its wait, the shaded desktop, the centred line, and the program menu with its exit question.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,13 @@ textui::ColorWord title_colors();
 // Clears the screen in the word's background and text colour, hides the cursor, draws the banner in its
 // attribute over columns 3..77 of rows 6..14, and the credit and key lines in white on the background.
 void title_screen(textui::ColorWord colors);
+
+// Clears the screen in 0x70 and fills rows 1..24 with 0xB1 through the console's output (cursor ends at
+// column 1 of row 25); then the attribute is 0x0F. The shaded desktop under the menus.
+void fill_background();
+// At the title screen: get_key until Enter or Esc. Esc: final_cleanup and end with code 0.
+// Enter: fill_background and push_screen (the base screen of the menus).
+void await_start();
 
 // Writes `text` (cut to 80) centred on `row` from column 41 - length div 2, colours its cells with `attr`
 // and puts the cursor at column 76 of that row.

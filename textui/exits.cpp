@@ -1,12 +1,12 @@
-// Leaving graphics, the title-screen wait, the shaded desktop, the final clean-up and the exit handler.
+// Leaving graphics, the final clean-up and the exit handler.
 #include "textui/exits.h"
 
 #include <string>
 
-#include "graphics/vports.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "textui/box.h"
+#include "textui/failures.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
 #include "textui/screens.h"
@@ -16,24 +16,23 @@ namespace textui {
 
 namespace {
 
-// Whether a graphics run is on screen.
+// Whether a graphics run is on screen, and how it is closed.
 struct {
-  bool graphics_active = false;  // set by the graphics start-up, cleared by leave_graphics
+  bool graphics_active = false;       // set by the graphics start-up, cleared by leave_graphics
+  void (*graphics_close)() = nullptr; // registered by the graphics toolkit's start-up
 } exits;
 
 constexpr const char* report_line = "Poinformuj o tym bledzie autorow systemu.";
 
-// Closes the graphics screen of a run. VPorts reports a close without a start as misuse and ends the
-// program, which inside the exit handler would end it at once: a run whose VPorts has already gone
-// (its own message routine closed it) needs no closing.
 void close_graphics() {
-  if (graphics::vports_ready()) graphics::close_VPorts();
+  if (exits.graphics_close) exits.graphics_close();
 }
 
 }  // namespace
 
 bool graphics_active() { return exits.graphics_active; }
 void set_graphics_active(bool active) { exits.graphics_active = active; }
+void set_graphics_close(void (*close)()) { exits.graphics_close = close; }
 
 void leave_graphics() {
   if (exits.graphics_active) close_graphics();
@@ -51,25 +50,6 @@ void final_cleanup() {
   if (saved_screens() > 0) pop_all_screens();
   set_cursor(true);
   platform::clear_window();
-}
-
-void fill_background() {
-  platform::set_text_attr(0x70);
-  platform::clear_window();
-  for (int i = 0; i < 80 * 24; ++i) platform::write_char(0xB1);
-  platform::set_text_attr(0x0F);
-}
-
-void await_start() {
-  do {
-    get_key();
-  } while (last_key() != key_enter && last_key() != key_esc);
-  if (last_key() == key_esc) {
-    final_cleanup();
-    platform::halt(0);
-  }
-  fill_background();
-  push_screen();
 }
 
 const char* exit_message(int code) {

@@ -1,18 +1,15 @@
-// This platform's failures mapped onto run-time error codes: heap, uncaught exceptions, fatal signals,
-// floating-point flags and file errors, all ending in the exit handler.
+// This platform's failures mapped onto run-time error codes: heap, uncaught exceptions and fatal signals,
+// all ending in the exit handler.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 
-#include <cassert>
-#include <cerrno>
-#include <cfenv>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-#include "platform/display.h"
-#include "textui/exits.h"
+#include "textui/errors.h"
+#include "textui/failures.h"
 
 namespace textui {
 
@@ -33,18 +30,13 @@ constexpr uintptr_t stack_edge = 1 << 20;  // a fault this far below or 64 KiB i
 
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS};
 
-[[noreturn]] void end_with(int code) {
-  if (platform::halting()) platform::halt_at_once(code);
-  platform::halt(code);
-}
-
 void on_heap_exhausted() {
   std::free(failures.heap_reserve);
   failures.heap_reserve = nullptr;
-  end_with(203);
+  run_error(error_heap_exhausted);
 }
 
-[[noreturn]] void on_terminate() { end_with(uncaught_exception_code(std::current_exception())); }
+[[noreturn]] void on_terminate() { run_error(uncaught_exception_code(std::current_exception())); }
 
 bool on_stack_edge(const void* address) {
   auto a = reinterpret_cast<uintptr_t>(address);
@@ -61,7 +53,7 @@ void on_fatal_signal(int signo, siginfo_t* info, void*) {
   failures.installed = false;
   // Only a fault the kernel raised (si_code > 0) has a meaningful address.
   bool overflow = signo == SIGSEGV && info->si_code > 0 && on_stack_edge(info->si_addr);
-  end_with(fatal_signal_code(signo, info->si_code, overflow));
+  run_error(fatal_signal_code(signo, info->si_code, overflow));
 }
 
 void find_main_stack() {
@@ -135,50 +127,6 @@ int guarded_main(int (*body)(int, char**), int argc, char** argv) {
   } catch (...) {
     code = uncaught_exception_code(std::current_exception());
   }
-  end_with(code);
-}
-
-void run_error(int code) {
-  assert(code > 0 && code <= 255 && "run_error takes a run-time error code 1..255");
-  end_with(code);
-}
-
-int file_error_code(int errno_value) {
-  switch (errno_value) {
-    case ENOENT: return 2;     // file not found
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return 3;      // path not found
-    case EMFILE:
-    case ENFILE: return 4;     // too many open files
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY:
-    case EISDIR: return 5;     // file access denied
-    case EBADF: return 6;      // invalid file handle
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return 101;   // disk write error
-    case EIO: return 100;      // disk read error
-    default: return 5;
-  }
-}
-
-void clear_float_errors() { std::feclearexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID); }
-
-int float_error_code(int raised_flags) {
-  if (raised_flags & FE_DIVBYZERO) return 200;
-  if (raised_flags & FE_OVERFLOW) return 205;
-  if (raised_flags & FE_INVALID) return 207;
-  return 0;
-}
-
-void check_float_errors() {
-  int code = float_error_code(std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID));
-  if (code == 0) return;
-  clear_float_errors();
   run_error(code);
 }
 

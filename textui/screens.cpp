@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "textui/exits.h"
+#include "textui/errors.h"
 
 namespace textui {
 
@@ -39,7 +39,7 @@ void push_screen() {
   } else {
     record = new (std::nothrow) SavedScreen;
   }
-  if (!record) run_error(203);
+  if (!record) run_error(error_heap_exhausted);
   std::memcpy(record->cells, platform::screen_block(), platform::screen_bytes);
   record->cursor_x = static_cast<uint8_t>(platform::where_x());
   record->cursor_y = static_cast<uint8_t>(platform::where_y());

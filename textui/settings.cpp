@@ -10,7 +10,7 @@
 #include <climits>
 
 #include "platform/console.h"
-#include "textui/exits.h"
+#include "textui/errors.h"
 #include "textui/screens.h"
 
 namespace textui {

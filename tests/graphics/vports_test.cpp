@@ -277,7 +277,7 @@ TEST_F(VPortsTest, HeapErrorHookRecordsWhatVPortsHoldsByTheImageRule) {
 TEST_F(VPortsTest, ExitHandlerShowsTheFileErrorBoxOverTheDesktopAndEndsWithStatusZero) {
   begin("snap:message x snap:box x");
   textui::init_exits();
-  textui::fill_background();  // the desktop, saved as the base screen as at the title screen
+  testsupport::shade_desktop();  // the desktop, saved as the base screen as at the title screen
   textui::push_screen();
   graphics::start_graphics();
   ASSERT_TRUE(textui::graphics_active());

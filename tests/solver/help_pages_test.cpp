@@ -8,6 +8,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/help.h"
 #include "tests/support/headless_run.h"
+#include "solver/title_menu.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
@@ -87,7 +88,7 @@ TEST_P(HelpPages, TopicWalksDownAndUpItsPagesAndLeavesTheScreenAsItWas) {
   dialogs::init_dialogs();
   dialogs::set_help_file_name(help_path);
 
-  textui::fill_background();
+  solver::fill_background();
   textui::show_keys(3);
   textui::set_cursor(true);
   const testsupport::Screen before = testsupport::snapshot_screen();

@@ -36,7 +36,7 @@ class SolverTest : public testsupport::HeadlessTest {
     solver::init_title_menu();
     dialogs::set_help_file_name(KOLVENTA_SOURCE_DIR "/data/KOLVENTA.HLP");
     solver::set_driver_defaults();
-    textui::fill_background();
+    solver::fill_background();
     textui::push_screen();
   }
 };

@@ -1,4 +1,4 @@
-// The centred line, the topics of list lines and the program menu with its exit question.
+// The shaded desktop, the title-screen wait, the centred line, the topics of list lines and the program menu with its exit question.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,9 @@
 #include "platform/console.h"
 #include "solver/title_menu.h"
 #include "tests/solver/solver_fixture.h"
+#include "tests/textui/textui_fixture.h"
+#include "textui/box.h"
+#include "textui/screens.h"
 
 namespace {
 
@@ -109,6 +112,55 @@ TEST_F(TitleMenu, MenuChoiceIsRememberedAndEscWithTakEndsOnTheLastEntry) {
     solver::program_menu("KOLVENTA", 5, entries);
     EXPECT_EQ(solver::menu_choice(), c.choice);
   }
+}
+
+// The toolkit alone, as at the title screen, with a file for what the console shows at the end.
+class TitleWait : public textui_test::ToolkitTest {
+ protected:
+  testsupport::TempDir keep;
+  std::string final_path() const { return keep.file("final.bin"); }
+};
+
+TEST_F(TitleWait, FillBackgroundShadesRows1To24) {
+  start_toolkit();
+  platform::set_text_attr(0x1E);
+  solver::fill_background();
+  textui_test::Painter want(textui_test::blank_screen());
+  want.fill(1, 1, 80, 24, 0xB1, 0x70).fill(1, 25, 80, 25, ' ', 0x70);
+  EXPECT_TRUE(testsupport::same_screen(want.screen, testsupport::snapshot_screen()));
+  EXPECT_EQ(platform::where_x(), 1);
+  EXPECT_EQ(platform::where_y(), 25);
+  EXPECT_EQ(platform::text_attr(), 0x0F);
+}
+
+TEST_F(TitleWait, AwaitStartEnterPushesTheShadedDesktop) {
+  for (const char* script : {"Enter", "x F1 Space Enter"}) {
+    start_toolkit(script);
+    solver::await_start();
+    EXPECT_EQ(textui::saved_screens(), 1) << script;
+    textui_test::Painter want(textui_test::blank_screen());
+    want.fill(1, 1, 80, 24, 0xB1, 0x70).fill(1, 25, 80, 25, ' ', 0x70);
+    EXPECT_TRUE(testsupport::same_screen(want.screen, testsupport::snapshot_screen())) << script;
+    textui::clear_screen_stack();
+  }
+}
+
+TEST_F(TitleWait, AwaitStartEscEndsWithAClearedScreen) {
+  start_toolkit("x Esc");
+  register_exit_handler();
+  textui::draw_box({.title = "KOLVENTA", .subtitle = "", .colors = textui::title_box_colors(), .x1 = 10,
+                    .x2 = 70, .y1 = 5, .y2 = 10});
+  platform::set_text_attr(0x07);
+  EXPECT_EXIT(
+      {
+        textui_test::keep_final_state(final_path());
+        solver::await_start();
+      },
+      ::testing::ExitedWithCode(0), "");
+  const textui_test::FinalState final = textui_test::read_final_state(final_path());
+  ASSERT_TRUE(final.read);
+  EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(0x07), final.screen));
+  EXPECT_TRUE(final.cursor_shown);
 }
 
 }  // namespace

@@ -536,4 +536,11 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
+void shade_desktop() {
+  platform::set_text_attr(0x70);
+  platform::clear_window();
+  for (int i = 0; i < 80 * 24; ++i) platform::write_char(0xB1);
+  platform::set_text_attr(0x0F);
+}
+
 }  // namespace testsupport

@@ -186,6 +186,10 @@ class TempDir {
   int owner_pid_;
 };
 
+// The shaded desktop the title screen leaves under the menus, for tests below the program: the screen
+// cleared in 0x70, rows 1..24 filled with 0xB1 through the console's output, then the attribute 0x0F.
+void shade_desktop();
+
 // Whole contents of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 // True when a program of that name is on PATH (tests of tools the machine may lack skip without it).

@@ -1,9 +1,9 @@
-// Tests of the exit handler's boxes and statuses, the shaded desktop, the title-screen wait, the final
-// clean-up and leaving graphics.
+// Tests of the exit handler's boxes and statuses, the final clean-up and leaving graphics.
 #include "textui/exits.h"
 
 #include <gtest/gtest.h>
 
+#include "graphics/startup.h"
 #include "graphics/vports.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -58,7 +58,7 @@ class ExitsTest : public textui_test::ToolkitTest {
   // The program's state before the menu: the shaded desktop saved as the base screen, then something
   // drawn over it, and a white-on-black attribute.
   testsupport::Screen desktop_with_dialog() {
-    textui::fill_background();
+    testsupport::shade_desktop();
     textui::push_screen();
     const testsupport::Screen base = testsupport::snapshot_screen();
     textui::draw_box({.title = "Menu", .subtitle = "", .colors = textui::menu_colors(), .x1 = 20, .x2 = 60,
@@ -75,6 +75,7 @@ class ExitsTest : public textui_test::ToolkitTest {
 
   // A graphics run as the graphics start-up opens it.
   void open_graphics() {
+    graphics::init_graphics_startup();  // the exit path's close
     graphics::init_VPorts(0, 0, keep.path());
     textui::set_graphics_active(true);
     ASSERT_TRUE(platform::graphics_mode());
@@ -135,7 +136,7 @@ TEST_F(ExitsTest, ErrorBoxForCodesBelowBreakThenCleanConsoleAndStatusZero) {
 TEST_F(ExitsTest, ErrorBoxOverTheDesktopMatchesTheGoldenScreen) {
   start_toolkit("snap:box x");
   register_exit_handler();
-  textui::fill_background();
+  testsupport::shade_desktop();
   textui::push_screen();
   EXPECT_EXIT(platform::halt(200), ::testing::ExitedWithCode(0), "");
   testsupport::Screen golden;
@@ -232,48 +233,6 @@ TEST_F(ExitsTest, AFlagLeftSetWithoutGraphicsStillGivesTheBox) {
   textui::set_graphics_active(true);  // but VPorts is not started: nothing to close
   EXPECT_EXIT(platform::halt(203), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(testsupport::screen_row(textui_test::read_snap("box"), 3).substr(34, 13), "Brak pamieci.");
-}
-
-TEST_F(ExitsTest, FillBackgroundShadesRows1To24) {
-  start_toolkit();
-  platform::set_text_attr(0x1E);
-  textui::fill_background();
-  Painter want(textui_test::blank_screen());
-  want.fill(1, 1, 80, 24, 0xB1, 0x70).fill(1, 25, 80, 25, ' ', 0x70);
-  EXPECT_TRUE(testsupport::same_screen(want.screen, testsupport::snapshot_screen()));
-  EXPECT_EQ(platform::where_x(), 1);
-  EXPECT_EQ(platform::where_y(), 25);
-  EXPECT_EQ(platform::text_attr(), 0x0F);
-}
-
-TEST_F(ExitsTest, AwaitStartEnterPushesTheShadedDesktop) {
-  for (const char* script : {"Enter", "x F1 Space Enter"}) {
-    start_toolkit(script);
-    textui::await_start();
-    EXPECT_EQ(textui::saved_screens(), 1) << script;
-    Painter want(textui_test::blank_screen());
-    want.fill(1, 1, 80, 24, 0xB1, 0x70).fill(1, 25, 80, 25, ' ', 0x70);
-    EXPECT_TRUE(testsupport::same_screen(want.screen, testsupport::snapshot_screen())) << script;
-    textui::clear_screen_stack();
-  }
-}
-
-TEST_F(ExitsTest, AwaitStartEscEndsWithAClearedScreen) {
-  start_toolkit("x Esc");
-  register_exit_handler();
-  textui::draw_box({.title = "KOLVENTA", .subtitle = "", .colors = textui::title_box_colors(), .x1 = 10,
-                    .x2 = 70, .y1 = 5, .y2 = 10});
-  platform::set_text_attr(0x07);
-  EXPECT_EXIT(
-      {
-        textui_test::keep_final_state(final_path());
-        textui::await_start();
-      },
-      ::testing::ExitedWithCode(0), "");
-  const textui_test::FinalState final = textui_test::read_final_state(final_path());
-  ASSERT_TRUE(final.read);
-  EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(0x07), final.screen));
-  EXPECT_TRUE(final.cursor_shown);
 }
 
 TEST_F(ExitsTest, FinalCleanupClearsInTheBaseScreensAttribute) {

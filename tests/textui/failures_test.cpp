@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #include "tests/textui/textui_fixture.h"
+#include "textui/errors.h"
 #include "textui/exits.h"
+#include "textui/failures.h"
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "tests/textui/textui_fixture.h"
+#include "textui/errors.h"
 #include "textui/exits.h"
+#include "textui/failures.h"
 #include "textui/screens.h"
 
 namespace {
