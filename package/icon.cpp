@@ -31,6 +31,14 @@ bool fail(std::string& error, const std::string& message) {
   return false;
 }
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::string read_whole(const char* path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -66,10 +74,9 @@ bool read_cells(const char* text_path, const char* attr_path, std::vector<uint8_
       return fail(error, "line " + std::to_string(row + 1) + " of the attributes is not 160 digits");
     for (int column = 0; column < columns; ++column) {
       const std::string digits = attr.substr(start + column * 2, 2);
-      char* end = nullptr;
-      const long value = std::strtol(digits.c_str(), &end, 16);
-      if (end != digits.c_str() + 2) return fail(error, "attribute \"" + digits + "\" is not hexadecimal");
-      cells[(row * columns + column) * 2 + 1] = static_cast<uint8_t>(value);
+      const int high = hex_digit(digits[0]), low = hex_digit(digits[1]);
+      if (high < 0 || low < 0) return fail(error, "attribute \"" + digits + "\" is not hexadecimal");
+      cells[(row * columns + column) * 2 + 1] = static_cast<uint8_t>(high * 16 + low);
     }
   }
   return true;
