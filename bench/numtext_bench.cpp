@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "textui/numtext.h"
+#include "textui/numtext_exact.h"
 
 // Values of a run's panel: times, coordinates, radii, and errors from 1e-19 up.
 // kind 0: the mixture a run shows; 1..4: times, coordinates, radii or errors alone.
@@ -36,8 +37,7 @@ static void panel_text(benchmark::State& state) {
 
 static std::string fast(long double v) { return textui::real_to_text(v, 10); }
 static std::string exact(long double v) {
-  const bool fixed = v >= -999.99999L && v <= 9999.99999L && (v == 0 || std::fabs(v) >= 0.0001L);
-  return fixed ? textui::fixed_text_exact(v, 10, 5) : textui::float_text_exact(v, 10);
+  return textui::panel_fixed_form(v) ? textui::fixed_text_exact(v, 10, 5) : textui::float_text_exact(v, 10);
 }
 // What the loop costs without formatting: a 10-character text made and dropped.
 static std::string baseline(long double v) { return std::string(10, v < 0 ? '-' : ' '); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "textui/numtext.h"
+#include "textui/numtext_exact.h"
 
 namespace {
 
@@ -41,6 +42,13 @@ void check(long double v, bool all_forms = true) {
     if (fast != exact) report("float", v, fast, exact);
     if (!all_forms) break;
   }
+  ++checked;
+}
+
+void check_float(long double v, int width) {
+  const std::string fast = textui::float_text(v, width);
+  const std::string exact = textui::float_text_exact(v, width);
+  if (fast != exact) report("float", v, fast, exact);
   ++checked;
 }
 
@@ -77,6 +85,21 @@ void work(int part, int parts, long long random_count) {
     const long double v = std::ldexp((long double)(rng() | (1ull << 63)), (int)(rng() % 32890) - 16445 - 63);
     check(v, false);
   }
+  // Every binary exponent once with a random significand, in the panels' and the widest floating form, and
+  // every decimal exponent with values on both sides of a tie of two and of eighteen significant digits.
+  for (int e2 = -16445 + part; e2 <= 16320; e2 += parts) {
+    const long double v = std::ldexp((long double)(rng() | (1ull << 63)), e2);
+    check_float(v, 10);
+    check_float(-v, 26);
+  }
+  for (int e10 = -4950 + part; e10 <= 4931; e10 += parts)
+    for (const int sig : {2, 18}) {
+      std::string text = std::to_string(1 + rng() % 9) + ".";
+      for (int i = 1; i < sig; ++i) text += char('0' + rng() % 10);
+      text += "5e" + std::to_string(e10);
+      const long double tie = std::strtold(text.c_str(), nullptr);
+      for (long double v : {tie, std::nextafter(tie, 0.0L), std::nextafter(tie, 2 * tie)}) check_float(v, sig + 8);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Fuzz target: the Real, Integer and LongInt field parsers against an independent grammar matcher.
+// Fuzz target: the Real, Integer and LongInt field parsers against an independent grammar matcher, and the
+// fast number formatters against their exact reference.
 //
-// The first byte chooses the parser, the rest is the field's text, passed as a view that ends exactly
-// at the end of the fuzzer's buffer, so a read past the text is caught by AddressSanitizer.
+// A first byte below 0xF0 chooses the parser, the rest is the field's text, passed as a view that ends exactly
+// at the end of the fuzzer's buffer, so a read past the text is caught by AddressSanitizer. From 0xF0 on, the
+// next ten bytes are the bits of a real (any exponent, any significand, subnormals, infinities and NaNs) and
+// the byte after them picks the widths and decimals it is written with.
 #undef NDEBUG  // the checks below stay on in every build type
 #include <cassert>
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include <string_view>
 
 #include "textui/numtext.h"
+#include "textui/numtext_exact.h"
 
 namespace {
 
@@ -99,10 +103,38 @@ void check_integer(std::string_view text, bool (*parse)(std::string_view, T&), c
   assert(static_cast<long long>(got) == want && "an integer is read exactly");
 }
 
+// The fast fixed, floating and panel texts of the real in `bits` are those of the exact reference.
+void check_formatters(const uint8_t* bits, size_t size) {
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, bits, size < 10 ? size : 10);
+  long double v;
+  std::memcpy(&v, bytes, sizeof v);
+  // Only the canonical encodings: the integer bit is set exactly when the exponent field is not zero. The
+  // others (unnormals, pseudo-infinities, pseudo-denormals) are no value that arithmetic or a field makes.
+  const bool integer_bit = (bytes[7] & 0x80) != 0;
+  const bool exponent_zero = bytes[8] == 0 && (bytes[9] & 0x7f) == 0;
+  if (integer_bit == exponent_zero) return;
+  const int pick = size > 10 ? bits[10] : 0;
+  const int width = 10 + pick % 17;  // 10 .. 26: 1 to 17 further digits
+  assert(textui::float_text(v, width) == textui::float_text_exact(v, width) && "the floating form is exact");
+  assert(textui::float_text(v, 10) == textui::float_text_exact(v, 10) && "the panels' floating form is exact");
+  const int decimals = (pick / 17) % 20;
+  if (std::fabs(v) < 1e30L)  // beyond, the fixed form is the exact reference itself
+    assert(textui::fixed_text(v, 0, decimals) == textui::fixed_text_exact(v, 0, decimals) &&
+           "the fixed form is exact");
+  const std::string panel =
+      textui::panel_fixed_form(v) ? textui::fixed_text_exact(v, 10, 5) : textui::float_text_exact(v, 10);
+  assert(textui::real_to_text(v, 10) == panel && "the panel text is exact");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > longest_text + 1) return 0;
+  if (data[0] >= 0xF0) {
+    check_formatters(data + 1, size - 1);
+    return 0;
+  }
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
     case 0: check_real(text); break;

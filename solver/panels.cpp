@@ -53,11 +53,6 @@ constexpr std::string_view end_text = "  KONIEC OBLICZEN   ";
 constexpr std::string_view bound_reason = "   R(x,y) >= 2.5    ";
 constexpr std::string_view time_reason = "     t >= Tmax      ";
 
-// The range of the fixed form with 5 decimals; outside it the value is written in the floating form.
-bool in_fixed_range(long double v) {
-  return v >= -999.99999L && v <= 9999.99999L && (v == 0 || v >= 0.0001L || -v >= 0.0001L);
-}
-
 // Moves a < b each `ulps` steps towards the other.
 void shrink(long double& a, long double& b, int ulps) {
   for (int k = 0; k < ulps; ++k) {
@@ -127,8 +122,9 @@ bool float_text_bounds(std::string_view text, long double& low, long double& hig
 // also keeps the form: the fixed form holds for 0.0001 <= |v|, -999.99999 <= v <= 9999.99999 (and for 0, which
 // has no interval here), the floating form outside.
 void keep_form(long double v, long double& low, long double& high) {
-  constexpr long double small = 0.0001L, top = 9999.99999L, bottom = -999.99999L;
-  if (in_fixed_range(v)) {
+  constexpr long double small = textui::panel_fixed_small, top = textui::panel_fixed_high,
+                        bottom = textui::panel_fixed_low;
+  if (textui::panel_fixed_form(v)) {
     if (v > 0) {
       low = std::max(low, std::nextafter(small, 0.0L));
       high = std::min(high, std::nextafter(top, 2 * top));
@@ -157,8 +153,10 @@ void label_with_equals(int x, int y, std::string_view label) {
 [[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row,
                                                 int char_width) {
   if (!state.full_redraw && shown.has_bounds && v > shown.low && v < shown.high) return;
-  const std::string text = textui::real_to_text(v, 10);
-  const size_t size = text.size() < value_room ? text.size() : value_room;
+  char text[textui::panel_text_size];
+  textui::panel_text(v, text);
+  static_assert(textui::panel_text_size <= value_room, "a panel text fits its line");
+  const size_t size = textui::panel_text_size;
   size_t first = 0, end = size;
   if (!state.full_redraw && size == shown.size) {
     if (size >= 8) {
@@ -166,9 +164,9 @@ void label_with_equals(int x, int y, std::string_view label) {
       // exit the processor would guess wrong on every other update.
       uint64_t old_head, new_head, old_tail, new_tail;
       std::memcpy(&old_head, shown.text, 8);
-      std::memcpy(&new_head, text.data(), 8);
+      std::memcpy(&new_head, text, 8);
       std::memcpy(&old_tail, shown.text + size - 8, 8);
-      std::memcpy(&new_tail, text.data() + size - 8, 8);
+      std::memcpy(&new_tail, text + size - 8, 8);
       const uint64_t head = old_head ^ new_head, tail = old_tail ^ new_tail;
       if (head == 0 && tail == 0) {
         first = size;
@@ -184,7 +182,7 @@ void label_with_equals(int x, int y, std::string_view label) {
       // The same text twice: from now on values in its interval skip the formatting.
       if (!shown.has_bounds) {
         const std::string_view now(shown.text, shown.size);
-        shown.has_bounds = in_fixed_range(v) ? fixed_text_bounds(now, shown.low, shown.high)
+        shown.has_bounds = textui::panel_fixed_form(v) ? fixed_text_bounds(now, shown.low, shown.high)
                                              : float_text_bounds(now, shown.low, shown.high);
         if (shown.has_bounds) keep_form(v, shown.low, shown.high);
       }
@@ -200,8 +198,8 @@ void label_with_equals(int x, int y, std::string_view label) {
   // The old stretch in the panel colour and the new one in black, in one pass over the pixels when both have the
   // same length.
   platform::set_color(panel_text_colour);
-  platform::replace_text_xy(x, row, old_part, panel_colour, std::string_view(text.data() + first, end - first));
-  std::memcpy(shown.text, text.data(), size);
+  platform::replace_text_xy(x, row, old_part, panel_colour, std::string_view(text + first, end - first));
+  std::memcpy(shown.text, text, size);
   shown.size = size;
   shown.has_bounds = false;
 }

@@ -1,4 +1,4 @@
-// Numbers as text and back: fast integer formatters on the 64-bit significand, their exact reference, parsers.
+// Numbers as text and back: fast integer formatters on the 64-bit significand, and the field parsers.
 #include "textui/numtext.h"
 
 #include <cassert>
@@ -6,7 +6,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "textui/numtext_exact.h"
 
 namespace textui {
 
@@ -14,13 +15,11 @@ static_assert(LDBL_MANT_DIG == 64, "reals are 80-bit extended with a 64-bit sign
 
 using u128 = unsigned __int128;
 
-// The module keeps no state between calls; this is its constant table.
+// The module keeps no state between calls; this is its constant table (the wide powers further down are
+// built on first use).
 struct Constants {
   uint64_t pow10[20];       // 10^0 .. 10^19
   uint64_t pow5[28];        // 5^0 .. 5^27, the powers of five below 2^64
-  long double fixed_low;    // lowest value the panels write in the fixed form
-  long double fixed_high;   // highest value the panels write in the fixed form
-  long double fixed_small;  // smallest non-zero magnitude the panels write in the fixed form
 };
 static constexpr Constants k = [] {
   Constants t{};
@@ -28,9 +27,6 @@ static constexpr Constants k = [] {
   for (int i = 1; i < 20; ++i) t.pow10[i] = t.pow10[i - 1] * 10;
   t.pow5[0] = 1;
   for (int i = 1; i < 28; ++i) t.pow5[i] = t.pow5[i - 1] * 5;
-  t.fixed_low = -999.99999L;
-  t.fixed_high = 9999.99999L;
-  t.fixed_small = 0.0001L;
   return t;
 }();
 
@@ -61,71 +57,7 @@ static Split split(long double v) {
   return s;
 }
 
-static std::string pad_left(std::string_view text, int width) {
-  std::string out;
-  if (width > (int)text.size()) out.assign(width - text.size(), ' ');
-  out.append(text);
-  return out;
-}
-
-static std::string special_text(const Split& s, int width) {
-  return pad_left(s.nan ? "NAN" : (s.negative ? "-INF" : "INF"), width);
-}
-
-// ---- composing the texts from digits ----
-
-// Fixed form from the digits of round(|v| * 10^decimals) (no leading zeros needed, at least one digit).
-static std::string compose_fixed(bool negative, const char* digits, int len, int width, int decimals) {
-  char buf[64];
-  std::string big;
-  const int int_len = len > decimals ? len - decimals : 1;
-  const int total = (negative ? 1 : 0) + int_len + (decimals > 0 ? 1 + decimals : 0);
-  char* out = total <= (int)sizeof buf ? buf : (big.resize(total), big.data());
-  int pos = 0;
-  if (negative) out[pos++] = '-';
-  // Integer part: the digits before the last `decimals`, or a single 0.
-  if (len > decimals) {
-    std::memcpy(out + pos, digits, len - decimals);
-    pos += len - decimals;
-  } else {
-    out[pos++] = '0';
-  }
-  if (decimals > 0) {
-    out[pos++] = '.';
-    const int zeros = decimals > len ? decimals - len : 0;
-    std::memset(out + pos, '0', zeros);
-    pos += zeros;
-    std::memcpy(out + pos, digits + (len - (decimals - zeros)), decimals - zeros);
-    pos += decimals - zeros;
-  }
-  return pad_left(std::string_view(out, pos), width);
-}
-
-// Floating form from `sig` significant digits and the decimal exponent of the first one.
-static std::string compose_float(bool negative, const char* digits, int sig, int exp10, int width) {
-  char out[40];
-  int pos = 0;
-  out[pos++] = negative ? '-' : ' ';
-  out[pos++] = digits[0];
-  out[pos++] = '.';
-  std::memcpy(out + pos, digits + 1, sig - 1);
-  pos += sig - 1;
-  out[pos++] = 'E';
-  out[pos++] = exp10 < 0 ? '-' : '+';
-  int e = exp10 < 0 ? -exp10 : exp10;
-  assert(e < 10000 && "decimal exponent of an extended real has at most four digits");
-  for (int i = 3; i >= 0; --i) {
-    out[pos + i] = char('0' + e % 10);
-    e /= 10;
-  }
-  pos += 4;
-  return pad_left(std::string_view(out, pos), width);
-}
-
-static int significant_digits(int width) {
-  const int further = width - 9 < 1 ? 1 : (width - 9 > 17 ? 17 : width - 9);
-  return further + 1;
-}
+// ---- writing digits from the right end of a buffer ----
 
 // "00" to "99": two digits per division.
 static constexpr struct Pairs {
@@ -139,7 +71,7 @@ static constexpr struct Pairs {
 } pairs;
 
 // Writes the `count` lowest decimal digits of n ending just before `end`; returns n without them.
-static uint64_t put_digits(uint64_t n, int count, char* end) {
+static inline uint64_t put_digits(uint64_t n, int count, char* end) {
   for (; count >= 2; count -= 2) {
     const uint64_t pair = n % 100;
     n /= 100;
@@ -153,141 +85,99 @@ static uint64_t put_digits(uint64_t n, int count, char* end) {
   return n;
 }
 
-static int digit_count(uint64_t n) {
+static inline int digit_count(uint64_t n) {
   int count = 1;
   while (count < 20 && n >= k.pow10[count]) ++count;
   return count;
 }
 
-// Writes the decimal digits of n into out (no leading zeros, "0" for 0); returns their count.
-static int u64_digits(uint64_t n, char* out) {
-  const int len = digit_count(n);
-  put_digits(n, len, out + len);
-  return len;
+// The text of a special value ("INF", "-INF", "NAN") ending at `end`; returns its start.
+static char* put_special(const Split& s, char* end) {
+  const char* text = s.nan ? "NAN" : (s.negative ? "-INF" : "INF");
+  const size_t len = std::strlen(text);
+  std::memcpy(end - len, text, len);
+  return end - len;
 }
 
-// The fixed form straight from round(|v| * 10^decimals) when it fits 64 bits: the hot path of the panels.
-// The text is written from its right end into the string itself.
-static std::string fixed_from_u64(bool negative, uint64_t r, int width, int decimals) {
-  uint64_t int_part = r;
-  for (int left = decimals; left > 0; left -= left >= 19 ? 19 : left)
-    int_part /= k.pow10[left >= 19 ? 19 : left];
-  const int int_len = digit_count(int_part);
-  const int len = (negative ? 1 : 0) + int_len + (decimals > 0 ? 1 + decimals : 0);
-  std::string out(len < width ? width : len, ' ');
-  char* p = out.data() + out.size();
+// The fixed form of r / 10^decimals (r the magnitude rounded to `decimals` decimals, decimals < 20) ending at
+// `end`: the minus sign, the integer digits (at least one), the point and the decimals; returns its start.
+// Inline, so that the panels' five decimals are a constant and every division by a power of ten a multiplication.
+static inline char* put_fixed(bool negative, uint64_t r, int decimals, char* end) {
+  char* p = end;
   if (decimals > 0) {
     r = put_digits(r, decimals, p);
     p -= decimals;
     *--p = '.';
   }
+  const int int_len = digit_count(r);
   put_digits(r, int_len, p);
   p -= int_len;
   if (negative) *--p = '-';
+  return p;
+}
+
+// The decimal digits of n ending at `end` (no leading zeros, "0" for 0); returns their start. A value above
+// 64 bits is cut into 19-digit parts by multiplying with the reciprocal of 10^19, not by a 128-bit division.
+static char* put_u128(u128 n, char* end) {
+  while ((n >> 64) != 0) {
+    // q = floor(n / 10^19) or up to two below it, from the high 128 bits of n * floor(2^191 / 10^19); then
+    // corrected upwards.
+    const uint64_t n1 = (uint64_t)(n >> 64), n0 = (uint64_t)n;
+    constexpr u128 recip = ((u128)0xec1e4a7db69561a5ull << 64) | 0x2b31e9e3d06c32e5ull;  // floor(2^191 / 10^19)
+    const uint64_t r1 = (uint64_t)(recip >> 64), r0 = (uint64_t)recip;
+    const u128 p00 = (u128)n0 * r0, p01 = (u128)n0 * r1, p10 = (u128)n1 * r0, p11 = (u128)n1 * r1;
+    const u128 mid = (p00 >> 64) + (uint64_t)p01 + (uint64_t)p10;
+    const u128 high = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+    u128 q = high >> 63;
+    u128 rem = n - q * k.pow10[19];
+    while (rem >= k.pow10[19]) {
+      ++q;
+      rem -= k.pow10[19];
+    }
+    put_digits((uint64_t)rem, 19, end);
+    end -= 19;
+    n = q;
+  }
+  const int len = digit_count((uint64_t)n);
+  put_digits((uint64_t)n, len, end);
+  return end - len;
+}
+
+// A text ending at `end` padded on the left to `width` into a string.
+static std::string padded(const char* start, const char* end, int width) {
+  const int len = (int)(end - start);
+  std::string out(len < width ? width - len : 0, ' ');
+  out.append(start, len);
   return out;
 }
 
-static int u128_digits(u128 n, char* out) {
-  if (n <= UINT64_MAX) return u64_digits((uint64_t)n, out);
-  const uint64_t low = (uint64_t)(n % k.pow10[19]);
-  const int len = u128_digits(n / k.pow10[19], out);
-  char tmp[20];
-  const int low_len = u64_digits(low, tmp);
-  std::memset(out + len, '0', 19 - low_len);
-  std::memcpy(out + len + 19 - low_len, tmp, low_len);
-  return len + 19;
+static int significant_digits(int width) {
+  const int further = width - 9 < 1 ? 1 : (width - 9 > 17 ? 17 : width - 9);
+  return further + 1;
 }
 
-// ---- the exact reference: the whole decimal expansion of m * 2^e2 ----
-
-// Multiplies a base-10^9 number (least significant limb first) by f < 2^32.
-static void big_mul(std::vector<uint32_t>& limbs, uint32_t f) {
-  uint64_t carry = 0;
-  for (uint32_t& limb : limbs) {
-    const uint64_t p = (uint64_t)limb * f + carry;
-    limb = (uint32_t)(p % 1000000000u);
-    carry = p / 1000000000u;
-  }
-  while (carry != 0) {
-    limbs.push_back((uint32_t)(carry % 1000000000u));
-    carry /= 1000000000u;
-  }
+// The floating form of the digits d (exactly `sig` of them) and the exponent of the first ending at `end`:
+// the blank or minus, one digit, the point, the further digits, "E", the sign and four digits; returns its start.
+static inline char* put_float(bool negative, uint64_t d, int sig, int exp10, char* end) {
+  char* p = end;
+  const int e = exp10 < 0 ? -exp10 : exp10;
+  assert(e < 10000 && "decimal exponent of an extended real has at most four digits");
+  put_digits((uint64_t)e, 4, p);
+  p -= 4;
+  *--p = exp10 < 0 ? '-' : '+';
+  *--p = 'E';
+  d = put_digits(d, sig - 1, p);
+  p -= sig - 1;
+  *--p = '.';
+  *--p = char('0' + d);
+  *--p = negative ? '-' : ' ';
+  return p;
 }
 
-// All the digits of |v| and how many of them stand before the point (at least one).
-static void exact_digits(uint64_t m, int e2, std::string& digits, int& int_digits) {
-  std::vector<uint32_t> limbs;
-  do {
-    limbs.push_back((uint32_t)(m % 1000000000u));
-    m /= 1000000000u;
-  } while (m != 0);
-  int k2 = e2 > 0 ? e2 : 0;
-  int k5 = e2 < 0 ? -e2 : 0;  // m * 2^-k = m * 5^k / 10^k
-  for (; k2 >= 31; k2 -= 31) big_mul(limbs, 1u << 31);
-  if (k2 > 0) big_mul(limbs, 1u << k2);
-  for (; k5 >= 13; k5 -= 13) big_mul(limbs, 1220703125u);
-  if (k5 > 0) big_mul(limbs, (uint32_t)k.pow5[k5]);
-  digits = std::to_string(limbs.back());
-  for (size_t i = limbs.size() - 1; i-- > 0;) {
-    const std::string part = std::to_string(limbs[i]);
-    digits.append(9 - part.size(), '0');
-    digits.append(part);
-  }
-  const int frac = e2 < 0 ? -e2 : 0;
-  if ((int)digits.size() < frac + 1) digits.insert(0, frac + 1 - digits.size(), '0');
-  int_digits = (int)digits.size() - frac;
-}
-
-// The first `keep` digits rounded by the next one (a 5 or more rounds the magnitude up, so an exact tie
-// goes away from zero); one digit longer when the carry runs through.
-static std::string round_kept(const std::string& digits, int keep) {
-  std::string kept = digits.substr(0, keep < (int)digits.size() ? keep : digits.size());
-  if ((int)kept.size() < keep) kept.append(keep - kept.size(), '0');
-  if (keep < (int)digits.size() && digits[keep] >= '5') {
-    int i = keep - 1;
-    while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-    if (i >= 0) ++kept[i];
-    else kept.insert(kept.begin(), '1');
-  }
-  return kept;
-}
-
-std::string fixed_text_exact(long double v, int width, int decimals) {
-  assert(decimals >= 0 && "fixed_text_exact: decimals must not be negative");
-  const Split s = split(v);
-  if (s.special) return special_text(s, width);
-  std::string digits;
-  int int_digits;
-  exact_digits(s.m, s.e2, digits, int_digits);
-  std::string kept = round_kept(digits, int_digits + decimals);
-  size_t lead = 0;
-  while (lead + 1 < kept.size() && kept[lead] == '0') ++lead;
-  kept.erase(0, lead);
-  return compose_fixed(s.negative, kept.data(), (int)kept.size(), width, decimals);
-}
-
-std::string float_text_exact(long double v, int width) {
-  const Split s = split(v);
-  if (s.special) return special_text(s, width);
-  const int sig = significant_digits(width);
-  if (s.m == 0) return compose_float(s.negative, std::string(sig, '0').data(), sig, 0, width);
-  std::string digits;
-  int int_digits;
-  exact_digits(s.m, s.e2, digits, int_digits);
-  const size_t first = digits.find_first_not_of('0');
-  int exp10 = int_digits - 1 - (int)first;
-  std::string kept = round_kept(digits.substr(first), sig);
-  if ((int)kept.size() > sig) {
-    kept.resize(sig);
-    ++exp10;
-  }
-  return compose_float(s.negative, kept.data(), sig, exp10, width);
-}
-
-// ---- the fast formatters: exact integer arithmetic on the significand, the reference where it cannot ----
+// ---- the fixed form ----
 
 // n / 2^shift rounded, a tie upwards (magnitudes only, so away from zero).
-static u128 shift_round(u128 n, int shift) {
+static inline u128 shift_round(u128 n, int shift) {
   if (shift > 128) return 0;
   if (shift == 128) return n >> 127;
   const u128 q = n >> shift;
@@ -295,19 +185,8 @@ static u128 shift_round(u128 n, int shift) {
   return q + (rem >= ((u128)1 << (shift - 1)) ? 1 : 0);
 }
 
-// num / den rounded, a tie upwards.
-static u128 divide_round(u128 num, u128 den) {
-  if ((num >> 64) == 0 && (den >> 64) == 0) {
-    const uint64_t n = (uint64_t)num, d = (uint64_t)den;
-    const uint64_t q = n / d, r = n - q * d;
-    return q + (r >= d - r ? 1 : 0);
-  }
-  const u128 q = num / den, r = num - q * den;
-  return q + (r >= den - r ? 1 : 0);
-}
-
 // round(|v| * 10^decimals) when it can be computed exactly in 128 bits.
-static bool fast_fixed_value(uint64_t m, int e2, int decimals, u128& r) {
+static inline bool fast_fixed_value(uint64_t m, int e2, int decimals, u128& r) {
   if (decimals > 19) return false;
   const u128 n = (u128)m * k.pow10[decimals];
   if (e2 >= 0) {
@@ -320,26 +199,180 @@ static bool fast_fixed_value(uint64_t m, int e2, int decimals, u128& r) {
   return true;
 }
 
-static std::string fixed_of_split(const Split& s, long double v, int width, int decimals) {
-  if (s.special) return special_text(s, width);
-  u128 r;
-  if (!fast_fixed_value(s.m, s.e2, decimals, r)) return fixed_text_exact(v, width, decimals);
-  if ((r >> 64) == 0 && decimals < 20) return fixed_from_u64(s.negative, (uint64_t)r, width, decimals);
-  char digits[48];
-  const int len = u128_digits(r, digits);
-  return compose_fixed(s.negative, digits, len, width, decimals);
-}
-
 std::string fixed_text(long double v, int width, int decimals) {
   assert(decimals >= 0 && "fixed_text: decimals must not be negative");
-  return fixed_of_split(split(v), v, width, decimals);
+  const Split s = split(v);
+  char buf[64];
+  char* const end = buf + sizeof buf;
+  if (s.special) return padded(put_special(s, end), end, width);
+  u128 r;
+  if (!fast_fixed_value(s.m, s.e2, decimals, r)) return fixed_text_exact(v, width, decimals);
+  if ((r >> 64) == 0) return padded(put_fixed(s.negative, (uint64_t)r, decimals, end), end, width);
+  // Up to 39 digits: the decimals, then the integer part (at least a 0), from the right.
+  char* p = put_u128(r, end);
+  const int len = (int)(end - p);
+  if (len <= decimals) {
+    const int zeros = decimals + 1 - len;
+    p -= zeros;
+    std::memset(p, '0', zeros);
+  }
+  if (decimals > 0) {
+    std::memmove(p - 1, p, (end - p) - decimals);
+    --p;
+    end[-decimals - 1] = '.';
+  }
+  if (s.negative) *--p = '-';
+  return padded(p, end, width);
 }
 
-// round(m * 2^e2 / 10^p) when it can be computed exactly in 128 bits (|p| <= 27).
-static bool scaled_round(uint64_t m, int e2, int p, u128& d) {
-  if (p <= 0) {
+// ---- the floating form ----
+
+// num / den rounded, a tie upwards.
+static u128 divide_round(u128 num, u128 den) {
+  if ((num >> 64) == 0 && (den >> 64) == 0) {
+    const uint64_t n = (uint64_t)num, d = (uint64_t)den;
+    const uint64_t q = n / d, r = n - q * d;
+    return q + (r >= d - r ? 1 : 0);
+  }
+  const u128 q = num / den, r = num - q * den;
+  return q + (r >= den - r ? 1 : 0);
+}
+
+// The high 128 bits of the 256-bit product a * b.
+static inline u128 mul_high(u128 a, u128 b) {
+  const uint64_t a1 = (uint64_t)(a >> 64), a0 = (uint64_t)a, b1 = (uint64_t)(b >> 64), b0 = (uint64_t)b;
+  const u128 p00 = (u128)a0 * b0, p01 = (u128)a0 * b1, p10 = (u128)a1 * b0, p11 = (u128)a1 * b1;
+  const u128 mid = (p00 >> 64) + (uint64_t)p01 + (uint64_t)p10;
+  return p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+}
+
+static inline int leading_zeros(u128 n) {
+  const uint64_t high = (uint64_t)(n >> 64);
+  return high ? __builtin_clzll(high) : 64 + __builtin_clzll((uint64_t)n);
+}
+
+// The powers 10^(28a), a = -177 .. 177 (enough for every decimal exponent of the extended type and 18 digits),
+// each as c * 2^e with 2^127 <= c < 2^128 and c within one unit of the exact value. They are multiplied out once
+// in 192 bits, truncating each product, from 5^14 and from 2^224 / 5^14 (a long division by 64 bits); after
+// the 354 products the relative error stays below 2^-181, so rounding to 128 bits keeps c within one unit.
+namespace {
+
+constexpr int wide_step = 28;     // the decimal exponents between two entries
+constexpr int wide_lowest = -177;  // a of the first entry
+constexpr int wide_count = 355;
+
+struct WidePower {
+  u128 c;
+  int e;
+};
+
+// A normalised 192-bit number: limb[2] (the highest) has its top bit set; the value is limbs * 2^exp.
+struct Wide192 {
+  uint64_t limb[3];
+  int exp;
+};
+
+Wide192 times(const Wide192& a, const Wide192& b) {
+  uint64_t prod[6] = {};
+  for (int i = 0; i < 3; ++i) {
+    uint64_t carry = 0;
+    for (int j = 0; j < 3; ++j) {
+      const u128 t = (u128)a.limb[i] * b.limb[j] + prod[i + j] + carry;
+      prod[i + j] = (uint64_t)t;
+      carry = (uint64_t)(t >> 64);
+    }
+    prod[i + 3] = carry;
+  }
+  const int shift = (prod[5] >> 63) ? 0 : 1;  // the product of two normalised numbers has 383 or 384 bits
+  Wide192 r;
+  for (int i = 0; i < 3; ++i) r.limb[i] = shift ? (prod[i + 3] << 1) | (prod[i + 2] >> 63) : prod[i + 3];
+  r.exp = a.exp + b.exp + 192 - shift;
+  return r;
+}
+
+WidePower rounded(const Wide192& w) {
+  u128 c = ((u128)w.limb[2] << 64) | w.limb[1];
+  int e = w.exp + 64;
+  if (w.limb[0] >> 63) {
+    ++c;
+    if (c == 0) {
+      c = (u128)1 << 127;
+      ++e;
+    }
+  }
+  return {c, e};
+}
+
+struct WideTable {
+  WidePower power[wide_count];
+};
+
+WideTable build_wide_table() {
+  WideTable t{};
+  const uint64_t five14 = k.pow5[14];
+  const int lz = __builtin_clzll(five14);
+  const Wide192 up{{0, 0, five14 << lz}, -lz - 128};  // 5^14
+  // floor(2^224 / 5^14), which lies in [2^191, 2^192): 1 / 5^14 = down * 2^-224 within 2^-191.
+  Wide192 down{{0, 0, 0}, -224};
+  uint64_t rem = (uint64_t)(((u128)1 << 32) % five14);
+  for (int i = 2; i >= 0; --i) {
+    const u128 cur = ((u128)rem << 64);
+    down.limb[i] = (uint64_t)(cur / five14);
+    rem = (uint64_t)(cur % five14);
+  }
+  const Wide192 one{{0, 0, 1ull << 63}, -191};
+  Wide192 w = one;
+  for (int a = 0; a <= -wide_lowest; ++a) {
+    t.power[a - wide_lowest] = rounded(w);
+    w = times(times(w, up), up);
+    w.exp += wide_step;  // 10^28 = 5^28 * 2^28
+  }
+  w = one;
+  for (int a = 0; a >= wide_lowest; --a) {
+    t.power[a - wide_lowest] = rounded(w);
+    w = times(times(w, down), down);
+    w.exp -= wide_step;
+  }
+  return t;
+}
+
+const WideTable& wide_table() {
+  static const WideTable table = build_wide_table();
+  return table;
+}
+
+}  // namespace
+
+enum class Scaled { decided, undecided, too_large, too_small };
+
+// round(m * 2^e2 * 10^q) from the wide powers, m with its top bit set: decided unless the value lies within
+// the error of the product of a tie (then the caller computes exactly), or the result is far off 64 bits.
+static inline Scaled wide_scaled_round(uint64_t m, int e2, int q, uint64_t& d) {
+  const int a = q >= 0 ? q / wide_step : -((-q + wide_step - 1) / wide_step);
+  const int b = q - a * wide_step;
+  if (a < wide_lowest || a >= wide_lowest + wide_count) return q > 0 ? Scaled::too_small : Scaled::too_large;
+  // m * 10^q = (m * 5^b) * 2^b * 10^(28a); m * 5^b is exact in 128 bits and is normalised before the product.
+  u128 x = (u128)m * k.pow5[b];
+  const int lz = leading_zeros(x);
+  x <<= lz;
+  const WidePower& w = wide_table().power[a - wide_lowest];
+  // top lies in (T - 2, T + 1] of the exact T = x * 10^(28a) / 2^(128 + w.e): c is within one unit.
+  const u128 top = mul_high(x, w.c);
+  const int sh = lz - e2 - b - w.e - 128;  // the value is top / 2^sh
+  if (sh < 64) return Scaled::too_large;
+  if (sh > 127) return Scaled::too_small;
+  const u128 half = (u128)1 << (sh - 1);
+  const u128 frac = top & ((half << 1) - 1);
+  if (frac + 4 > half && frac < half + 4) return Scaled::undecided;
+  d = (uint64_t)(top >> sh) + (frac > half ? 1 : 0);
+  return Scaled::decided;
+}
+
+// round(m * 2^e2 / 10^p), m with its top bit set: exact shifts for -27 <= p <= 0; the wide powers elsewhere,
+// with an exact division (0 < p <= 27, where a value can be a tie) behind them. False when it cannot decide.
+static inline bool scaled_round(uint64_t m, int e2, int p, u128& d) {
+  if (p <= 0 && p >= -27) {
     const int q = -p;
-    if (q > 27) return false;
     const u128 n = (u128)m * k.pow5[q];  // m * 10^q = m * 5^q * 2^q
     const int shift = e2 + q;
     if (shift >= 0) {
@@ -350,7 +383,14 @@ static bool scaled_round(uint64_t m, int e2, int p, u128& d) {
     }
     return true;
   }
-  if (p > 27) return false;
+  uint64_t wide = 0;
+  switch (wide_scaled_round(m, e2, -p, wide)) {
+    case Scaled::decided: d = wide; return true;
+    case Scaled::too_large: d = ~(u128)0; return true;
+    case Scaled::too_small: d = 0; return true;
+    case Scaled::undecided: break;
+  }
+  if (p > 27) return false;  // no tie is possible there, but the product could not tell: the exact path
   const int shift = e2 - p;  // m * 2^e2 / 10^p = m * 2^(e2 - p) / 5^p
   if (shift >= 0) {
     if (shift > 63) return false;
@@ -362,7 +402,7 @@ static bool scaled_round(uint64_t m, int e2, int p, u128& d) {
   return true;
 }
 
-static bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digits, int& exp10) {
+static inline bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digits, int& exp10) {
   const int lz = __builtin_clzll(m);
   m <<= lz;
   e2 -= lz;
@@ -380,36 +420,55 @@ static bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digits, int
   return false;
 }
 
-static std::string float_of_split(const Split& s, long double v, int width) {
-  if (s.special) return special_text(s, width);
-  const int sig = significant_digits(width);
-  if (s.m == 0) return compose_float(s.negative, "000000000000000000", sig, 0, width);
+// The floating form ending at `end`; false when only the exact reference can tell the digits.
+static inline char* put_float_of(const Split& s, int sig, char* end) {
+  if (s.special) return put_special(s, end);
+  if (s.m == 0) return put_float(s.negative, 0, sig, 0, end);
   uint64_t d;
   int exp10;
-  if (!fast_float_digits(s.m, s.e2, sig, d, exp10)) return float_text_exact(v, width);
-  // Written from the right end into the string itself: exponent, further digits, point, first digit, sign.
-  const int len = sig + 8;
-  std::string out(len < width ? width : len, ' ');
-  char* p = out.data() + out.size();
-  const int e = exp10 < 0 ? -exp10 : exp10;
-  put_digits((uint64_t)e, 4, p);
-  p -= 4;
-  *--p = exp10 < 0 ? '-' : '+';
-  *--p = 'E';
-  d = put_digits(d, sig - 1, p);
-  p -= sig - 1;
-  *--p = '.';
-  *--p = char('0' + d);
-  *--p = s.negative ? '-' : ' ';
-  return out;
+  if (!fast_float_digits(s.m, s.e2, sig, d, exp10)) return nullptr;
+  return put_float(s.negative, d, sig, exp10, end);
 }
 
-std::string float_text(long double v, int width) { return float_of_split(split(v), v, width); }
+std::string float_text(long double v, int width) {
+  char buf[40];
+  char* const end = buf + sizeof buf;
+  const char* start = put_float_of(split(v), significant_digits(width), end);
+  return start ? padded(start, end, width) : float_text_exact(v, width);
+}
+
+// ---- the panels' values ----
+
+void panel_text(long double v, char* out) {
+  // The text is written from the right end of blanks, so the last ten characters are the padded text.
+  char buf[32];
+  std::memset(buf, ' ', sizeof buf);
+  char* const end = buf + sizeof buf;
+  const Split s = split(v);
+  const char* start = nullptr;
+  if (panel_fixed_form(v)) {
+    u128 r = 0;  // |v| < 10^4: round(|v| * 10^5) is always within 64 bits
+    fast_fixed_value(s.m, s.e2, 5, r);
+    start = put_fixed(s.negative, (uint64_t)r, 5, end);
+  } else {
+    start = put_float_of(s, 2, end);
+  }
+  if (start) {
+    std::memcpy(out, end - panel_text_size, panel_text_size);
+    return;
+  }
+  const std::string exact = float_text_exact(v, panel_text_size);
+  std::memcpy(out, exact.data(), panel_text_size);
+}
 
 std::string real_to_text(long double v, int width) {
-  const bool fixed = v >= k.fixed_low && v <= k.fixed_high && (v == 0 || v >= k.fixed_small || -v >= k.fixed_small);
-  const Split s = split(v);
-  std::string text = fixed ? fixed_of_split(s, v, width, 5) : float_of_split(s, v, 10);
+  std::string text;
+  if (width == panel_text_size) {
+    text.resize(panel_text_size);
+    panel_text(v, text.data());
+    return text;
+  }
+  text = panel_fixed_form(v) ? fixed_text(v, width, 5) : float_text(v, 10);
   if (text.size() > 80) text.resize(80);
   return text;
 }
@@ -418,7 +477,10 @@ std::string real_field_text(long double v, int width, int decimals) {
   return decimals < width ? fixed_text(v, width, decimals) : float_text(v, width);
 }
 
-std::string integer_text(int64_t v, int width) { return pad_left(std::to_string(v), width); }
+std::string integer_text(int64_t v, int width) {
+  const std::string digits = std::to_string(v);
+  return padded(digits.data(), digits.data() + digits.size(), width);
+}
 
 // ---- parsers ----
 

@@ -21,21 +21,32 @@ std::string fixed_text(long double v, int width, int decimals);
 // the left to `width`. Widths below 10 still give the 10-character text.
 std::string float_text(long double v, int width);
 
-// The run screen's panel value: the fixed form with 5 decimals when -999.99999 <= v <= 9999.99999 and
-// (|v| >= 0.0001 or v = 0), otherwise the floating form in 10 characters; cut to 80 characters.
+// The run screen's panel value: the fixed form with 5 decimals when panel_fixed_form(v), otherwise the floating
+// form in 10 characters; cut to 80 characters.
 std::string real_to_text(long double v, int width);
+
+// The range of the panels' fixed form: panel_fixed_low <= v <= panel_fixed_high and |v| >= panel_fixed_small
+// or v = 0; outside it they write the floating form.
+inline constexpr long double panel_fixed_low = -999.99999L;
+inline constexpr long double panel_fixed_high = 9999.99999L;
+inline constexpr long double panel_fixed_small = 0.0001L;
+inline bool panel_fixed_form(long double v) {
+  return v >= panel_fixed_low && v <= panel_fixed_high && (v == 0 || v >= panel_fixed_small || -v >= panel_fixed_small);
+}
+
+// real_to_text(v, 10), which always has panel_text_size characters, written into out[0 .. panel_text_size).
+inline constexpr int panel_text_size = 10;
+void panel_text(long double v, char* out);
 
 // The text of a Real field before the field editor's fit check: the fixed form with `decimals` when
 // decimals < width, otherwise the floating form in `width`. A text longer than `width` does not fit.
 std::string real_field_text(long double v, int width, int decimals);
 
+// The same texts computed the slow, exact way are in textui/numtext_exact.h: the fast ones here give the same
+// texts for every value.
+
 // An integer right-aligned in `width` cells (a minus sign for negatives; never cut).
 std::string integer_text(int64_t v, int width);
-
-// The same formatters computed the slow, exact way (the whole decimal expansion of the binary value);
-// the fast ones above must give the same texts for every value. For tests and checks.
-std::string fixed_text_exact(long double v, int width, int decimals);
-std::string float_text_exact(long double v, int width);
 
 // Reads a Real field's trimmed text: empty gives 0; otherwise an optional sign, digits with an optional
 // point (at least one digit or the point), an optional exponent of E or e with an optional sign and digits,

@@ -1,12 +1,15 @@
 // Tests of the number texts: fixed and floating forms, the panel and field texts, and the field parsers.
 #include "textui/numtext.h"
+#include "textui/numtext_exact.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -149,6 +152,70 @@ TEST(FastFormatters, AgreeWithTheExactReference) {
     ++checked;
   }
   EXPECT_GT(checked, 100000);
+}
+
+// A value near 10^e10 with a random 64-bit significand.
+long double random_near_power(std::mt19937_64& rng, int e10) {
+  const int e2 = static_cast<int>(std::floor(e10 * 3.321928094887362)) - 63;
+  return std::ldexp(static_cast<long double>(rng() | (1ull << 63)), e2);
+}
+
+// The extended value nearest the tie "d.dd..d5 E e10" with `sig` significant digits before the 5 (correctly
+// rounded by strtold), so that it and its neighbours lie on both sides of the tie.
+long double near_tie(std::mt19937_64& rng, int sig, int e10) {
+  std::string text = std::to_string(1 + rng() % 9) + ".";
+  for (int i = 1; i < sig; ++i) text += static_cast<char>('0' + rng() % 10);
+  text += "5e" + std::to_string(e10);
+  return std::strtold(text.c_str(), nullptr);
+}
+
+// Every decimal exponent of the type falls into one of the blocks of 28 that the fast floating form scales by;
+// each block gets random values at a random exponent inside it and values on both sides of ties of two and of
+// eighteen significant digits (the panels' and the widest form).
+TEST(FastFormatters, FloatingFormAgreesWithTheExactReferenceInEveryBlockOfExponents) {
+  std::mt19937_64 rng(20261224);
+  int checked = 0;
+  for (int block = -4956; block <= 4956; block += 28) {
+    const int e10 = std::clamp(block + static_cast<int>(rng() % 28), -4950, 4931);
+    SCOPED_TRACE(e10);
+    const long double random = random_near_power(rng, e10);
+    for (long double v : {random, -random}) {
+      ASSERT_EQ(float_text(v, 10), textui::float_text_exact(v, 10)) << e10;
+      ASSERT_EQ(float_text(v, 26), textui::float_text_exact(v, 26)) << e10;
+    }
+    for (const int width : {10, 26}) {
+      const long double tie = near_tie(rng, width == 10 ? 2 : 18, e10);
+      for (long double v : {tie, std::nextafter(tie, 0.0L), std::nextafter(tie, tie * 2)}) {
+        ASSERT_EQ(float_text(v, width), textui::float_text_exact(v, width)) << e10;
+        ++checked;
+      }
+    }
+  }
+  // The ends of the range: the smallest subnormals, the edge to the normal values, the largest value.
+  for (long double v : {LDBL_TRUE_MIN, 2 * LDBL_TRUE_MIN, 12345 * LDBL_TRUE_MIN, LDBL_MIN, std::nextafter(LDBL_MIN, 0.0L),
+                        LDBL_MAX, std::nextafter(LDBL_MAX, 0.0L)})
+    for (const int width : {10, 12, 26}) ASSERT_EQ(float_text(v, width), textui::float_text_exact(v, width));
+  EXPECT_GT(checked, 2000);
+}
+
+// Where the program's numbers live and a little beyond (the runs that decay towards 1e-216 and further): every
+// decimal exponent from -400 to 400 with random values, ties and their neighbours, in every form of the panels.
+TEST(FastFormatters, PanelTextsAgreeWithTheExactReferenceFromMinus400To400) {
+  std::mt19937_64 rng(1224);
+  for (int e10 = -400; e10 <= 400; ++e10) {
+    SCOPED_TRACE(e10);
+    const long double tie = near_tie(rng, 2, e10);
+    for (long double v : {random_near_power(rng, e10), tie, std::nextafter(tie, 0.0L), std::nextafter(tie, tie * 2)}) {
+      for (long double w : {v, -v}) {
+        const std::string exact =
+            textui::panel_fixed_form(w) ? textui::fixed_text_exact(w, 10, 5) : textui::float_text_exact(w, 10);
+        ASSERT_EQ(textui::real_to_text(w, 10), exact);
+        char text[textui::panel_text_size];
+        textui::panel_text(w, text);
+        ASSERT_EQ(std::string(text, sizeof text), exact);
+      }
+    }
+  }
 }
 
 TEST(ParseRealField, AcceptsOnlyDecimalReals) {
