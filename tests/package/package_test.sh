@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as scripts/package builds it: its control data and files, the unpacked program found
-# and run from anywhere (help file beside it, a whole run), the manual page, the desktop entry, lintian,
-# and `cmake --install` under another prefix giving the same tree.
-# Run by scripts/test; needs lintian, desktop-file-utils, man-db, dpkg-dev and file.
+# and run from anywhere (help file beside it, a whole run), the manual page, the desktop entry and its
+# command opening the window on Xvfb, lintian, and `cmake --install` under another prefix giving the same tree.
+# Run by scripts/test; needs lintian, desktop-file-utils, man-db, dpkg-dev, file, xvfb and xdotool.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -174,6 +174,25 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -e "$root/usr/bin/${exec_line%% *}" ] && pass "desktop command in usr/bin" || fail "desktop Exec=$exec_line"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] && pass "desktop icon" || fail "desktop Icon=$icon"
+# The entry's command, run as a desktop runs it, opens the program's window (on Xvfb); Esc on the title
+# ends it with status 0.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+if read -r -t 30 number <"$work/display"; then
+  read -r -a command <<<"$exec_line"
+  (cd "$work/elsewhere" && DISPLAY=":$number" PATH="$root/usr/bin:$PATH" timeout 60 "${command[@]}" \
+    >"$work/window.log" 2>&1) &
+  program=$!
+  DISPLAY=":$number" timeout 30 xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key Escape >/dev/null 2>&1
+  wait "$program"
+  expect "desktop command opens the window, Esc ends it" "$?" 0
+  [ -s "$work/window.log" ] && sed 's/^/  window: /' "$work/window.log"
+else
+  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+fi
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
 expect "desktop categories" "$(sed -n 's/^Categories=//p' "$desktop")" "Education;Science;Math;"
 
 # Lintian: no error and no warning.
