@@ -100,7 +100,14 @@ void present_picture(int w, int h) {
   PixelRect part{0, 0, w - 1, h - 1};
   if (whole) {
     state.surface_stale = false;
-    state.box = letterbox(surface->w, surface->h);
+    // The box fills the drawable area the window really has: SDL's surface may be larger when a change
+    // of full screen did not happen (no window manager), and the window shows only its top left.
+    int drawable_w = surface->w, drawable_h = surface->h, x_w = 0, x_h = 0;
+    if (x_window_size(state.window, x_w, x_h)) {
+      drawable_w = std::min(drawable_w, x_w);
+      drawable_h = std::min(drawable_h, x_h);
+    }
+    state.box = letterbox(drawable_w, drawable_h);
     if (state.box.w <= 0 || state.box.h <= 0) return;
     scaler_setup(state.scaler, w, h, state.box.w, state.box.h);
     state.box_pixels.assign(static_cast<size_t>(state.box.w) * state.box.h, 0);

@@ -150,6 +150,29 @@ void start_x_watchdog(SDL_Window* window) {
 #endif
 }
 
+bool x_window_size(SDL_Window* window, int& w, int& h) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!state.x11 || state.connection_lost) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  using GetGeometry = int (*)(::Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  const auto get_geometry = reinterpret_cast<GetGeometry>(dlsym(state.x11, "XGetGeometry"));
+  ::Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!get_geometry || !get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height,
+                                     &border, &depth))
+    return false;
+  w = static_cast<int>(width);
+  h = static_cast<int>(height);
+  return w > 0 && h > 0;
+#else
+  (void)window, (void)w, (void)h;
+  return false;
+#endif
+}
+
 void note_progress() { state.progress.fetch_add(1, std::memory_order_relaxed); }
 
 bool x_connection_lost() { return state.connection_lost; }

@@ -13,6 +13,9 @@ void watch_x_connection();
 // than 3 s with the program held inside the window system, or the close takes that long, it closes the
 // connection under the program, which then ends as on a lost connection.
 void start_x_watchdog(SDL_Window* window);
+// The size of the window's drawable area as the X server has it (X11 only; false elsewhere). Without a
+// window manager SDL's own idea of it goes wrong after a change to or from full screen: this one holds.
+bool x_window_size(SDL_Window* window, int& w, int& h);
 // The program is back at the display (not held up inside the window system).
 void note_progress();
 // The X server went away: nothing may be sent to it any more.

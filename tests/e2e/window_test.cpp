@@ -583,6 +583,44 @@ TEST_F(InProcessWindow, AWindowOfAnotherShapeShowsThePictureLetterboxed) {
   EXPECT_EQ(shot.at(left + box_w + 2, g.y + 350), 0u) << "bar right of the box";
 }
 
+// On an X server without a window manager full screen cannot come: whatever Alt+Enter does or fails to
+// do, the picture fills the window's drawable area at 4:3 with none of it cut off, after one Alt+Enter
+// and after the second. The picture's right and bottom strips must reach the box's far edges.
+TEST_F(InProcessWindow, AltEnterWithoutAWindowManagerKeepsThePictureInTheWindow) {
+  int driver = platform::adapter_vga, mode = platform::vga_med;
+  platform::init_graph(driver, mode, "");
+  platform::set_fill_style(platform::solid_fill, 1);
+  platform::bar(0, 0, 639, 349);
+  platform::set_fill_style(platform::solid_fill, 14);
+  platform::bar(624, 0, 639, 333);
+  platform::set_fill_style(platform::solid_fill, 4);
+  platform::bar(0, 334, 639, 349);
+  const uint32_t blue = platform::palette_rgb(1), yellow = platform::palette_rgb(14), red = platform::palette_rgb(4);
+  Geometry g;
+  ASSERT_TRUE(window_geometry(x->display, g));
+  Image shot;
+  ASSERT_TRUE(shot_when(shot, [&](const Image& s) { return s.at(CellMapper(g).box_x + 3, CellMapper(g).box_y + 3) == blue; }))
+      << "the first picture";
+  for (int toggle = 1; toggle <= 2; ++toggle) {
+    send_key(x->display, "alt+Return");
+    // The window as the X server has it now, full screen or not.
+    ASSERT_TRUE(window_geometry(x->display, g));
+    const CellMapper box(g);
+    const int left = box.box_x + 3, right = box.box_x + box.box_w - 4, top = box.box_y + 3,
+              bottom = box.box_y + box.box_h - 4;
+    const auto whole = [&](const Image& s) {
+      return s.at(left, top) == blue && s.at(right, top) == yellow && s.at(left, bottom) == red &&
+             s.at(right, bottom) == red && s.at(box.box_x + box.box_w / 2, box.box_y + box.box_h / 2) == blue;
+    };
+    EXPECT_TRUE(shot_when(shot, whole)) << "after Alt+Enter " << toggle << " in a window of " << g.w << "x" << g.h
+                                        << " at " << g.x << "," << g.y << ": top left " << std::hex
+                                        << shot.at(left, top) << ", top right " << shot.at(right, top)
+                                        << ", bottom left " << shot.at(left, bottom) << ", bottom right "
+                                        << shot.at(right, bottom);
+  }
+  platform::close_graph();
+}
+
 TEST_F(InProcessWindow, KeysTypedOnTheDesktopArriveOnceInPcCodes) {
   // xdotool types through the X server: key-down and text-input events as a keyboard makes them.
   const std::string command = "DISPLAY=" + x->display +
