@@ -274,10 +274,36 @@ void initial_size(int& w, int& h) {
   }
 }
 
+// The window systems SDL may try: those the environment names (X11 first, as SDL's own order has it).
+// Left to itself SDL tries every one it knows, and their client libraries complain on standard error
+// (Wayland's about XDG_RUNTIME_DIR) where no such system runs. Empty when none can be reached.
+std::string named_window_systems() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string list;
+  if (x11 && *x11) list = "x11";
+  // A Wayland display named relative to XDG_RUNTIME_DIR cannot be reached without it.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (wayland && *wayland && (wayland[0] == '/' || (runtime && *runtime))) list += list.empty() ? "wayland" : ",wayland";
+  return list;
+}
+
 bool open_window(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the core handles SIGINT, SIGTERM and SIGHUP
+  // Only the window systems the environment names are tried, unless SDL_VIDEODRIVER names others.
+  const char* asked_driver = std::getenv("SDL_VIDEODRIVER");
+  const bool driver_asked = asked_driver && *asked_driver;
+  const std::string systems = named_window_systems();
+  const char* no_answer = "no window system answers (DISPLAY or WAYLAND_DISPLAY names none that can be reached)";
+  if (!driver_asked) {
+    if (systems.empty()) {
+      error = window_available() ? no_answer : "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, systems.c_str());
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("cannot start the window system: ") + SDL_GetError();
+    error = driver_asked ? std::string("cannot start the window system: ") + SDL_GetError() : no_answer;
     return false;
   }
   // On X11, the window system's own surface rather than a texture behind a 3D renderer: the pictures

@@ -411,10 +411,13 @@ TEST_F(TerminalRun, WithoutAWindowTheTerminalIsTheDefault) {
   const Case cases[] = {{"no desktop", "true"},
                         {"desktop variables set empty", "export DISPLAY= WAYLAND_DISPLAY="},
                         // SDL would fall back to a driver that shows nothing: that is no window either.
-                        {"a desktop variable naming no server", "export DISPLAY=:4711 WAYLAND_DISPLAY="}};
+                        {"a desktop variable naming no server", "export DISPLAY=:4711 WAYLAND_DISPLAY="},
+                        // Wayland's client library, when tried, complains about this on standard error.
+                        {"no server and no XDG_RUNTIME_DIR", "export DISPLAY=:4711 WAYLAND_DISPLAY=; unset XDG_RUNTIME_DIR"}};
   for (const Case& c : cases) {
     testsupport::TempDir dir;
-    TmuxPane pane(dir, 80, 25, "", c.setting);
+    // The leak checker's list of the suppressions it used is no line a user of a release build sees.
+    TmuxPane pane(dir, 80, 25, "", std::string("export LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\"; ") + c.setting);
     ASSERT_TRUE(pane.started()) << c.name;
     std::string last;
     EXPECT_TRUE(pane.until([](const std::string& s) { return s.find("Enter - start") != std::string::npos; }, last))
@@ -423,6 +426,15 @@ TEST_F(TerminalRun, WithoutAWindowTheTerminalIsTheDefault) {
     pane.send("Escape");
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last)) << c.name;
     EXPECT_NE(last.find("status=0\n"), std::string::npos) << c.name << "\n" << last;
+    // What the libraries tried on the way say nothing: only the program's own lines may stand there.
+    const std::string err = pane.program_stderr();
+    size_t at = 0;
+    while (at < err.size()) {
+      const size_t end = std::min(err.find('\n', at), err.size());
+      const std::string line = err.substr(at, end - at);
+      EXPECT_TRUE(line.empty() || line.rfind("kolventa: ", 0) == 0) << c.name << ": a line not the program's: " << line;
+      at = end + 1;
+    }
   }
 }
 
