@@ -2,6 +2,7 @@
 #include "platform/display.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,14 +26,26 @@ struct {
   bool halting = false;              // the exit procedure is running
   int exit_status = 0;               // the status the process ends with once halt runs
   volatile std::sig_atomic_t pending_signal = 0;  // set by the signal handlers (all they do), read by check_signals
-  volatile std::sig_atomic_t window_resized = 0;  // set on SIGWINCH, taken by the terminal display
+  volatile std::sig_atomic_t window_resized = 0;  // set on SIGWINCH and SIGCONT, taken by the terminal display
+  volatile std::sig_atomic_t stop_request = 0;    // SIGTSTP, SIGTTIN or SIGTTOU while stops are caught
+  volatile std::sig_atomic_t continued = 0;       // set on SIGCONT: the process goes on after a stop
+  bool stops_caught = false;                      // catch_stops(true) is in force
   int wake_pipe[2] = {-1, -1};                    // every handled signal writes a byte to [1]; waits poll [0]
   std::atomic<CrashRestore> crash_restore{nullptr};  // run once by the crash handler
   bool crash_handlers = false;                    // the crash signals' handlers are in place
   struct sigaction crash_previous[NSIG] {};       // the actions they replaced, per signal
 } state;
 
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// The other signals whose default action ends the process: each only sets the flag, and the program
+// ends at its next wait with 128 + the signal, the display put back (SIGINT goes through the exit
+// procedure). The real-time signals, which end the process as well, are added where they are installed.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,   SIGUSR2, SIGALRM,
+                                  SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
+
+// The signals that stop the process (SIGSTOP cannot be caught).
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 void wake_waits() {
   if (state.wake_pipe[1] < 0) return;
@@ -48,6 +61,18 @@ extern "C" void note_signal(int sig) {
 }
 
 extern "C" void note_resize(int) {
+  state.window_resized = 1;
+  wake_waits();
+}
+
+extern "C" void note_stop(int sig) {
+  state.stop_request = sig;
+  wake_waits();
+}
+
+// After a stop the terminal may show something else and be in another mode: taken anew and drawn anew.
+extern "C" void note_continue(int) {
+  state.continued = 1;
   state.window_resized = 1;
   wake_waits();
 }
@@ -109,13 +134,13 @@ void install_signal_handlers() {
   action.sa_handler = note_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and the core looks at the flag
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  for (const int sig : ending_signals) sigaction(sig, &action, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &action, nullptr);
   action.sa_handler = note_resize;
   action.sa_flags = SA_RESTART;  // only the waits that poll the wake pipe need to hear of it
   sigaction(SIGWINCH, &action, nullptr);
-  sigaction(SIGCONT, &action, nullptr);  // after a stop the terminal may show something else: draw anew
+  action.sa_handler = note_continue;
+  sigaction(SIGCONT, &action, nullptr);
   if (state.wake_pipe[0] < 0 && ::pipe2(state.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     state.wake_pipe[0] = state.wake_pipe[1] = -1;
 }
@@ -137,6 +162,42 @@ void set_crash_restore(CrashRestore restore) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   for (const int sig : crash_signals) sigaction(sig, &action, &state.crash_previous[sig]);
+}
+
+void catch_stops(bool on) {
+  if (on == state.stops_caught) return;
+  state.stops_caught = on;
+  struct sigaction action {};
+  action.sa_handler = on ? note_stop : SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int sig : stop_signals) sigaction(sig, &action, nullptr);
+  if (!on) state.stop_request = 0;
+}
+
+int take_stop_request() {
+  const int sig = state.stop_request;
+  state.stop_request = 0;
+  return sig;
+}
+
+bool take_continued() {
+  if (!state.continued) return false;
+  state.continued = 0;
+  return true;
+}
+
+void stop_process(int sig) {
+  struct sigaction stop {}, caught{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, &caught);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);  // the process stops here (unless its group is orphaned: then nothing happens)
+  sigaction(sig, &caught, nullptr);
 }
 
 bool signal_pending() { return state.pending_signal != 0; }

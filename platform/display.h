@@ -47,8 +47,10 @@ void set_exit_status(int status);
 // True while the exit procedure runs (a failure inside it is not caught again).
 bool halting();
 
-// Signals: SIGTERM and SIGHUP end the program at once (status 128 + signal), SIGINT ends it through
-// the exit procedure with code 255. The handlers only set a flag; every wait checks it.
+// Signals: SIGINT ends the program through the exit procedure with code 255; every other signal whose
+// default action ends the process (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, the real-time signals, ...)
+// ends it at once with status 128 + signal, the display put back. The handlers only set a flag; every
+// wait checks it.
 void install_signal_handlers();
 void check_signals();
 // True when a signal has arrived that check_signals has not yet acted on (for a display's blocking waits).
@@ -60,6 +62,15 @@ int signal_wake_fd();
 // SIGWINCH (the terminal's size changed) and SIGCONT (the process goes on after a stop, the terminal
 // may show something else meanwhile) only set a flag; this returns it and clears it.
 bool take_window_resized();
+// Job control, for a display that holds a terminal. While stops are caught, SIGTSTP, SIGTTIN and SIGTTOU
+// only set a flag (and wake the waits); the display takes it, puts the terminal back as the shell
+// expects it and calls stop_process, which stops the process as the signal would have and returns once
+// it goes on. take_continued is true once after every SIGCONT (SIGSTOP cannot be caught: the SIGCONT
+// that follows it is all a display hears of it).
+void catch_stops(bool on);
+int take_stop_request();  // the stop signal that came, 0 for none; clears it
+bool take_continued();
+void stop_process(int sig);
 // A display that must put a terminal back even when the process crashes (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT) registers this; null takes it away. It runs inside the signal handler, so it may
 // call only async-signal-safe functions (write, tcsetattr). The signal then goes on to the action

@@ -8,7 +8,10 @@
 //  - the graphics screen as sixel graphics where the terminal's device attributes name them, otherwise
 //    in block characters with its texts as characters (platform/termpicture.h), at most 30 frames a second;
 //  - a notice in place of the screen while the terminal is smaller than 80x25 (SIGWINCH is followed);
-//    after SIGCONT (going on after a stop) the whole screen is drawn anew;
+//    keys typed meanwhile are dropped with the bell;
+//  - job control: on a stop (SIGTSTP, SIGTTIN, SIGTTOU) the terminal is put back as the shell expects
+//    it before the process stops; on going on (SIGCONT, after SIGSTOP too) it is taken again and the
+//    whole screen is drawn anew;
 //  - keys decoded from the terminal's sequences (platform/termkeys.h), Esc told from a sequence's start
 //    by a short wait; Ctrl+C is a key (no signals from the keyboard);
 //  - tones as the terminal's bell, at most once between two keys typed;
@@ -18,6 +21,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -75,6 +80,7 @@ struct TerminalState {
   int in_fd = 0, out_fd = 1;
   struct termios saved {};           // the terminal's mode as found
   volatile std::sig_atomic_t raw = 0;  // raw mode and the alternate screen are in force (read by the crash hook)
+  bool away = false;                 // the terminal was given back for a stop and is not yet taken again
   bool linux_console = false;        // TERM=linux: no quadrant glyphs, no cursor-shape sequence
   timespec start {};                 // the clock's zero
   // Input.
@@ -144,36 +150,88 @@ void restore_terminal() {
   tcsetattr(state.in_fd, TCSAFLUSH, &state.saved);
 }
 
-extern "C" void restore_at_exit() { restore_terminal(); }
+extern "C" void restore_at_exit() {
+  catch_stops(false);
+  restore_terminal();
+}
 
-// Raw mode, and at the same place every way back: the display's shutdown (the program's exit path),
-// the process's exit from anywhere else, and the crash signals.
-bool enter_raw_mode(std::string& error) {
-  if (tcgetattr(state.in_fd, &state.saved) != 0) {
-    error = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
-    return false;
-  }
-  struct termios raw = state.saved;
+// The mode the program works in: bytes as they come, no echo, no signals from keys.
+struct termios raw_mode_of(const struct termios& found) {
+  struct termios raw = found;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);  // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as keys
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// Raw mode on the alternate screen (with the queries at the first start: the device attributes, sixel
+// or not, and the text area's size in pixels); the crash hook is in place whenever raw mode is.
+bool take_terminal(bool first, std::string& error) {
+  const struct termios raw = raw_mode_of(state.saved);
   if (tcsetattr(state.in_fd, TCSAFLUSH, &raw) != 0) {
     error = std::string("cannot put the terminal into raw mode: ") + std::strerror(errno);
     return false;
   }
   state.raw = 1;
+  set_crash_restore(restore_in_signal);
+  // The alternate screen, no line wrap (the last column is written without scrolling), no cursor yet.
+  const char start[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[c\x1b[14t";
+  const size_t queries = 8;  // the last two sequences
+  write_all(state.out_fd, start, sizeof start - 1 - (first ? 0 : queries));
+  if (!state.linux_console) write_all(state.out_fd, keys_sequence, sizeof keys_sequence - 1);
+  // What the terminal shows and where its cursor stands are no longer known.
+  state.pen_known = false;
+  state.at_col = state.at_row = -1;
+  state.cursor_on = false;
+  state.cursor_shape = -1;
+  state.full_redraw = true;
+  return true;
+}
+
+// Raw mode, and at the same place every way back: the display's shutdown (the program's exit path),
+// the process's exit from anywhere else, the crash signals, and a stop (job control).
+bool enter_raw_mode(std::string& error) {
+  if (tcgetattr(state.in_fd, &state.saved) != 0) {
+    error = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
+    return false;
+  }
+  if (!take_terminal(true, error)) return false;
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
-  set_crash_restore(restore_in_signal);
-  // The alternate screen, no line wrap (the last column is written without scrolling), no cursor yet;
-  // then the queries: the device attributes (sixel?) and the text area's size in pixels.
-  const char start[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[c\x1b[14t";
-  write_all(state.out_fd, start, sizeof start - 1);
-  if (!state.linux_console) write_all(state.out_fd, keys_sequence, sizeof keys_sequence - 1);
+  catch_stops(true);
   return true;
+}
+
+// True when the program's process group is the terminal's foreground group (or the terminal does not
+// say: it is no controlling terminal).
+bool in_foreground() {
+  const pid_t group = tcgetpgrp(state.in_fd);
+  return group < 0 || group == getpgrp();
+}
+
+// A stop asked for (Ctrl+Z in the shell's sense, `kill -TSTP`, a read or mode change from the
+// background): the terminal goes back to the shell as it was found, then the process stops. Going on
+// after any stop (SIGSTOP too, which the program cannot see coming): the terminal is taken again
+// and drawn anew, once the program is in the foreground; in the background it stops again as a read
+// from there would stop it.
+void follow_job_control() {
+  if (const int sig = take_stop_request()) {
+    restore_terminal();
+    state.away = true;
+    stop_process(sig);
+  }
+  if (!take_continued() && !state.away) return;
+  while (!in_foreground()) {
+    stop_process(SIGTTOU);
+    if (!take_continued()) return;  // no shell to go on from a stop: tried again at the next SIGCONT
+  }
+  state.away = false;
+  std::string ignored;
+  take_terminal(false, ignored);
+  frame_redraw();
 }
 
 // The terminal's size in cells, and in pixels where the terminal keeps it with the size; otherwise the
@@ -252,12 +310,16 @@ void show_cursor(bool on) {
 
 // ---- Composing ----
 
+// True while the terminal is too small for the program's screen (the notice stands in its place).
+bool too_small() { return state.cols < need_cols || state.rows < need_rows; }
+
 void compose_notice() {
   clear_grid(state.next, state.cols, state.rows);
   const std::string lines[] = {
-      "KOLVENTA needs a terminal of at least 80 x 25 characters;",
-      "this one has " + std::to_string(state.cols) + " x " + std::to_string(state.rows) + ".",
-      "Please make it larger: the program goes on meanwhile.",
+      "Terminal jest za maly: " + std::to_string(state.cols) + " x " + std::to_string(state.rows) + " znakow.",
+      "Potrzeba co najmniej 80 x 25.",
+      "Powieksz okno terminala - program pracuje dalej.",
+      "Klawisze nacisniete teraz sa pomijane.",
   };
   // Each line cut into pieces as wide as the terminal, the whole in the middle.
   std::vector<std::string> pieces;
@@ -336,7 +398,7 @@ void text_frame() {
   const bool clear = state.full_redraw || state.shown != Shown::cells;
   begin_frame(clear);
   int cursor_col = 0, cursor_row = 0;
-  const bool fits = state.cols >= need_cols && state.rows >= need_rows;
+  const bool fits = !too_small();
   if (fits) compose_text(cursor_col, cursor_row);
   else compose_notice();
   if (clear) clear_grid(state.grid, state.cols, state.rows);
@@ -362,7 +424,7 @@ void text_frame() {
 // only the cells that changed), else null.
 void graphics_frame(const uint8_t* pixels, int height, const uint8_t* before) {
   int cw = 0, ch = 0;
-  const bool fits = state.cols >= need_cols && state.rows >= need_rows;
+  const bool fits = !too_small();
   if (fits && state.sixel && cell_pixels(cw, ch) && state.rows >= 2) {
     // The picture at 4:3, as large as the terminal allows, one row kept free below it (no scrolling).
     const int room_w = state.cols * cw, room_h = (state.rows - 1) * ch;
@@ -421,6 +483,7 @@ void graphics_frame(const uint8_t* pixels, int height, const uint8_t* before) {
 
 // Sends the frame step's frame.
 void present(const FrameChange& change) {
+  if (state.away) return;  // the shell has the terminal: the whole screen is drawn once it is back
   if (change.graphics) graphics_frame(change.pixels, change.height, change.before);
   else text_frame();
   state.full_redraw = false;
@@ -440,7 +503,10 @@ void decode_input(bool at_end) {
     const TermInput in = decode_term_input(std::string_view(state.input).substr(at), at_end, state.keys);
     if (in.used == 0) break;
     at += in.used;
-    if (in.has_key) {
+    if (in.has_key && too_small()) {
+      // The screen is hidden behind the notice: the key is not acted on blind, and the bell says so.
+      write_all(state.out_fd, "\a", 1);
+    } else if (in.has_key) {
       type_key(in.key);  // into a full buffer the key is lost, as on a PC
       state.bell_allowed = true;
     }
@@ -467,6 +533,7 @@ void decode_input(bool at_end) {
 // Reads what the terminal has sent (waiting at most `timeout_ms`, -1 without a limit), the signal
 // pipe too, and decodes it; a front that waits for its rest past the Esc wait is decoded as it stands.
 void take_input(int timeout_ms) {
+  follow_job_control();
   if (state.incomplete_since >= 0) {
     const int64_t left = state.incomplete_since + esc_wait_ms - clock_now_ms();
     if (left <= 0) {
@@ -479,6 +546,7 @@ void take_input(int timeout_ms) {
   pollfd fds[2] = {{state.in_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
   const int count = fds[1].fd >= 0 ? 2 : 1;
   const int ready = ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+  follow_job_control();
   if (ready <= 0) return;  // the time is up, or a signal came: the caller looks at the flags
   if (count == 2 && (fds[1].revents & POLLIN)) {
     char drain[64];
@@ -520,7 +588,7 @@ class TerminalDisplay final : public Display {
   void poll() override { frame_poll(); }
 
   void tone(int hz) override {
-    if (hz <= 0 || !state.bell_allowed || !state.open) return;
+    if (hz <= 0 || !state.bell_allowed || !state.open || state.away) return;
     state.bell_allowed = false;
     write_all(state.out_fd, "\a", 1);
   }
@@ -528,6 +596,7 @@ class TerminalDisplay final : public Display {
   void shutdown() override {
     if (!state.open) return;
     state.open = false;
+    catch_stops(false);
     restore_terminal();
   }
 };
@@ -535,6 +604,17 @@ class TerminalDisplay final : public Display {
 }  // namespace
 
 bool terminal_available() { return isatty(0) && isatty(1); }
+
+bool is_program_terminal(const std::string& path) {
+  struct stat named {};
+  if (path.empty() || ::stat(path.c_str(), &named) != 0 || !S_ISCHR(named.st_mode)) return false;
+  if (named.st_rdev == makedev(5, 0)) return true;  // /dev/tty: the controlling terminal, whichever it is
+  for (const int fd : {0, 1, 2}) {
+    struct stat own {};
+    if (isatty(fd) && ::fstat(fd, &own) == 0 && own.st_rdev == named.st_rdev) return true;
+  }
+  return false;
+}
 
 std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, std::string& error) {
   if (state.open) {

@@ -132,6 +132,14 @@ int program_main(int argc, char** argv) {
   if (opt.headless && opt.keys_path.empty()) return usage_error("--headless needs --keys FILE", nullptr);
   if (text_mode != 3 && !opt.headless) return usage_error("--text-mode goes with --headless", nullptr);
 
+  if (!opt.headless && platform::is_program_terminal(opt.printer_path)) {
+    std::fprintf(stderr,
+                 "kolventa: --printer %s is the terminal the program runs in; give a printer device, a named pipe "
+                 "or a file\n",
+                 opt.printer_path.c_str());
+    return 2;
+  }
+
   // The handlers (they only set a flag) are in place before a display takes the terminal or opens a
   // window: a SIGTERM, SIGHUP or Ctrl+C that comes while it does so is acted on at the first wait, with
   // the display there to be put back, instead of killing the program with the terminal left raw.
