@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +60,10 @@ class TmuxPane {
         "unset DISPLAY WAYLAND_DISPLAY\n" +
         setting + "\n"
         "cd '" + dir_ + "'\n"
+        "stty -a > stty-before\n"
         "sh -c 'echo $$ > pid; exec \"$0\" " + args + " 2> err' '" KOLVENTA_BIN "'\n"
         "echo \"status=$?\"\n"
+        "stty -a > stty-after\n"
         "echo \"modes=$(stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|icrnl|opost)$' | tr '\\n' ' ')\"\n"
         "exec sleep 600\n");
     started_ = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s main 'sh " +
@@ -97,6 +100,9 @@ class TmuxPane {
   void send(const std::string& key) const { tmux("send-keys -t main " + key); }
   int program_pid() const { return std::atoi(testsupport::read_file(dir_ + "/pid").c_str()); }
   std::string program_stderr() const { return testsupport::read_file(dir_ + "/err"); }
+  // `stty -a` in the pane before the program started and after it ended.
+  std::string stty_before() const { return testsupport::read_file(dir_ + "/stty-before"); }
+  std::string stty_after() const { return testsupport::read_file(dir_ + "/stty-after"); }
 
   // Captures until `done` holds for the capture (at most about ten seconds of tries).
   template <typename Done>
@@ -352,6 +358,16 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
       // The second fault ends the process as that signal does (the sanitizer's handler reports it and ends
       // with 1 in a sanitized build), after the terminal has been put back.
       {"a second crash (SIGSEGV) while the error box waits", {}, {}, SIGSEGV, true, crash_status, SIGSEGV},
+      // Every other signal whose default action ends the process: 128 + the signal.
+      {"SIGQUIT at the menu", {"Enter"}, {"Esc - koniec"}, SIGQUIT, false, "status=131"},
+      {"SIGUSR1 at the title", {}, {}, SIGUSR1, false, "status=138"},
+      {"SIGUSR2 at the title", {}, {}, SIGUSR2, false, "status=140"},
+      {"SIGALRM at the title", {}, {}, SIGALRM, false, "status=142"},
+      {"SIGPIPE at the title", {}, {}, SIGPIPE, false, "status=141"},
+      {"SIGXCPU at the title", {}, {}, SIGXCPU, false, "status=152"},
+      {"SIGXFSZ at the title", {}, {}, SIGXFSZ, false, "status=153"},
+      {"SIGVTALRM at the title", {}, {}, SIGVTALRM, false, "status=154"},
+      {"SIGPROF at the title", {}, {}, SIGPROF, false, "status=155"},
       {"Esc at the title: the normal end", {"Escape"}, {"Esc - koniec"}, 0, false, "status=0"},
       {"the exit question answered", {"Enter", "Escape", "T"}, {"Esc - koniec", "Oferta", "Czy koniec"}, 0, false,
        "status=0"},
@@ -397,9 +413,89 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
     EXPECT_EQ(pane.format("#{alternate_on}"), "0") << c.name << ": back on the main screen";
     EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << c.name << ": the cursor shown";
     EXPECT_EQ(modes_line(last), "icrnl opost isig icanon echo ") << c.name;
+    EXPECT_FALSE(pane.stty_before().empty()) << c.name;
+    EXPECT_EQ(pane.stty_after(), pane.stty_before()) << c.name << ": every setting of the terminal as it was";
     // Nothing of the program's screen is left on the main screen: only the shell's two lines.
     EXPECT_EQ(last.find("KOLVENTA"), std::string::npos) << c.name << "\n" << last;
   }
+}
+
+// The terminal the program runs in is no printer channel: named as /dev/tty or as its own device, it is
+// refused with one line before the terminal is touched.
+TEST_F(TerminalRun, TheProgramsOwnTerminalIsRefusedAsPrinter) {
+  for (const char* printer : {"/dev/tty", "\"$(tty)\""}) {
+    testsupport::TempDir dir;
+    TmuxPane pane(dir, 80, 25, std::string("--terminal --printer ") + printer);
+    ASSERT_TRUE(pane.started()) << printer;
+    std::string last;
+    ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last))
+        << printer << "\n" << last;
+    EXPECT_NE(last.find("status=2\n"), std::string::npos) << printer << "\n" << last;
+    const std::string err = pane.program_stderr();
+    EXPECT_NE(err.find("is the terminal the program runs in"), std::string::npos) << printer << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << printer << ": one line\n" << err;
+    EXPECT_EQ(pane.stty_after(), pane.stty_before()) << printer;
+  }
+}
+
+// Job control under an interactive shell: a stop (kill -TSTP) gives the terminal back to the shell as it
+// was, main screen and cursor; `fg` brings the program back drawn anew and its keys reach it again; after
+// a SIGSTOP, which the program cannot see coming, `fg` likewise. The end leaves the terminal as it was.
+TEST_F(TerminalRun, AStoppedProgramGivesTheTerminalBackAndTakesItAgainOnFg) {
+  if (!have_program("bash")) GTEST_SKIP() << "needs bash";
+  testsupport::TempDir dir;
+  const std::string rc = dir.write("rc", "PS1='$ '\nexport LANG=C.UTF-8\nunset DISPLAY WAYLAND_DISPLAY\ncd '" +
+                                             dir.path() + "'\n");
+  TmuxPane pane(dir, 80, 25, "", "exec bash --noprofile --rcfile '" + rc + "' -i");
+  ASSERT_TRUE(pane.started());
+  std::string last;
+  const auto shown = [&](const std::string& text) {
+    return pane.until([&](const std::string& c) { return c.find(text) != std::string::npos; }, last);
+  };
+  // A command line for the shell; `done` is what its output shows at the end (never the line itself).
+  const auto command = [&](const std::string& line, const std::string& done) {
+    pane.send("'" + line + "' Enter");
+    return shown(done);
+  };
+  ASSERT_TRUE(command("stty -a > before; echo start$((1+1))", "start2")) << last;
+  dir.write("job.sh", "echo $$ > pid\nexec '" KOLVENTA_BIN "' --terminal --pace 0 2> err\n");
+  ASSERT_TRUE(command("sh job.sh", "Esc - koniec")) << last;
+  const int pid = pane.program_pid();
+  ASSERT_GT(pid, 0);
+  // Stopped at the title, brought back and on into the menu; stopped there, brought back and ended.
+  struct Stop {
+    int sig;
+    const char* name;
+    const char* screen;  // a text of the screen the program stopped on
+    const char* key;     // the key that shows it is heard again
+    const char* answer;  // and what the key shows
+  };
+  const Stop stops[] = {{SIGTSTP, "SIGTSTP", "Esc - koniec", "Enter", "Oferta"},
+                        {SIGSTOP, "SIGSTOP", "Oferta", "Escape", "Czy koniec"}};
+  for (const Stop& stop : stops) {
+    ASSERT_EQ(kill(pid, stop.sig), 0);
+    ASSERT_TRUE(shown("Stopped")) << stop.name << "\n" << last;
+    if (stop.sig == SIGTSTP) {
+      EXPECT_EQ(pane.format("#{alternate_on}"), "0") << "the main screen during the stop";
+      EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << "the cursor shown during the stop";
+      ASSERT_TRUE(command("stty -a > stopped; echo look$((1+1))", "look2")) << last;
+      EXPECT_EQ(testsupport::read_file(dir.file("stopped")), testsupport::read_file(dir.file("before")))
+          << "the terminal as the shell had it, during the stop";
+    }
+    pane.send("fg Enter");
+    const std::string screen = stop.screen;
+    ASSERT_TRUE(pane.until(
+        [&](const std::string& c) { return c.find(screen) != std::string::npos && c.find("$ ") == std::string::npos; },
+        last))
+        << stop.name << ": not drawn anew after fg\n" << last;
+    EXPECT_EQ(pane.format("#{alternate_on}"), "1") << stop.name;
+    pane.send(stop.key);
+    ASSERT_TRUE(shown(stop.answer)) << stop.name << ": the key did not reach the program\n" << last;
+  }
+  pane.send("T");
+  ASSERT_TRUE(command("stty -a > after; echo end$((1+1))", "end2")) << last;
+  EXPECT_EQ(testsupport::read_file(dir.file("after")), testsupport::read_file(dir.file("before")));
+  command("echo modes=done", "modes=done");
 }
 
 // Without --terminal the program comes up in the terminal when there is no desktop to open a window on.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -150,6 +151,8 @@ TEST_F(TerminalDisplay, TheBellRingsOnceBetweenTwoKeys) {
   EXPECT_EQ(count_of(pty.output(), "\a"), 1u) << "a key typed allows the next bell";
 }
 
+// The notice in the program's own language; keys typed while it hides the screen are dropped with the
+// bell (replies of the terminal are still taken), and keys count again once the screen is back.
 TEST_F(TerminalDisplay, ATerminalSmallerThan80x25ShowsANoticeUntilItIsLarger) {
   settle();
   pty.output();
@@ -157,15 +160,26 @@ TEST_F(TerminalDisplay, ATerminalSmallerThan80x25ShowsANoticeUntilItIsLarger) {
   raise(SIGWINCH);
   settle();
   const std::string small = pty.output();
-  EXPECT_NE(small.find("needs a terminal of at least 80 x 25"), std::string::npos) << small;
-  EXPECT_NE(small.find("60 x 20"), std::string::npos) << small;
+  EXPECT_NE(small.find("Terminal jest za maly: 60 x 20 znakow."), std::string::npos) << small;
+  EXPECT_NE(small.find("Potrzeba co najmniej 80 x 25."), std::string::npos) << small;
+  EXPECT_NE(small.find("Powieksz okno terminala - program pracuje dalej."), std::string::npos) << small;
+  EXPECT_NE(small.find("Klawisze nacisniete teraz sa pomijane."), std::string::npos) << small;
+  pty.type("\r\x1b[Bx");
+  display().wait_until(display().now_ms() + 100, true);
+  EXPECT_FALSE(key_waiting()) << "a key acted on behind the notice";
+  EXPECT_EQ(count_of(pty.output(), "\a"), 3u) << "one bell for each key dropped";
   pty.resize(80, 25);
   raise(SIGWINCH);
   settle();
   const std::string again = pty.output();
   EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "the screen is drawn anew";
-  EXPECT_EQ(again.find("needs a terminal"), std::string::npos);
+  EXPECT_EQ(again.find("Terminal jest za maly"), std::string::npos);
   EXPECT_GT(count_of(again, " "), 1900u);
+  pty.type("x");
+  display().poll();
+  ASSERT_TRUE(key_waiting()) << "keys count again with the screen shown";
+  EXPECT_EQ(read_key(), 'x');
+  EXPECT_FALSE(key_waiting());
 }
 
 // After a stop (the shell may have written over the screen meanwhile) the whole screen is drawn anew.
@@ -207,6 +221,127 @@ TEST_F(TerminalDisplay, TheCursorTakesThePlaceAndShapeOfTheConsoles) {
       EXPECT_NE(out.find(place), std::string::npos) << int(c.start) << "-" << int(c.end) << ": " << out;
     }
   }
+}
+
+// The terminal's settings as stty would show them: the modes and the control characters.
+std::string settings(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return "unreadable";
+  std::string out = std::to_string(t.c_iflag) + " " + std::to_string(t.c_oflag) + " " + std::to_string(t.c_cflag) +
+                    " " + std::to_string(t.c_lflag) + " " + std::to_string(cfgetispeed(&t)) + " " +
+                    std::to_string(cfgetospeed(&t)) + " cc";
+  for (const cc_t c : t.c_cc) out += " " + std::to_string(c);
+  return out;
+}
+
+// Every signal whose default action ends the process ends the program with 128 + the signal, the
+// terminal's settings as they were before it started and the main screen back.
+TEST(TerminalSignals, EverySignalThatEndsTheProcessPutsTheTerminalBack) {
+  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,  SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX};
+  for (const int sig : signals) {
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    const std::string before = settings(pty.slave);
+    EXPECT_EXIT(
+        {
+          install_signal_handlers();
+          std::string error;
+          std::unique_ptr<Display> display = make_terminal_display({pty.slave, pty.slave}, error);
+          if (!display || !pty.raw()) _exit(0);  // a failed start: not the end looked for
+          set_display(std::move(display));
+          raise(sig);
+          read_key();  // the first wait acts on it
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(128 + sig), "")
+        << "signal " << sig;
+    EXPECT_EQ(settings(pty.slave), before) << "signal " << sig;
+    const std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << "signal " << sig << " left the alternate screen on";
+  }
+}
+
+// Job control with the test as the shell: the program runs in a process group of its own; a stop puts
+// the terminal back as it was found and stops the process, going on takes it again and draws the whole
+// screen anew. A SIGSTOP cannot be seen coming: the terminal, set back by the shell meanwhile, is taken
+// again when the process goes on. Keys typed after each return reach the program.
+TEST(TerminalJobControl, AStopGivesTheTerminalBackAndGoingOnTakesItAgain) {
+  Pty pty;
+  ASSERT_GE(pty.master, 0);
+  const std::string before = settings(pty.slave);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    install_signal_handlers();
+    std::string error;
+    std::unique_ptr<Display> terminal = make_terminal_display({pty.slave, pty.slave}, error);
+    if (!terminal) _exit(90);
+    set_display(std::move(terminal));
+    set_cursor_shape(0x20, 7);  // hidden: a frame of one changed cell is that cell alone
+    // Each key read is answered with a frame that shows it.
+    for (;;) {
+      const uint8_t key = read_key();
+      screen_block()[0] = key;
+      display().wait_until(display().now_ms() + 40, false);
+    }
+  }
+  setpgid(child, child);
+  // Waits for the output to hold `text`, reading on; false after a bound for a broken program.
+  std::string out;
+  const auto read_until = [&](const std::string& text) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      out += pty.output();
+      const size_t at = out.find(text);
+      if (at != std::string::npos) {
+        out.erase(0, at + text.size());
+        return true;
+      }
+      usleep(5000);
+    }
+    return false;
+  };
+  const auto stopped = [&]() {
+    int status = 0;
+    return waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+  };
+  const auto key_reaches = [&](const std::string& key) {
+    pty.type(key);
+    return read_until(key + "\x1b[?2026l");
+  };
+  ASSERT_TRUE(read_until("\x1b[?1049h")) << "the program never started";
+  ASSERT_TRUE(key_reaches("a"));
+
+  ASSERT_EQ(kill(child, SIGTSTP), 0);
+  ASSERT_TRUE(stopped()) << "SIGTSTP did not stop the program";
+  EXPECT_TRUE(read_until("\x1b[?25h")) << "the cursor shown before the stop";
+  EXPECT_TRUE(read_until("\x1b[?1049l")) << "the main screen again before the stop";
+  EXPECT_EQ(settings(pty.slave), before) << "the terminal as it was found, during the stop";
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  EXPECT_TRUE(read_until("\x1b[?1049h")) << "the alternate screen again";
+  EXPECT_TRUE(read_until("\x1b[2J")) << "the screen drawn anew";
+  EXPECT_TRUE(read_until("\x1b[?2026l")) << "the whole frame";
+  EXPECT_TRUE(pty.raw()) << "raw mode again";
+  EXPECT_TRUE(key_reaches("b")) << "keys reach the program after the stop";
+
+  ASSERT_EQ(kill(child, SIGSTOP), 0);
+  ASSERT_TRUE(stopped());
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO | ISIG;  // as the shell leaves it
+  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &cooked), 0);
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  EXPECT_TRUE(read_until("\x1b[2J")) << "the screen drawn anew after SIGSTOP";
+  EXPECT_TRUE(read_until("\x1b[?2026l")) << "the whole frame";
+  EXPECT_TRUE(pty.raw()) << "raw mode again after SIGSTOP";
+  EXPECT_TRUE(key_reaches("c")) << "keys reach the program after SIGSTOP";
+
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  EXPECT_EQ(settings(pty.slave), before) << "the terminal as it was found, at the end";
 }
 
 // A crash signal in the middle of the program puts the terminal back before the process dies.
