@@ -1,24 +1,21 @@
-// The program driver: start-up order, driver state and defaults, the title, the menu loop and start_run.
+// The program driver: driver state and defaults, the title, the menu loop and carry_out.
 #include "solver/driver.h"
 
 #include <string>
 
 #include "dialogs/choice.h"
-#include "dialogs/dialogs.h"
 #include "dialogs/help.h"
-#include "graphics/print.h"
-#include "graphics/startup.h"
 #include "platform/display.h"
 #include "solver/cmdline.h"
 #include "solver/run.h"
 #include "solver/selection.h"
+#include "solver/startup.h"
 #include "solver/title_menu.h"
 #include "textui/box.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
 #include "textui/screens.h"
 #include "textui/settings.h"
-#include "twindows/twindows.h"
 
 namespace solver {
 
@@ -61,18 +58,6 @@ void show_title() {
   centre_line(18, line_attr, "ZE STALYM KROKIEM");
   centre_line(19, line_attr, "ROWNANIA ROZNICZKOWEGO OKREGU");
   textui::draw_box({"PROGRAM KOLVENTA", "", textui::title_box_colors(), 29, 52, 21, 23});
-}
-
-// The start-up routines of the modules, each after those it reads.
-void start_modules(int argc, char** argv) {
-  textui::init_settings(argc, argv);                     // scheme, colour words, screen stack, epsilon
-  twindows::init_TWindows();                             // display check, console reset
-  graphics::init_printer(options().printer_path);        // the printer channel for raw output
-  // VPorts starts not ready by itself: it has no start-up routine to call.
-  textui::init_exits();                                  // the one exit handler, fallback_dir
-  graphics::init_graphics_startup();                     // the next start of graphics is the first
-  dialogs::init_dialogs();                               // help table empty, restore_flag on
-  init_title_menu();                                     // title colours, menu choice 1
 }
 
 }  // namespace
@@ -156,7 +141,8 @@ void driver_body() {
 }
 
 int run_program(int argc, char** argv) {
-  start_modules(argc, argv);
+  start_modules(argc, argv, options().printer_path);
+  textui::init_exits();  // the exit handler and the failure handlers, from here on
   driver_body();
   platform::halt(0);
 }

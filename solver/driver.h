@@ -1,4 +1,4 @@
-// The program driver: start-up of every module in its order, the user's work state, the title, the menu loop and start_run.
+// The program driver: the user's work state, the title, the menu loop and the loop over what follows each step.
 #pragma once
 
 #include "solver/outcome.h"
@@ -20,13 +20,13 @@ struct DriverState {
 // The driver state; its defaults are set once the title screen has been passed.
 DriverState& driver_state();
 
-// The program: the start-up routines of all modules in their fixed order (the toolkit reads the
-// monochrome switch from argv), the title screen, then the menu loop until "Koniec"; ends with exit
+// The program: start_modules (the toolkit reads the monochrome switch from argv), the exit hooks, the
+// title screen, then the menu loop until "Koniec"; ends with exit
 // code 0 through platform::halt. Never returns.
 [[noreturn]] int run_program(int argc, char** argv);
 
 // The driver body alone (title screen, help file path, defaults, menu loop), for tests that have run
-// the start-up routines themselves. Returns after "Koniec" and the final clean-up.
+// start_modules themselves. Returns after "Koniec" and the final clean-up.
 void driver_body();
 
 // Gives the driver state its defaults (label_fill by the scheme in force).

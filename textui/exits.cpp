@@ -97,10 +97,12 @@ void exit_handler(int code) {
 
 void init_exits() {
   platform::set_exit_proc(exit_handler);
-  compute_fallback_dir();
   install_failure_handlers();
 }
 
-void reset_exits() { exits.graphics_active = false; }
+void reset_exits() {
+  exits.graphics_active = false;
+  compute_fallback_dir();
+}
 
 }  // namespace textui

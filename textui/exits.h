@@ -10,8 +10,8 @@ void set_graphics_active(bool active);
 // leave_graphics, final_cleanup and the exit handler call it while graphics_active is set.
 void set_graphics_close(void (*close)());
 
-// Module start-up: registers exit_handler as the program's one exit procedure, computes fallback_dir,
-// and installs the failure handlers (heap exhaustion 203, uncaught exceptions, fatal signals on an
+// The program's exit hooks: registers exit_handler as the program's one exit procedure and installs the
+// failure handlers (heap exhaustion 203, uncaught exceptions, fatal signals on an
 // alternate signal stack: stack overflow 202, faults in the 216 range, integer division by zero 200).
 void init_exits();
 
@@ -27,7 +27,7 @@ void exit_handler(int code);
 // The message the exit handler shows for `code` (null for 0; " stacja? " for 152).
 const char* exit_message(int code);
 
-// Forget graphics_active (tests that reuse the process).
+// The module's start state: no graphics open, fallback_dir computed from the program's directory.
 void reset_exits();
 
 }  // namespace textui

@@ -38,7 +38,7 @@ int16_t printer_ready();
 // The mapping of a status byte: bit 3 -> 4, else bit 0 -> 3, else bit 5 -> 2, else bit 4 -> 1, else 0.
 int16_t printer_status_code(uint8_t status_byte);
 
-// Forget hint_attr and the message box state (tests that reuse the process).
+// The module's start state: no hint_attr, no message box state.
 void reset_hints();
 
 }  // namespace textui

@@ -57,7 +57,7 @@ void wait_esc();
 // Shows the cursor (lines 12-13 when the start-up mode is 7, else 6-7) or hides it (0x20, 0x00).
 void set_cursor(bool visible);
 
-// Forget last_key and cursor_visible (tests that reuse the process).
+// The module's start state: no last_key, cursor_visible as at start-up.
 void reset_keys();
 
 }  // namespace textui

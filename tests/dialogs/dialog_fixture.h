@@ -9,6 +9,7 @@
 
 #include "dialogs/dialogs.h"
 #include "platform/console.h"
+#include "solver/startup.h"
 #include "tests/support/headless_run.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
@@ -21,15 +22,14 @@ namespace dialogtest {
 class DialogTest : public testsupport::HeadlessTest {
  protected:
   // A display with `script`, the toolkit in the colour scheme (or the monochrome one with mono),
-  // the dialogs at their start state, the blank screen saved as the base screen the dialogs return to.
+  // every module at its start state, the blank screen saved as the base screen the dialogs return to.
   void begin(std::string_view script, bool mono = false) {
     start(script, 3);
     const char* argv[] = {"kolventa", mono ? "/m" : "/c"};
-    textui::init_settings(2, argv);
-    textui::reset_keys();
-    textui::reset_hints();
-    textui::reset_exits();
-    dialogs::init_dialogs();
+    solver::start_modules(2, argv, testsupport::no_printer);
+    // The dialogs are drawn over a blank screen in 0x07, not the text windows' start screen.
+    platform::set_text_attr(0x07);
+    platform::clear_window();
     textui::push_screen();
   }
 

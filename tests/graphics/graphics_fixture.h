@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "solver/startup.h"
 #include "tests/support/headless_run.h"
 #include "textui/exits.h"
 #include "textui/keys.h"
@@ -101,12 +102,8 @@ class GraphicsTest : public testsupport::HeadlessTest {
     start(script, mode);
     const char* colour_args[] = {"kolventa"};
     const char* mono_args[] = {"kolventa", "-m"};
-    if (mono) textui::init_settings(2, mono_args);
-    else textui::init_settings(1, colour_args);
-    textui::reset_keys();
-    textui::reset_exits();
-    twindows::init_TWindows();
-    graphics::init_graphics_startup();
+    if (mono) solver::start_modules(2, mono_args, testsupport::no_printer);
+    else solver::start_modules(1, colour_args, testsupport::no_printer);
     graphics::set_vports_heap_limit(0);
     graphics::set_vports_colours(graphics::VPortsColours{1, 15, 15, 15, 12, 14});
   }

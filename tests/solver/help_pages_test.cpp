@@ -8,6 +8,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/help.h"
 #include "tests/support/headless_run.h"
+#include "solver/startup.h"
 #include "solver/title_menu.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
@@ -82,10 +83,7 @@ TEST_P(HelpPages, TopicWalksDownAndUpItsPagesAndLeavesTheScreenAsItWas) {
   script += "snap:last Esc";
   start(script);
   const char* argv[] = {"kolventa"};
-  textui::init_settings(1, argv);
-  textui::reset_keys();
-  textui::reset_hints();
-  dialogs::init_dialogs();
+  solver::start_modules(1, argv, testsupport::no_printer);
   dialogs::set_help_file_name(help_path);
 
   solver::fill_background();

@@ -11,6 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/help.h"
 #include "solver/driver.h"
+#include "solver/startup.h"
 #include "solver/title_menu.h"
 #include "tests/support/headless_run.h"
 #include "textui/exits.h"
@@ -21,21 +22,14 @@
 
 namespace solver_test {
 
-// A headless display with `script`; the toolkit, the dialogs and the title module started; the driver
-// state at its defaults; the shaded desktop saved as the base screen, as after the title screen.
+// A headless display with `script`; every module started as the program starts them; the shaded desktop saved as the base screen, as after the title screen.
 class SolverTest : public testsupport::HeadlessTest {
  protected:
   void start_solver(std::string_view script, std::vector<const char*> args = {}) {
     start(script);
     args.insert(args.begin(), "kolventa");
-    textui::init_settings(static_cast<int>(args.size()), args.data());
-    textui::reset_keys();
-    textui::reset_hints();
-    textui::reset_exits();
-    dialogs::init_dialogs();
-    solver::init_title_menu();
+    solver::start_modules(static_cast<int>(args.size()), args.data(), testsupport::no_printer);
     dialogs::set_help_file_name(KOLVENTA_SOURCE_DIR "/data/KOLVENTA.HLP");
-    solver::set_driver_defaults();
     solver::fill_background();
     textui::push_screen();
   }

@@ -186,6 +186,10 @@ class TempDir {
   int owner_pid_;
 };
 
+// The printer channel the in-process fixtures start the program's modules with: a path that cannot be
+// opened, so that no test reaches a real printer port (the printer reads "off line").
+inline constexpr const char* no_printer = "/nonexistent/kolventa-printer";
+
 // The shaded desktop the title screen leaves under the menus, for tests below the program: the screen
 // cleared in 0x70, rows 1..24 filled with 0xB1 through the console's output, then the attribute 0x0F.
 void shade_desktop();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/startup.h"
 #include "graphics/vports.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -75,7 +74,6 @@ class ExitsTest : public textui_test::ToolkitTest {
 
   // A graphics run as the graphics start-up opens it.
   void open_graphics() {
-    graphics::init_graphics_startup();  // the exit path's close
     graphics::init_VPorts(0, 0, keep.path());
     textui::set_graphics_active(true);
     ASSERT_TRUE(platform::graphics_mode());

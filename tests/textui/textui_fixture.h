@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/display.h"
+#include "solver/startup.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/painter.h"
 #include "textui/exits.h"
@@ -21,16 +22,13 @@
 
 namespace textui_test {
 
-// A headless display with `script`, and the toolkit started as the program starts it.
+// A headless display with `script`, and every module started as the program starts them.
 class ToolkitTest : public testsupport::HeadlessTest {
  protected:
   void start_toolkit(std::string_view script = "", int mode = 3, std::vector<const char*> args = {}) {
     start(script, mode);
     args.insert(args.begin(), "kolventa");
-    textui::init_settings(static_cast<int>(args.size()), args.data());
-    textui::reset_keys();
-    textui::reset_hints();
-    textui::reset_exits();
+    solver::start_modules(static_cast<int>(args.size()), args.data(), testsupport::no_printer);
   }
   // The exit handler as the program registers it (without the process-wide failure handlers).
   void register_exit_handler() { platform::set_exit_proc(textui::exit_handler); }
