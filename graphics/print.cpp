@@ -7,12 +7,21 @@
 #include "platform/printer.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
+#include "twindows/twindows.h"
 
 namespace graphics {
 
 namespace {
 
-int write_to_printer(void*, const uint8_t* data, size_t size) { return platform::printer_write(data, size); }
+// A key typed while the channel takes nothing: the keys waiting are read, and Esc ends the print.
+bool esc_ends_print() {
+  twindows::tw_get_key();
+  return twindows::tw_last_key() == 27;
+}
+
+int write_to_printer(void*, const uint8_t* data, size_t size) {
+  return platform::printer_write(data, size, esc_ends_print);
+}
 
 struct {
   TextFile printer = make_text_file(write_to_printer, nullptr);  // the printer channel as a text file

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <ctime>
 
 #include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
 
 namespace platform {
 
@@ -27,6 +30,7 @@ struct {
   bool termios_saved = false;  // the channel is a terminal put into raw mode
   termios saved_termios{};     // its settings before, put back by close_printer
   bool restore_at_exit = false;  // close_printer runs when the process ends
+  bool stalled = false;          // a write was given up on a channel that took nothing: time-out until it takes bytes
 } state;
 
 // File error codes (as the program's run-time library numbers them; all below 200 and never 152).
@@ -35,6 +39,7 @@ constexpr int error_disk_write = 101;     // disk write error: the disk is full
 constexpr int error_device_write = 160;   // device write fault: a closed pipe, a device gone or failing
 
 // Firmware status bits.
+constexpr uint8_t status_time_out = 0x01;
 constexpr uint8_t status_io_error = 0x08;
 constexpr uint8_t status_selected = 0x10;
 constexpr uint8_t status_not_busy = 0x80;
@@ -43,16 +48,40 @@ constexpr uint8_t status_ready = status_not_busy | status_selected;  // 0x90
 bool is_device_path(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
 
 // Opens without waiting: a device whose printer is off line still opens, a pipe without a reader fails
-// with ENXIO instead of hanging. Then writes block as they would on a printer.
+// with ENXIO instead of hanging. The channel stays non-blocking: printer_write waits for it itself.
 int open_channel(const std::string& path) {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   // Only a plain file is ever made: a missing device is not created as a file in its place.
   if (!is_device_path(path)) flags |= O_CREAT;
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return -1;
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  return fd;
+  return ::open(path.c_str(), flags, 0666);
+}
+
+// True when the channel takes bytes now.
+bool channel_writable() {
+  pollfd p{state.fd, POLLOUT, 0};
+  while (::poll(&p, 1, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+}
+
+// The channel takes no bytes: waits until it does (true), or until it has taken nothing for
+// printer_stall_ms or `give_up` answers true to a key typed meanwhile (false). The keyboard is
+// waited on through the display, and the channel looked at again every printer_look_ms.
+bool wait_for_channel(int64_t stopped_ms, bool (*give_up)()) {
+  for (;;) {
+    if (channel_writable()) return true;
+    const int64_t now = clock_ms();
+    const int64_t limit = stopped_ms + printer_stall_ms;
+    if (now >= limit) return false;
+    const int64_t next_look = now + printer_look_ms;
+    const int64_t until = next_look < limit ? next_look : limit;
+    if (!give_up) {
+      delay_ms(static_cast<int>(until - now));  // keys typed meanwhile stay for the program
+    } else if (wait_key_until(until) && give_up()) {
+      return false;
+    }
+  }
 }
 
 void take_channel(int fd) {
@@ -131,6 +160,7 @@ void close_printer() {
   state.fifo_waiting = false;
   state.is_stream = false;
   state.termios_saved = false;
+  state.stalled = false;
 }
 
 // The error and acknowledge lines are active low and come inverted, the busy line already arrives
@@ -142,6 +172,10 @@ bool printer_open() { return state.fd >= 0; }
 uint8_t printer_status() {
   if (state.fd < 0 && state.fifo_waiting) try_open();
   if (state.fd < 0) return 0;
+  if (state.stalled) {
+    if (!channel_writable()) return status_selected | status_time_out;
+    state.stalled = false;
+  }
   if (state.is_stream) return status_ready;
   int port_status = 0;
   if (::ioctl(state.fd, LPGETSTATUS, &port_status) == 0) return printer_status_from_port(port_status);
@@ -158,15 +192,23 @@ uint8_t printer_status() {
   }
 }
 
-int printer_write(const void* data, size_t size) {
+int printer_write(const void* data, size_t size, bool (*give_up)()) {
   if (state.fd < 0) return error_not_open;
   const auto* bytes = static_cast<const unsigned char*>(data);
+  int64_t stopped_ms = -1;  // the clock when the channel stopped taking bytes, -1 while it takes them
   while (size > 0) {
     const ssize_t n = write_without_sigpipe(bytes, size);
     if (n < 0) {
       if (errno == EINTR) {
         check_signals();  // a signal that ends the program ends it here
         continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A channel given up on fails at once until it takes bytes again (see printer_status).
+        if (stopped_ms < 0) stopped_ms = clock_ms();
+        if (!state.stalled && wait_for_channel(stopped_ms, give_up)) continue;
+        state.stalled = true;
+        return error_device_write;
       }
       const int err = errno;
       if (err == EPIPE) {
@@ -179,6 +221,8 @@ int printer_write(const void* data, size_t size) {
       return error_code(err);
     }
     if (n == 0) return error_device_write;
+    state.stalled = false;
+    stopped_ms = -1;
     bytes += n;
     size -= static_cast<size_t>(n);
   }

@@ -22,8 +22,17 @@ uint8_t printer_status();
 // The firmware's status byte for a parallel port's status register (as LPGETSTATUS reads it).
 uint8_t printer_status_from_port(int port_status);
 
+// A channel that takes no bytes (a printer that stopped, a pipe whose reader stopped reading) is given
+// up once it has taken nothing for this long; it is looked at again this often while waiting.
+inline constexpr int64_t printer_stall_ms = 10000;
+inline constexpr int64_t printer_look_ms = 10;
+
 // Write bytes unchanged. Returns 0 on success, otherwise a file error code below 200
-// (a closed pipe, a full disk or a device that went away); never raises a signal.
-int printer_write(const void* data, size_t size);
+// (a closed pipe, a full disk, a device that went away, a channel that took nothing for
+// printer_stall_ms); never raises a signal. While the channel takes nothing, the program waits for it
+// and for the keyboard together: a key typed meanwhile is left to `give_up` (when given), which reads
+// it and answers true to stop waiting. A channel given up on reads as timed out (status 0x11) and
+// fails every write at once until it takes bytes again.
+int printer_write(const void* data, size_t size, bool (*give_up)() = nullptr);
 
 }  // namespace platform

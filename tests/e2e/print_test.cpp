@@ -125,4 +125,56 @@ TEST(Print, NamedPipeOfARawQueueGetsThePrintByteForByte) {
   EXPECT_TRUE(received == testsupport::read_file(file)) << "every byte passes unchanged";
 }
 
+// A print queue whose reader stops reading: the pipe fills and takes nothing more. The print waits for
+// the channel and the keyboard together, ends at Esc or once the channel has taken nothing for the
+// stall time, and the channel then reads as timed out (the printer message) while it takes nothing.
+TEST(Print, ChannelThatTakesNothingEndsThePrintAtEscOrAfterTheStallTime) {
+  testsupport::TempDir dir;
+  const std::string fifo = dir.file("queue");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // opened, never read
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  struct Case {
+    const char* name;
+    const char* during;  // typed while the print waits
+    int64_t ends_after;  // virtual milliseconds from D to the end of the print
+  };
+  const std::vector<Case> cases{
+      {"Esc two seconds into the wait", "wait:2000 Esc ", 2000},
+      {"no key: the stall time", "", 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::RunOptions options;
+    options.args = {"--printer", fifo};
+    options.wall_seconds = 30;
+    const testsupport::Run run = testsupport::run_kolventa(
+        to_run + "snap:run D " + c.during + "snap:after D snap:box Esc snap:back Esc Esc T", options);
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    testsupport::SnapInfo before, after;
+    ASSERT_TRUE(testsupport::read_snap_info(run, "run", before)) << testsupport::last_read_error();
+    ASSERT_TRUE(testsupport::read_snap_info(run, "after", after)) << testsupport::last_read_error();
+    EXPECT_GE(after.clock - before.clock, c.ends_after);
+    EXPECT_LT(after.clock - before.clock, c.ends_after + 500);
+    testsupport::Picture run_screen, after_print, box, back;
+    ASSERT_TRUE(testsupport::read_png_snap(run, "run", run_screen)) << testsupport::last_read_error();
+    ASSERT_TRUE(testsupport::read_png_snap(run, "after", after_print)) << testsupport::last_read_error();
+    ASSERT_TRUE(testsupport::read_png_snap(run, "box", box)) << testsupport::last_read_error();
+    ASSERT_TRUE(testsupport::read_png_snap(run, "back", back)) << testsupport::last_read_error();
+    for (int y = 0; y < 350; ++y)
+      for (int x = 0; x < 440; ++x) {
+        ASSERT_EQ(after_print.at(x, y), run_screen.at(x, y)) << "the plot is untouched by the print";
+        ASSERT_EQ(back.at(x, y), run_screen.at(x, y)) << "the message leaves no trace";
+      }
+    EXPECT_EQ(box.at(431, 238), 4) << "the next D finds the channel still full: the printer message";
+    EXPECT_EQ(box.at(439, 258), 15);
+    // Empty the pipe for the next case.
+    char buffer[4096];
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+  }
+  ::close(reader);
+}
+
 }  // namespace

@@ -414,6 +414,7 @@ Run run_kolventa(std::string_view script, const RunOptions& options) {
     // A program that runs away (never waits for a key) dies of SIGXCPU instead of hanging the test.
     const rlimit cpu{120, 120};
     ::setrlimit(RLIMIT_CPU, &cpu);
+    if (options.wall_seconds > 0) ::alarm(options.wall_seconds);  // kept across execv
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -115,6 +115,8 @@ struct RunOptions {
   std::string stdin_text;          // given on standard input (the default is an empty input)
   std::string cwd;                 // working directory; empty: the run's temporary directory
   bool standard_args = true;       // false: pass only `args` (to test the command line itself)
+  unsigned wall_seconds = 0;       // > 0: the program gets SIGALRM after that long, so that a test of a
+                                   // program that hangs in a wait fails instead of hanging
 };
 
 struct Run {
