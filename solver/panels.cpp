@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graph.h"
+#include "solver/exact_point.h"
 #include "solver/methods.h"
 #include "solver/run.h"
 #include "textui/numtext.h"
@@ -297,6 +298,7 @@ void reset_point_panel() {
   }
   state.x = 1;
   state.y = 0;
+  reset_exact_point();
 }
 
 void update_point_panel(long double t, long double x, long double y, long double Omega, Pixel current) {
@@ -311,7 +313,7 @@ void update_point_panel(long double t, long double x, long double y, long double
   redraw_value(state.values[1], x, column, row + step, g.w0);
   redraw_value(state.values[2], y, column, row + 2 * step, g.w0);
   redraw_value(state.values[3], point_radius(x, y), column, row + 3 * step, g.w0);
-  redraw_value(state.values[4], point_error(Omega, t, x, y), column, row + 4 * step, g.w0);
+  redraw_value(state.values[4], shown_point_error(Omega, t, x, y), column, row + 4 * step, g.w0);
   state.x = x;
   state.y = y;
   platform::set_color(15);

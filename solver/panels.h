@@ -30,9 +30,11 @@ PanelLayout compute_panel_layout(const PlotLayout& g, int method);
 void draw_panels(int method, long double P, long double Omega, long double h, long double Tmax, int label_fill);
 const PanelLayout& panel_layout();
 
-// The five value texts of the current-point panel all become a single blank (the start of a run).
+// The five value texts of the current-point panel all become a single blank (the start of a run), and the
+// exact point starts again (solver/exact_point.h).
 void reset_point_panel();
 // Redraws t, x, y, R and the error of the point (old text in the panel colour, then the new one in black),
+// the error being shown_point_error's, whose text is point_error's;
 // keeps (x, y) for the end labels, then colour 15 and the pen on `current`. Only the characters that differ
 // from the old text are drawn again, which leaves exactly the pixels of drawing the whole texts; a value that
 // lies where its shown fixed-form text is sure to stay the same is neither formatted nor drawn.

@@ -1,9 +1,11 @@
 // Numbers as text and back: fast integer formatters on the 64-bit significand, and the field parsers.
 #include "textui/numtext.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -459,6 +461,60 @@ void panel_text(long double v, char* out) {
   }
   const std::string exact = float_text_exact(v, panel_text_size);
   std::memcpy(out, exact.data(), panel_text_size);
+}
+
+// 10^-16 .. 10^64, each within a few units of its last place (the margins below allow for 256).
+static constexpr struct Tens {
+  static constexpr int lowest = -16, highest = 64;
+  long double of[highest - lowest + 1];
+  constexpr Tens() : of() {
+    long double up = 1;
+    for (int i = 0; i <= highest; ++i, up *= 10) of[i - lowest] = up;
+    long double down = 1;
+    for (int i = 1; i <= -lowest; ++i) {
+      down /= 10;
+      of[-i - lowest] = down;
+    }
+  }
+  constexpr long double operator()(int e) const { return of[e - lowest]; }
+} tens;
+
+bool panel_text_settled(long double v, long double d) {
+  if (!(v > 1e-60L && v < 1e15L) || !(d >= 0) || !(d < v * 0.001L)) return false;
+  const long double lo = v - 2 * d, hi = v + 2 * d;  // doubled: the ends themselves are rounded
+  constexpr long double margin = 0x1p-56L;           // the relative error of the scaled value, with room
+  if (panel_fixed_form(v)) {
+    if (!panel_fixed_form(lo) || !panel_fixed_form(hi)) return false;
+    // The text changes where |v| * 10^5 crosses a half: v's distance to the nearest one, against d.
+    const long double scaled = v * 100000;
+    const long double frac = scaled - static_cast<long double>(static_cast<int64_t>(scaled));
+    const long double distance = frac < 0.5L ? 0.5L - frac : frac - 0.5L;
+    return distance > d * 100000 + scaled * margin;
+  }
+  if (!(hi < panel_fixed_small || lo > panel_fixed_high)) return false;
+  // The floating form's two digits change where v * 10^-j crosses 10.5, 11.5, .. 99.5, for the scale j that
+  // puts v * 10^-j into [10, 100); below 10.5 the text holds down to 9.95 (which rounds up to "1.0" of the same
+  // exponent), from 99.5 up to 105 (the "1.0" of the next one).
+  int j = static_cast<int>(std::floor((std::ilogb(v) + 1) * 0.30102999566398120L)) - 1;  // -61 .. 14
+  static_assert(Tens::lowest <= -15 && Tens::highest >= 62, "the scales of 1e-60 .. 1e15");
+  long double scaled = v * tens(-j);
+  if (scaled >= 100) scaled = v * tens(-++j);
+  if (scaled < 10) scaled = v * tens(-(--j));
+  if (!(scaled >= 10 && scaled < 100)) return false;
+  long double below, above;  // the nearest changes of the text on either side, in units of 10^j
+  if (scaled < 10.5L) {
+    below = 9.95L;
+    above = 10.5L;
+  } else if (scaled >= 99.5L) {
+    below = 99.5L;
+    above = 105;
+  } else {
+    const long double whole = static_cast<long double>(static_cast<int>(scaled));
+    below = scaled - whole >= 0.5L ? whole + 0.5L : whole - 0.5L;
+    above = below + 1;
+  }
+  const long double distance = std::min(scaled - below, above - scaled);
+  return distance > d * tens(-j) * (1 + margin) + scaled * margin;
 }
 
 std::string real_to_text(long double v, int width) {

@@ -38,6 +38,11 @@ inline bool panel_fixed_form(long double v) {
 inline constexpr int panel_text_size = 10;
 void panel_text(long double v, char* out);
 
+// Whether every value within `d` of v (d >= 0) has v's panel text, so that a value known only to within d
+// may be shown without being known exactly. Answers for 1e-60 < v < 1e15 and d well below v; false
+// where it cannot tell (v near a change of the text, or outside that range, or v not a positive number).
+bool panel_text_settled(long double v, long double d);
+
 // The text of a Real field before the field editor's fit check: the fixed form with `decimals` when
 // decimals < width, otherwise the floating form in `width`. A text longer than `width` does not fit.
 std::string real_field_text(long double v, int width, int decimals);

@@ -302,7 +302,8 @@ TEST_F(GraphicsTest, PointPanelTextsOfWholeRuns) {
     int steps;
   };
   for (const Case& c : {Case{1, 1, 1e-4L, 0.5L, 60000}, Case{5, 1, 0.1L, 0.5L, 30000}, Case{3, 2, -0.01L, 0.75L, 30000},
-                        Case{4, 3, 0.002L, 0.5L, 30000}}) {
+                        Case{4, 3, 0.002L, 0.5L, 30000}, Case{2, 1, 0.001L, 0.5L, 40000}, Case{5, 1, 0.001L, 0.5L, 60000},
+                        Case{3, 1, 0.1L, 1, 30000}, Case{4, 1, 0.1L, 0.5L, 30000}}) {
     SCOPED_TRACE(c.method);
     platform::clear_device();
     solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
@@ -317,6 +318,24 @@ TEST_F(GraphicsTest, PointPanelTextsOfWholeRuns) {
       for (int line = 0; line < 5; ++line)
         ASSERT_EQ(solver::point_panel_text(line), textui::real_to_text(values[line], 10))
             << "step " << i << " line " << line;
+    }
+  }
+}
+
+// Points whose error lies on a change of its text (to within a few units of its last place) along the times of
+// a run: the panel shows the text of point_error, whose last bits decide it.
+TEST_F(GraphicsTest, PointPanelErrorTextsOnTheChangesOfTheText) {
+  solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
+  solver::draw_panels(5, 0.5L, 1, 0.01L, 500, 1);
+  for (const long double tie : {0.123455L, 3.45e-11L, 9.95e-5L, 2.05e-7L}) {
+    SCOPED_TRACE(static_cast<double>(tie));
+    solver::reset_point_panel();
+    long double t = 0;
+    for (int i = 0; i < 5000; ++i) {
+      t = t + 0.01L;
+      const long double x = std::cos(t) + tie * std::cos(0.002L * i), y = std::sin(t) + tie * std::sin(0.002L * i);
+      solver::update_point_panel(t, x, y, 1, {0, 0});
+      ASSERT_EQ(solver::point_panel_text(4), textui::real_to_text(solver::point_error(1, t, x, y), 10)) << "step " << i;
     }
   }
 }

@@ -218,6 +218,48 @@ TEST(FastFormatters, PanelTextsAgreeWithTheExactReferenceFromMinus400To400) {
   }
 }
 
+// A value known to within d may be shown when panel_text_settled says so: then every value within d has its
+// text. Checked at the ends and inside, for values spread over both forms and for values right at the changes
+// of the texts (ties of both forms, the form's edges), where it must say no as soon as d reaches the change.
+TEST(PanelTextSettled, OnlyWhereEveryValueWithinTheDistanceHasTheSameText) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> magnitude(-40, 4), spread(-19, -4);
+  std::vector<long double> values;
+  for (int i = 0; i < 20000; ++i) values.push_back(std::pow(10.0L, static_cast<long double>(magnitude(rng))));
+  for (int e10 = -40; e10 <= 3; ++e10)
+    for (int i = 0; i < 30; ++i) {
+      const long double tie = e10 >= -4 ? (static_cast<long double>(rng() % 100000) + 0.5L) * 1e-5L * std::pow(10.0L, e10 + 4)
+                                        : near_tie(rng, 2, e10);
+      values.push_back(tie);
+      values.push_back(std::nextafter(tie, 0.0L));
+      values.push_back(std::nextafter(tie, 1.0L));
+      values.push_back(tie * (1 + 1e-17L));
+    }
+  for (long double edge : {textui::panel_fixed_small, 9.95e-5L, 9.95e-6L, 1.05e-7L, 9999.99999L})
+    for (long double step : {0.0L, 1e-21L, 1e-19L, 1e-12L})
+      for (long double v : {edge - step, edge + step}) values.push_back(v);
+  int settled = 0;
+  for (long double v : values) {
+    for (int k = 0; k < 4; ++k) {
+      const long double d = v * std::pow(10.0L, static_cast<long double>(spread(rng)));
+      if (!textui::panel_text_settled(v, d)) continue;
+      ++settled;
+      const std::string text = textui::real_to_text(v, 10);
+      for (long double w : {v - d, v + d, v - d / 2, v + d / 3, std::nextafter(v - d, v), std::nextafter(v + d, v)})
+        ASSERT_EQ(textui::real_to_text(w, 10), text) << static_cast<double>(v) << " within " << static_cast<double>(d);
+    }
+  }
+  EXPECT_GT(settled, static_cast<int>(values.size()) * 3);  // most values are far from a change
+  // No answer it cannot give: zero, negative values, NaN, a distance as large as the value.
+  for (long double v : {0.0L, -0.5L, std::numeric_limits<long double>::quiet_NaN()})
+    EXPECT_FALSE(textui::panel_text_settled(v, 0));
+  EXPECT_FALSE(textui::panel_text_settled(0.5L, 0.5L));
+  EXPECT_TRUE(textui::panel_text_settled(0.123454L, 1e-12L));
+  EXPECT_FALSE(textui::panel_text_settled(0.123454L, 1e-6L));  // 0.123455 is within reach
+  EXPECT_TRUE(textui::panel_text_settled(1.23e-9L, 1e-14L));
+  EXPECT_FALSE(textui::panel_text_settled(1.2499e-9L, 1e-13L));
+}
+
 TEST(ParseRealField, AcceptsOnlyDecimalReals) {
   struct { const char* text; bool ok; long double value; } cases[] = {
       {"", true, 0},          {"1", true, 1},         {".5", true, 0.5L},    {"-.5", true, -0.5L},

@@ -1,0 +1,114 @@
+// The exact point by rotation: each step turns it by the angle Omega*t moved, with cos and sin of that
+// small angle kept for the few angles a run's steps make; cos and sin of Omega*t itself only now and then.
+#include "solver/exact_point.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "solver/methods.h"
+#include "textui/numtext.h"
+
+namespace solver {
+
+namespace {
+
+constexpr int turn_slots = 8;          // cos and sin of the step angles met last, by their low bits
+constexpr long double largest_turn = 0.75L;  // larger angles go to cos and sin of the argument again
+constexpr long double unit = 0x1p-64L;       // the units of the bounds
+
+// One step angle with its cos and sin.
+struct Turn {
+  long double angle;  // the difference of two arguments (exact, so the turn is by exactly that angle)
+  long double c, s;   // cos and sin of it
+  bool used;
+};
+
+// The exact point carried along the run.
+struct {
+  bool anchored = false;    // theta, c and s hold
+  long double Omega = 0;    // the Omega they belong to
+  long double theta = 0;    // Omega*t of the last call
+  long double c = 1, s = 0; // the point at theta, within `bound`
+  int since_anchor = 0;     // turns since cos and sin last gave (c, s)
+  Turn turns[turn_slots] = {};
+  ExactPointTrace trace{};
+} state;
+
+int slot_of(long double angle) {
+  unsigned char bytes[sizeof angle];
+  std::memcpy(bytes, &angle, sizeof angle);
+  return (bytes[0] ^ bytes[1]) & (turn_slots - 1);
+}
+
+const Turn& turn_by(long double angle) {
+  Turn& t = state.turns[slot_of(angle)];
+  if (!t.used || t.angle != angle) {
+    t.angle = angle;
+    t.c = std::cos(angle);
+    t.s = std::sin(angle);
+    t.used = true;
+  }
+  return t;
+}
+
+// Whether theta - before is exact in floating point and small: the two have the same sign and lie within a
+// factor of two of each other (or before is 0).
+bool small_exact_step(long double before, long double theta) {
+  if (before == 0) return std::fabs(theta) <= largest_turn;
+  if ((before < 0) != (theta < 0)) return false;
+  const long double a = std::fabs(before), b = std::fabs(theta);
+  return a <= 2 * b && b <= 2 * a && std::fabs(theta - before) <= largest_turn;
+}
+
+long double from_cos_and_sin(long double Omega, long double theta, long double t, long double x, long double y) {
+  state.anchored = true;
+  state.Omega = Omega;
+  state.theta = theta;
+  state.c = std::cos(theta);
+  state.s = std::sin(theta);
+  state.since_anchor = 0;
+  state.trace.c = state.c;
+  state.trace.s = state.s;
+  state.trace.bound = 0;
+  state.trace.turned = false;
+  ++state.trace.exact;
+  return point_error(Omega, t, x, y);
+}
+
+}  // namespace
+
+void reset_exact_point() {
+  state.anchored = false;
+  state.trace = {};
+}
+
+long double shown_point_error(long double Omega, long double t, long double x, long double y) {
+  const long double theta = Omega * t;  // the argument point_error takes
+  if (!state.anchored || Omega != state.Omega || state.since_anchor >= anchor_period ||
+      !small_exact_step(state.theta, theta))
+    return from_cos_and_sin(Omega, theta, t, x, y);
+  const Turn& turn = turn_by(theta - state.theta);
+  const long double c = state.c * turn.c - state.s * turn.s;
+  const long double s = state.s * turn.c + state.c * turn.s;
+  const int since = state.since_anchor + 1;
+  const long double a = x - c, b = y - s;
+  const long double error = std::sqrt(a * a + b * b);
+  // The turned point lies within `bound` of (cos, sin) of theta; the two errors computed from the points then
+  // differ by at most that and their own rounding (a few units of the error's last place each).
+  const long double bound = (anchor_ulps + since * turn_ulps) * unit;
+  if (!textui::panel_text_settled(error, bound + error * 8 * unit)) return from_cos_and_sin(Omega, theta, t, x, y);
+  state.theta = theta;
+  state.c = c;
+  state.s = s;
+  state.since_anchor = since;
+  state.trace.c = c;
+  state.trace.s = s;
+  state.trace.bound = bound;
+  state.trace.turned = true;
+  ++state.trace.turns;
+  return error;
+}
+
+const ExactPointTrace& exact_point_trace() { return state.trace; }
+
+}  // namespace solver
