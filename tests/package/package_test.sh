@@ -47,7 +47,8 @@ apt-get install -s "$deb" 2>&1 | grep -q '^Inst kolventa ' && pass "apt-get inst
   fail "apt-get install -s: $(apt-get install -s "$deb" 2>&1 | tail -3)"
 
 # The file list: each entry with its mode, owner and (for the link) target.
-modules=$(cd "$top/build-pkg/release" && find . -path ./cpack -prune -o -name 'kolventa*.so' -print | sort)
+# Any loadable module the build makes (a .so) is installed beside the program.
+modules=$(cd "$top/build-pkg/release" && find . -path ./cpack -prune -o -name '*.so' -print | sort)
 expected="drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 lrwxrwxrwx root/root ./usr/bin/kolventa -> ../lib/kolventa/kolventa
