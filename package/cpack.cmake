@@ -27,8 +27,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries the program and any module beside it link are found by dpkg-shlibdeps and added after
-# these. SDL2 is named here as well: the window display may open it only when it starts.
+# these. SDL2 is named here: the window display opens it only when it starts, so no link shows it. 2.0.18
+# is the oldest SDL2 with every function the window display looks up (SDL_GetTicks64 came with it).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+set(KOLVENTA_SDL_DEPENDENCY "libsdl2-2.0-0 (>= 2.0.18)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ${KOLVENTA_SDL_DEPENDENCY})
 
 include(CPack)

@@ -42,6 +42,26 @@ for package in libsdl2-2.0-0 libc6 libstdc++6 libpng16-16; do
   echo "$names" | grep -qxF "$package" && pass "Depends on $package" || fail "Depends lacks $package: $depends"
 done
 
+# The SDL2 named by hand is new enough for every SDL function the program names (those it links or looks
+# up when the window starts), by the oldest version Debian's symbols file gives each.
+sdl_symbols=$(cat "$(dpkg-query --control-path libsdl2-2.0-0 symbols 2>/dev/null)" 2>/dev/null)
+sdl_wanted=$(echo "$depends" | tr ',' '\n' | sed -n 's/^ *libsdl2-2.0-0 (>= \([^)]*\)).*/\1/p' | head -1)
+if [ -z "$sdl_symbols" ] || [ -z "$sdl_wanted" ]; then
+  fail "SDL2's symbols file or the versioned libsdl2 dependency is missing (Depends: $depends)"
+else
+  sdl_names=0
+  newest=""
+  while read -r name; do
+    since=$(echo "$sdl_symbols" | awk -v s="$name@Base" '$1 == s { print $2 }')
+    [ -n "$since" ] || continue
+    sdl_names=$((sdl_names + 1))
+    if dpkg --compare-versions "$since" gt "$sdl_wanted"; then newest+=" $name ($since)"; fi
+  done < <(strings -n 5 "$top/build-pkg/release/solver/kolventa" | grep -xE 'SDL_[A-Za-z0-9_]+' | sort -u)
+  [ "$sdl_names" -ge 20 ] || fail "only $sdl_names SDL functions named in the program"
+  [ -z "$newest" ] && pass "SDL2 >= $sdl_wanted has all $sdl_names functions the program uses" ||
+    fail "the program uses SDL functions newer than $sdl_wanted:$newest"
+fi
+
 # apt takes it as it stands: every dependency names a package it can install.
 apt-get install -s "$deb" 2>&1 | grep -q '^Inst kolventa ' && pass "apt-get install -s" ||
   fail "apt-get install -s: $(apt-get install -s "$deb" 2>&1 | tail -3)"
