@@ -97,9 +97,8 @@ std::string escaped_excerpt(std::string_view bytes, size_t max_chars) {
     const unsigned char b = static_cast<unsigned char>(bytes[pos]);
     char32_t c = 0;
     const size_t length = b >= 0x80 ? decode_utf8(bytes, pos, c) : 0;
-    if (b == '\\' || b == '"') {
-      out += '\\';
-      out += static_cast<char>(b);
+    if (b == '\\') {
+      out += "\\\\";
       ++pos;
     } else if (b >= 0x20 && b < 0x7F) {
       out += static_cast<char>(b);

@@ -21,7 +21,7 @@ size_t decode_utf8(std::string_view text, size_t pos, char32_t& out);
 
 // Any bytes (a script token, a command-line argument) made safe to print in a one-line message: the
 // first `max_chars` characters, printable ASCII and well-formed UTF-8 of printable characters as they
-// are, a backslash and a double quote as \\ and \", every other byte (escape sequences, NULs, line ends,
+// are, a backslash as \\, every other byte (escape sequences, NULs, line ends,
 // malformed UTF-8) as \xHH; "..." stands after an excerpt that was cut.
 std::string escaped_excerpt(std::string_view bytes, size_t max_chars);
 

@@ -13,11 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/keyscript.h"
 #include "platform/snapshot.h"
@@ -124,37 +122,48 @@ class HeadlessDisplay final : public Display {
   int sound_fd_;  // sound.log in it
 };
 
+// The script's name as messages show it.
+std::string script_name(const std::string& path) {
+  return path == "-" ? std::string("(standard input)") : escaped_excerpt(path, 4096);
+}
+
+// The script's bytes, at most max_script_bytes of them: a longer script (or /dev/zero) is refused
+// after reading one byte more, so that no input can take more memory than that.
 bool read_script(const std::string& path, std::string& text, std::string& error) {
-  if (path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    text = all.str();
-    if (std::cin.bad()) {
-      error = "cannot read the key script from standard input";
-      return false;
-    }
-    return true;
-  }
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = "cannot read the key script " + path + ": " + std::strerror(errno);
+  const std::string name = script_name(path);
+  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read the key script " + name + ": " + std::strerror(errno);
     return false;
   }
   struct stat info {};
-  if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    error = "cannot read the key script " + path + ": it is a directory";
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    error = "cannot read the key script " + name + ": it is a directory";
     return false;
   }
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) {
-    error = "cannot read the key script " + path;
+  std::string bytes(max_script_bytes + 1, '\0');
+  size_t got = 0;
+  int read_errno = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_errno = errno;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  if (read_errno != 0) {
+    error = "cannot read the key script " + name + ": " + std::strerror(read_errno);
     return false;
   }
+  if (got > max_script_bytes) {
+    error = "key script " + name + " is longer than " + std::to_string(max_script_bytes) +
+            " bytes, the most a script may be";
+    return false;
+  }
+  bytes.resize(got);
+  text = std::move(bytes);
   return true;
 }
 
@@ -171,8 +180,7 @@ std::unique_ptr<Display> make_headless_display(const HeadlessOptions& options, s
   KeyScript script;
   std::string parse_error;
   if (!parse_key_script(text, script, parse_error)) {
-    error = "key script " + (options.keys_path == "-" ? std::string("(standard input)") : options.keys_path) +
-            ", " + parse_error;
+    error = "key script " + script_name(options.keys_path) + ", " + parse_error;
     return nullptr;
   }
   const std::string& dir = options.snap_dir.empty() ? std::string(".") : options.snap_dir;

@@ -52,26 +52,38 @@ const NamedKey named_keys[] = {
 struct Parser {
   KeyScript& out;
   std::string& error;
-  ScriptKey pending;  // directives gathered for the next key
+  std::string_view text;  // the whole script; every token is a view into it
+  ScriptKey pending;      // directives gathered for the next key
   int line = 1;
+  size_t line_start = 0;  // where the current line begins in `text`
 
+  // The error names the token by a short excerpt with its control bytes escaped (a script may hold
+  // escape sequences, NULs or a line of megabytes), and its line and column (characters from 1).
   bool fail(std::string_view what, std::string_view token) {
-    error = "line " + std::to_string(line) + ": " + std::string(what) + " \"" + std::string(token) + "\"";
+    const size_t at = static_cast<size_t>(token.data() - text.data());
+    size_t column = 1;
+    for (size_t i = line_start; i < at; ++i) column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    error = "line " + std::to_string(line) + ": " + std::string(what) + " \"" +
+            escaped_excerpt(token, max_error_excerpt) + "\" at column " + std::to_string(column);
     return false;
   }
 
-  void add_key(Key key) {
+  // False when the script would type more keys than a script may hold.
+  bool add_key(Key key, std::string_view token) {
+    if (out.keys.size() >= max_script_keys)
+      return fail("more than " + std::to_string(max_script_keys) + " keys from", token);
     pending.key = key;
     pending.line = line;
     out.keys.push_back(std::move(pending));
     pending = ScriptKey{};
+    return true;
   }
 
   // One character of a token or a quoted text, as a key: a printable code page 437 character.
   // Returns its length in bytes, 0 when it is not one.
-  size_t character(std::string_view text, size_t pos, Key& key) {
+  size_t character(std::string_view chars, size_t pos, Key& key) {
     char32_t c = 0;
-    const size_t length = decode_utf8(text, pos, c);
+    const size_t length = decode_utf8(chars, pos, c);
     if (length == 0) return 0;
     const int code = unicode_to_cp437(c);
     if (code < 32 || code == 127) return 0;
@@ -102,28 +114,21 @@ struct Parser {
       pending.snaps.emplace_back(name);
       return true;
     }
-    if (key_by_name(tok, key)) {
-      add_key(key);
-      return true;
-    }
-    if (character(tok, 0, key) == tok.size()) {
-      add_key(key);
-      return true;
-    }
+    if (key_by_name(tok, key)) return add_key(key, tok);
+    if (character(tok, 0, key) == tok.size()) return add_key(key, tok);
     return fail("unknown token", tok);
   }
 
   // A quoted text starting at `pos` (on the opening quote); false on error. `pos` ends after it.
-  bool quoted(std::string_view text, size_t& pos) {
+  bool quoted(size_t& pos) {
     const size_t line_end = text.find('\n', pos);
     const size_t close = text.find('"', pos + 1);
     const std::string_view rest = text.substr(pos, line_end == std::string_view::npos ? text.npos : line_end - pos);
     if (close == std::string_view::npos || (line_end != std::string_view::npos && close > line_end)) {
       // A lone quote is the key ".
       if (rest.size() == 1 || std::isspace(static_cast<unsigned char>(rest[1]))) {
-        add_key({'"', 0});
         ++pos;
-        return true;
+        return add_key({'"', 0}, rest.substr(0, 1));
       }
       size_t end = 0;
       while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
@@ -140,26 +145,27 @@ struct Parser {
       Key key{};
       const size_t length = character(inside, i, key);
       if (length == 0) return fail("character that cannot be typed in quoted text", text.substr(pos, after - pos));
-      add_key(key);
+      if (!add_key(key, inside.substr(i, length))) return false;
       i += length;
     }
     pos = after;
     return true;
   }
 
-  bool run(std::string_view text) {
+  bool run() {
     size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // an editor's byte-order mark
+    line_start = pos;
     while (pos < text.size()) {
       const char c = text[pos];
       if (c == '\n') {
         ++line;
-        ++pos;
+        line_start = ++pos;
       } else if (std::isspace(static_cast<unsigned char>(c))) {
         ++pos;
       } else if (c == '#') {
         while (pos < text.size() && text[pos] != '\n') ++pos;
       } else if (c == '"') {
-        if (!quoted(text, pos)) return false;
+        if (!quoted(pos)) return false;
       } else {
         size_t end = pos;
         while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '#') ++end;
@@ -204,8 +210,8 @@ bool valid_snap_name(std::string_view name) {
 
 bool parse_key_script(std::string_view text, KeyScript& out, std::string& error) {
   out = KeyScript{};
-  Parser parser{out, error, {}, 1};
-  return parser.run(text);
+  Parser parser{out, error, text, {}, 1, 0};
+  return parser.run();
 }
 
 }  // namespace platform

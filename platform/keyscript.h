@@ -30,6 +30,12 @@ struct KeyScript {
 // The longest wait: one wait or the sum of several (about eleven days).
 inline constexpr int64_t max_script_wait_ms = 1'000'000'000;
 inline constexpr size_t max_snap_name = 64;
+// The most a script may be: its size in bytes (the headless display reads no more) and the keys it
+// types. Both keep a script's memory small (about 50 bytes a key) whatever is given as one.
+inline constexpr size_t max_script_bytes = 1 << 20;
+inline constexpr size_t max_script_keys = 100'000;
+// The most characters of a token an error shows.
+inline constexpr size_t max_error_excerpt = 80;
 
 // Parse a script. Tokens are separated by white space and `#` starts a comment to the end of the line.
 // A token is a key name (Enter, Esc, Space, Tab, Backspace, Ctrl+Backspace, Ctrl+Enter, F1..F10, Up,
@@ -38,7 +44,9 @@ inline constexpr size_t max_snap_name = 64;
 // "..." on one line whose characters are typed one after another (a lone " with no closing quote on its
 // line is the key "), wait:MS or snap:NAME. A snapshot name is letters, digits, '-', '_' and '.', does
 // not start with '.', at most 64 characters.
-// On failure returns false and puts "line N: ..." naming the token in `error`.
+// A script that would type more than max_script_keys keys is refused.
+// On failure returns false and puts "line N: ..." in `error`, naming the token by a short excerpt with
+// its control bytes escaped (escaped_excerpt) and its column.
 bool parse_key_script(std::string_view text, KeyScript& out, std::string& error);
 
 // The key of a key name ("F1", "Ctrl+Left"), in any letter case; false when there is none.

@@ -1,6 +1,8 @@
 // End-to-end tests of the headless display's command-line contract: script errors, the script's end, snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,48 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--headless", "--keys", "/dev/null", "--snap-dir", "/proc/kolventa-cannot-be-here"},
                     {"/proc/kolventa-cannot-be-here"}}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A script longer than the most a script may be (1 MiB) is refused in one line with status 2 before
+// anything starts, however it comes: an endless device, a quoted text of 100 MB, standard input. The
+// child runs with a resident-memory limit, so that a reader without a bound dies instead of filling
+// the machine.
+TEST(ScriptBound, AScriptTooLongIsRefusedInOneLine) {
+  const char* old_options = std::getenv("ASAN_OPTIONS");
+  const std::string saved = old_options ? old_options : "";
+  ::setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "hard_rss_limit_mb=400").c_str(), 1);
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string stdin_text;
+    std::vector<std::string> args;  // replace the standard arguments when not empty
+  };
+  const std::string hundred_mb = "Enter \"" + std::string(100u << 20, 'a') + "\"\n";
+  const std::vector<Case> cases = {
+      {"endless device", "", "", {"--headless", "--keys", "/dev/zero"}},
+      {"quoted text of 100 MB", hundred_mb, "", {}},
+      {"one byte too many", std::string((1u << 20) + 1, ' '), "", {}},
+      {"standard input", "", std::string(3u << 20, '\n'), {"--headless", "--keys", "-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::RunOptions options;
+    options.stdin_text = c.stdin_text;
+    if (!c.args.empty()) {
+      options.standard_args = false;
+      options.args = c.args;
+    }
+    const testsupport::Run run = testsupport::run_kolventa(c.script, options);
+    EXPECT_EQ(run.status, 2) << run.stderr_text.substr(0, 300);
+    EXPECT_NE(run.stderr_text.find("is longer than 1048576 bytes"), std::string::npos) << run.stderr_text.substr(0, 300);
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text.substr(0, 300);
+    EXPECT_FALSE(testsupport::snap_exists(run, "sound.log")) << "nothing ran";
+  }
+  // Just at the bound a script is taken.
+  const testsupport::Run at_most = testsupport::run_kolventa("snap:t" + std::string((1u << 20) - 6, ' '));
+  EXPECT_EQ(at_most.status, 3) << at_most.stderr_text;
+  EXPECT_TRUE(testsupport::snap_exists(at_most, "t.txt"));
+  ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+}
 
 TEST(ScriptEnd, EndsWithStatusThreeAndTakesTheLastSnapshots) {
   const testsupport::Run run = testsupport::run_kolventa("snap:first snap:again");

@@ -110,9 +110,52 @@ INSTANTIATE_TEST_SUITE_P(
                                 "snap:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
                       ErrorCase{"\"abc\nx\"", "line 1:", "\"abc"},
                       ErrorCase{"\"ab\"c", "line 1:", "\"ab\"c"},
-                      ErrorCase{"\"tab\there\"", "line 1:", "\"tab\there\""},
-                      ErrorCase{"\x01", "line 1:", "\x01"},
-                      ErrorCase{"\xC3", "line 1:", "\xC3"}));
+                      ErrorCase{"\"tab\there\"", "line 1:", "\"tab\\x09here\""},
+                      ErrorCase{"\x01", "line 1:", "\\x01"},
+                      ErrorCase{"\xC3", "line 1:", "\\xc3"}));
+
+struct HostileCase {
+  std::string script;
+  std::string error;  // the whole message
+};
+
+// A token that would harm the terminal it is reported on, or fill it, comes back as a short excerpt with
+// its control bytes escaped, and its line and column (characters, not bytes).
+TEST(KeyScriptErrors, ShowAShortEscapedExcerptWithLineAndColumn) {
+  const std::string long_token(1'000'000, 'x');
+  const std::vector<HostileCase> cases = {
+      {"Enter \x1b[2J\x1b]0;owned\x07", "line 1: unknown token \"\\x1b[2J\\x1b]0;owned\\x07\" at column 7"},
+      {std::string("Esc\nab\0cd", 9), "line 2: unknown token \"ab\\x00cd\" at column 1"},
+      {"\xC3\xA9 \xC3\xA9\xC3\xA9", "line 1: unknown token \"\xC3\xA9\xC3\xA9\" at column 3"},
+      {"Up\r\nUp \x7f", "line 2: unknown token \"\\x7f\" at column 4"},
+      {"a\\b", "line 1: unknown token \"a\\\\b\" at column 1"},
+      {"\xC2\x9B" "2J", "line 1: unknown token \"\\xc2\\x9b2J\" at column 1"},
+      {"Enter\n  " + long_token, "line 2: unknown token \"" + std::string(80, 'x') + "...\" at column 3"},
+      {"\"" + long_token, "line 1: quoted text without its closing quote \"\"" + std::string(79, 'x') + "...\" at column 1"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    platform::KeyScript script;
+    std::string error;
+    ASSERT_FALSE(platform::parse_key_script(c.script, script, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// The most keys a script may type: exactly that many are taken, one more is refused at the key that
+// is one too many.
+TEST(KeyScriptErrors, AScriptTypesAtMostTheMostKeys) {
+  platform::KeyScript script;
+  std::string error;
+  const std::string most(platform::max_script_keys - 1, 'a');
+  ASSERT_TRUE(platform::parse_key_script("Enter \"" + most + "\"", script, error)) << error.substr(0, 200);
+  EXPECT_EQ(script.keys.size(), platform::max_script_keys);
+  ASSERT_FALSE(platform::parse_key_script("Enter \"" + most + "b\"", script, error));
+  EXPECT_EQ(error, "line 1: more than 100000 keys from \"b\" at column " +
+                       std::to_string(7 + platform::max_script_keys));
+  ASSERT_FALSE(platform::parse_key_script("\"" + most + "\"\nEsc F1", script, error));
+  EXPECT_EQ(error, "line 2: more than 100000 keys from \"F1\" at column 5");
+}
 
 TEST(SnapName, LongestNameIsTaken) {
   const std::string name(64, 'n');
@@ -163,6 +206,9 @@ TEST(KeyScriptRandom, AnswersEveryTextSoundly) {
         for (const auto& name : k.snaps) EXPECT_TRUE(platform::valid_snap_name(name)) << text;
       }
     } else {
+      EXPECT_LE(error.size(), 200u) << error;
+      for (char c : error)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "a control byte in: " << error;
       int line = 0;
       ASSERT_EQ(std::sscanf(error.c_str(), "line %d:", &line), 1) << error;
       EXPECT_GE(line, 1) << text;
