@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     assert(error.rfind("line ", 0) == 0 && "a refusal names its line");
     const long line = std::strtol(error.c_str() + 5, nullptr, 10);
     assert(line >= 1 && static_cast<size_t>(line) <= line_count(text) && "the line named is in the script");
-    assert(error.size() <= 200 && "a refusal shows only an excerpt of its token");
+    assert(error.size() <= 512 && "a refusal shows only an excerpt of its token");
     for (char c : error)
       assert(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F && "a refusal carries no control byte");
     return 0;

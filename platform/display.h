@@ -27,6 +27,10 @@ class Display {
   virtual void tone(int hz) = 0;
   // Put the terminal or window back as it was found; safe to call more than once.
   virtual void shutdown() = 0;
+  // The exit handler's error box is on the screen with this message and its second line (empty when
+  // it has none). A display nobody watches writes them as one line where whoever runs the program sees
+  // it; the others show only the box. Called when the heap may be exhausted: it must not allocate.
+  virtual void error_box_shown(const char* /*message*/, const char* /*second_line*/) {}
 };
 
 // The display in use; the core calls it for every wait, tone and poll.

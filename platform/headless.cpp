@@ -2,7 +2,8 @@
 //
 // Implements: now_ms (the virtual clock, from 0), wait_key (types the script's next key, or ends the
 // program with status 3 when there is none), wait_until (moves the clock on, typing timed keys on the
-// way), poll (types timed keys that are due), tone (a line in sound.log), shutdown.
+// way), poll (types timed keys that are due), tone (a line in sound.log), error_box_shown (the exit
+// handler's message on standard error), shutdown.
 #include "platform/headless.h"
 
 #include <fcntl.h>
@@ -68,6 +69,12 @@ class HeadlessDisplay final : public Display {
     const std::string line = std::to_string(clock_) + " " + std::to_string(hz < 0 ? 0 : hz) + "\n";
     if (::write(sound_fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
       std::fprintf(stderr, "kolventa: cannot write sound.log: %s\n", std::strerror(errno));
+  }
+
+  // Whoever runs a script sees on standard error why the program ended in an error box, which only
+  // a snapshot would show.
+  void error_box_shown(const char* message, const char* second_line) override {
+    std::fprintf(stderr, "kolventa: %s%s%s\n", message, *second_line ? " " : "", second_line);
   }
 
   void shutdown() override {

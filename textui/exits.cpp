@@ -86,6 +86,8 @@ void exit_handler(int code) {
     draw_box({.title = message, .subtitle = report_line, .colors = alert_colors(), .x1 = 3, .x2 = 78, .y1 = 2,
               .y2 = 5});
   }
+  if (platform::has_display())
+    platform::display().error_box_shown(exit_message(code), code == 255 ? "" : report_line);
   show_keys(13);
   get_key();
   pop_all_screens();

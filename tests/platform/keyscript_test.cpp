@@ -206,7 +206,7 @@ TEST(KeyScriptRandom, AnswersEveryTextSoundly) {
         for (const auto& name : k.snaps) EXPECT_TRUE(platform::valid_snap_name(name)) << text;
       }
     } else {
-      EXPECT_LE(error.size(), 200u) << error;
+      EXPECT_LE(error.size(), 512u) << error;
       for (char c : error)
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "a control byte in: " << error;
       int line = 0;

@@ -121,7 +121,7 @@ TEST_P(HeapRunsShort, EndsInTheBoxWithBrakPamieci) {
         std::fputs("[went on]", stderr);
         std::_Exit(9);
       },
-      ::testing::ExitedWithCode(0), "^$");
+      ::testing::ExitedWithCode(0), "^kolventa: Brak pamieci\\. Poinformuj o tym bledzie autorow systemu\\.\n$");
   const testsupport::Screen box = textui_test::read_snap("box");
   EXPECT_NE(testsupport::screen_row(box, 3).find("Brak pamieci."), std::string::npos) << testsupport::screen_row(box, 3);
   EXPECT_NE(testsupport::screen_row(box, 4).find("Poinformuj o tym bledzie autorow systemu."), std::string::npos);
