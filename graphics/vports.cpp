@@ -175,7 +175,11 @@ void vports_message(bool ok, int code) {
 int vports_heap_error(uint32_t size) {
   MemoryFigures& f = state.figures;
   const unsigned long long from_system = system_available();
+#if defined(__EMSCRIPTEN__)
+  const struct mallinfo heap = ::mallinfo();  // the browser build's C library has only the older call
+#else
   const struct mallinfo2 heap = ::mallinfo2();
+#endif
   // MemAvail: the allocator's free blocks inside the process plus what the system can still give.
   f.mem_avail = clamp32(from_system + heap.fordblks);
   // MaxAvail: the largest block one request can get, a fresh mapping from the system.

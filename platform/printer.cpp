@@ -2,7 +2,9 @@
 #include "platform/printer.h"
 
 #include <fcntl.h>
+#if __has_include(<linux/lp.h>)
 #include <linux/lp.h>
+#endif
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -177,8 +179,12 @@ uint8_t printer_status() {
     state.stalled = false;
   }
   if (state.is_stream) return status_ready;
+#if defined(LPGETSTATUS)
   int port_status = 0;
   if (::ioctl(state.fd, LPGETSTATUS, &port_status) == 0) return printer_status_from_port(port_status);
+#else
+  errno = ENOTTY;  // no parallel ports where the system has no such request (the browser build)
+#endif
   switch (errno) {
     case ENOTTY:
     case EINVAL:

@@ -13,3 +13,7 @@ ensure_packages() {
 }
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data console-setup-linux libgtest-dev)
+# scripts/web: Debian's emscripten (offline) and the parser its tools need.
+web_packages=(emscripten node-acorn)
+# The browser tests of scripts/test: a headless Chromium driven through WebDriver.
+browser_test_packages=(chromium chromium-driver python3-selenium)

@@ -10,9 +10,13 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/browser/browser.h"
+#else
 #include "platform/headless.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
+#endif
 #include "solver/driver.h"
 
 namespace solver {
@@ -146,6 +150,10 @@ int program_main(int argc, char** argv) {
   platform::install_signal_handlers();
   std::string error;
   std::unique_ptr<platform::Display> display;
+#if defined(__EMSCRIPTEN__)
+  // In a web page the page is the display; the page's address gives the options.
+  display = platform::make_browser_display(error);
+#else
   if (opt.headless) {
     platform::HeadlessOptions headless;
     headless.keys_path = opt.keys_path;
@@ -163,6 +171,7 @@ int program_main(int argc, char** argv) {
     error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set) and no terminal; "
             "use --window with a desktop, --terminal in a terminal, or --headless --keys FILE";
   }
+#endif
   if (!display) {
     std::fprintf(stderr, "kolventa: %s\n", error.c_str());
     return 2;

@@ -38,17 +38,25 @@ int file_error_code(int errno_value) {
   }
 }
 
-void clear_float_errors() { std::feclearexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID); }
+#if defined(FE_DIVBYZERO)
+constexpr int watched_float_flags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+#else
+constexpr int watched_float_flags = 0;  // WebAssembly keeps no floating-point exception flags
+#endif
 
-int float_error_code(int raised_flags) {
+void clear_float_errors() { std::feclearexcept(watched_float_flags); }
+
+int float_error_code([[maybe_unused]] int raised_flags) {
+#if defined(FE_DIVBYZERO)
   if (raised_flags & FE_DIVBYZERO) return 200;
   if (raised_flags & FE_OVERFLOW) return 205;
   if (raised_flags & FE_INVALID) return 207;
+#endif
   return 0;
 }
 
 void check_float_errors() {
-  int code = float_error_code(std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID));
+  int code = float_error_code(std::fetestexcept(watched_float_flags));
   if (code == 0) return;
   clear_float_errors();
   run_error(code);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -13,7 +14,10 @@
 
 namespace textui {
 
-static_assert(LDBL_MANT_DIG == 64, "reals are 80-bit extended with a 64-bit significand");
+// Reals are 80-bit extended with a 64-bit significand. WebAssembly's long double is the 128-bit IEEE
+// format (113 bits): there each value is written as its nearest value of 64 bits, so that the texts
+// follow the same arithmetic on the significand.
+static_assert(LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113, "reals are 80-bit extended or 128-bit IEEE");
 
 using u128 = unsigned __int128;
 
@@ -45,14 +49,38 @@ static Split split(long double v) {
   unsigned char bytes[sizeof(long double)];
   std::memcpy(bytes, &v, sizeof v);
   Split s{};
-  std::memcpy(&s.m, bytes, 8);
   uint16_t sign_exp;
+#if LDBL_MANT_DIG == 64
+  std::memcpy(&s.m, bytes, 8);
   std::memcpy(&sign_exp, bytes + 8, 2);
+#else
+  // 112 fraction bits below the sign and exponent; the leading bit is implied for normal values. The
+  // 113-bit significand is rounded to 64 bits, to nearest, a tie to even.
+  uint64_t low, high;
+  std::memcpy(&low, bytes, 8);
+  std::memcpy(&high, bytes + 8, 8);
+  sign_exp = static_cast<uint16_t>(high >> 48);
+  const bool normal = (sign_exp & 0x7fff) != 0 && (sign_exp & 0x7fff) != 0x7fff;
+  const u128 full = ((u128)((high & 0xffffffffffffull) | (normal ? 1ull << 48 : 0)) << 64) | low;
+  constexpr int cut = 113 - 64;
+  u128 kept = full >> cut;
+  const u128 rest = full & (((u128)1 << cut) - 1), half = (u128)1 << (cut - 1);
+  if (rest > half || (rest == half && (kept & 1))) ++kept;
+  if (kept >> 64) {  // rounded up to the next power of two
+    kept >>= 1;
+    ++sign_exp;
+  }
+  s.m = (uint64_t)kept;
+#endif
   const int biased = sign_exp & 0x7fff;
   s.negative = v < 0;
   if (biased == 0x7fff) {
     s.special = true;
+#if LDBL_MANT_DIG == 64
     s.nan = (s.m << 1) != 0;
+#else
+    s.nan = v != v;
+#endif
     return s;
   }
   s.e2 = (biased == 0 ? 1 : biased) - 16383 - 63;
@@ -580,7 +608,20 @@ bool parse_real_field(std::string_view text, long double& value) {
   const char* first = text.data() + mantissa;
   const char* last = text.data() + n;
   long double v = 0;
+#if LDBL_MANT_DIG == 64
   const auto res = std::from_chars(first, last, v);
+#else
+  // The browser build's C++ library has no from_chars for reals; strtold rounds as correctly.
+  const std::string text_copy(first, last);
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtold(text_copy.c_str(), &end);
+  const bool range = errno == ERANGE && (v > LDBL_MAX || v < LDBL_MIN);
+  const struct {
+    std::errc ec;
+    const char* ptr;
+  } res{range ? std::errc::result_out_of_range : std::errc(), first + (end - text_copy.c_str())};
+#endif
   if (res.ec == std::errc() && res.ptr == last) {
     value = minus ? -v : v;
     return true;

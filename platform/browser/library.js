@@ -1,0 +1,27 @@
+// The browser display's calls into the page (shell.html's kolventaPage), linked with --js-library.
+mergeInto(LibraryManager.library, {
+  kv_now: function () { return kolventaPage.now(); },
+  kv_take_key: function () { return kolventaPage.takeKey(); },
+  // The one call that gives the browser back its thread: Asyncify keeps the program's stack meanwhile.
+  kv_sleep: function (ms) {
+    return Asyncify.handleSleep(function (wakeUp) { kolventaPage.sleep(ms, wakeUp); });
+  },
+  kv_present: function (rgba, width, height) {
+    kolventaPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  },
+  kv_tone: function (hz) { kolventaPage.tone(hz); },
+  kv_blocked: function (blocked) { kolventaPage.setBlocked(blocked !== 0); },
+  kv_script_text__deps: ['malloc'],
+  kv_script_text: function () {
+    var text = kolventaPage.keyScript();
+    if (text === null) return 0;
+    var size = lengthBytesUTF8(text) + 1;
+    var ptr = _malloc(size);
+    stringToUTF8(text, ptr, size);
+    return ptr;
+  },
+  kv_print: function (dots, width, height) {
+    kolventaPage.offerPrint(HEAPU8.slice(dots, dots + width * height), width, height);
+  },
+  kv_snap: function (name, json) { kolventaPage.snap(UTF8ToString(name), UTF8ToString(json)); },
+});
