@@ -49,11 +49,11 @@ PrintedDots escp_dots(const uint8_t* stream, size_t size) {
         i += 3;
         const int count = lo + 256 * hi, dpi = density(static_cast<uint8_t>(mode));
         for (int c = 0; c < count && i < size; ++c, ++i) {
-          // Column c of the image stands c/dpi inch to the right of where the image began.
-          const int at = x + (c * dots_per_inch + dpi / 2) / dpi;
+          // Column c of the image stands c/dpi inch to the right of where the image began, in the sixtieth it falls in.
+          const int at = x + c * dots_per_inch / dpi;
           if (stream[i]) columns.push_back(Column{at, y216, stream[i]});
         }
-        x += (count * dots_per_inch + dpi / 2) / dpi;
+        x += count * dots_per_inch / dpi;
       } else if (command == '3') {
         if (i < size) spacing = stream[i++];
       } else if (command == '@') {

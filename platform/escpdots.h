@@ -15,7 +15,7 @@ struct PrintedDots {
 };
 
 // The paper after `stream`: ESC * m nL nH (bit images, each byte a column of eight needles, the top
-// needle in 0x80; densities other than 60 dots an inch are placed at their nearest 1/60 inch), ESC 3 n
+// needle in 0x80; densities other than 60 dots an inch are placed in the 1/60 inch they fall in), ESC 3 n
 // (line spacing n/216 inch; 1/6 inch before it), ESC @, CR, LF, FF, and printable characters, which
 // only move the head on by 1/10 inch (their letters are not drawn). Other ESC sequences are passed over
 // with no dots. The paper is as wide as the rightmost dot or head position and as high as the last line.
