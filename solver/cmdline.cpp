@@ -136,6 +136,7 @@ int program_main(int argc, char** argv) {
   if (opt.headless && opt.keys_path.empty()) return usage_error("--headless needs --keys FILE", nullptr);
   if (text_mode != 3 && !opt.headless) return usage_error("--text-mode goes with --headless", nullptr);
 
+#if !defined(__EMSCRIPTEN__)  // a page runs in no terminal
   if (!opt.headless && platform::is_program_terminal(opt.printer_path)) {
     std::fprintf(stderr,
                  "kolventa: --printer %s is the terminal the program runs in; give a printer device, a named pipe "
@@ -143,6 +144,7 @@ int program_main(int argc, char** argv) {
                  opt.printer_path.c_str());
     return 2;
   }
+#endif
 
   // The handlers (they only set a flag) are in place before a display takes the terminal or opens a
   // window: a SIGTERM, SIGHUP or Ctrl+C that comes while it does so is acted on at the first wait, with
