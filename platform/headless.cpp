@@ -1,7 +1,7 @@
 // The headless display: keys from a script, a virtual clock, snapshots and a sound log in a directory.
 //
 // Implements: now_ms (the virtual clock, from 0), wait_key (types the script's next key, or ends the
-// program with status 3 when there is none), wait_until (moves the clock on, typing timed keys on the
+// program with status 3 when there is none, 2 when a snapshot failed), wait_until (moves the clock on, typing timed keys on the
 // way), poll (types timed keys that are due), tone (a line in sound.log), error_box_shown (the exit
 // handler's message on standard error), shutdown.
 #include "platform/headless.h"
@@ -110,21 +110,24 @@ class HeadlessDisplay final : public Display {
   void take_snaps(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
       std::string error;
-      if (dir_fd_ < 0 || !write_snapshot(dir_fd_, name, clock_, error))
+      if (dir_fd_ < 0 || !write_snapshot(dir_fd_, name, clock_, error)) {
         std::fprintf(stderr, "kolventa: snapshot %s: %s\n", name.c_str(), error.c_str());
+        snap_failed_ = true;
+      }
     }
   }
 
   [[noreturn]] void end_script() {
     take_snaps(script_.end_snaps);
     std::fputs("kolventa: key script ended\n", stderr);
-    halt_at_once(3);
+    halt_at_once(snap_failed_ ? 2 : 3);
   }
 
   KeyScript script_;
   size_t next_ = 0;         // the script's next key
   int64_t clock_ = 0;       // the virtual clock, ms
   int64_t last_typed_ = 0;  // the clock when the last key was typed (0: the start)
+  bool snap_failed_ = false;  // a snapshot could not be written: the script's end gives status 2
   int dir_fd_;    // the snapshot directory
   int sound_fd_;  // sound.log in it
 };

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -82,16 +84,16 @@ int open_in(int dir_fd, const std::string& file) {
   return ::openat(dir_fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-bool write_text_file(int dir_fd, const std::string& file, const std::string& text, std::string& error) {
-  const int fd = open_in(dir_fd, file);
-  if (fd < 0) {
-    error = "cannot write " + file + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool ok = write_all(fd, text);
-  if (!ok) error = "cannot write " + file + ": " + std::strerror(errno);
-  ::close(fd);
-  return ok;
+// The name a snapshot file is written under before it is renamed into place: it starts with a dot,
+// which no snapshot name does, so it never stands for a snapshot of its own.
+std::string temporary_name(const std::string& file) { return "." + file + ".part"; }
+
+bool write_text_fd(int fd, const std::string& file, const std::string& text, std::string& error) {
+  const bool written = write_all(fd, text);
+  if (!written) error = "cannot write " + file + ": " + std::strerror(errno);
+  const bool closed = ::close(fd) == 0;
+  if (written && !closed) error = "cannot write " + file + ": " + std::strerror(errno);
+  return written && closed;
 }
 
 }  // namespace
@@ -167,29 +169,57 @@ std::string snapshot_json(bool graphics, int column, int row, bool visible, int6
          (visible ? "true" : "false") + "},\"clock\":" + std::to_string(clock_ms) + "}\n";
 }
 
+// Each file of the snapshot is written whole under its temporary name first; only when all of them are
+// are they renamed into place. A failure (a full disk above all) leaves the snapshot absent: the
+// temporary files are removed, and so are the files of an earlier snapshot of the same name, which would
+// otherwise pass for this one.
 bool write_snapshot(int dir_fd, const std::string& name, int64_t clock_ms, std::string& error) {
   const bool graphics = graphics_mode();
-  if (graphics) {
-    const int width = get_max_x() + 1, height = get_max_y() + 1;
-    uint32_t palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = palette_rgb(i);
-    uint32_t phys_x = 0, phys_y = 0;
-    four_by_three_phys(width, height, phys_x, phys_y);
-    const int fd = open_in(dir_fd, name + ".png");
-    if (fd < 0) {
-      error = "cannot write " + name + ".png: " + std::strerror(errno);
-      return false;
+  const std::vector<std::string> files = graphics ? std::vector<std::string>{name + ".png", name + ".json"}
+                                                  : std::vector<std::string>{name + ".txt", name + ".attr", name + ".json"};
+  const auto remove_all = [&](bool finals) {
+    for (const std::string& file : files) {
+      ::unlinkat(dir_fd, temporary_name(file).c_str(), 0);
+      if (finals) ::unlinkat(dir_fd, file.c_str(), 0);
     }
-    if (!write_png_fd(fd, width, height, framebuffer(), max_width, palette, 16, phys_x, phys_y, error)) return false;
-  } else {
-    if (!write_text_file(dir_fd, name + ".txt", screen_text_utf8(screen_block()), error)) return false;
-    if (!write_text_file(dir_fd, name + ".attr", screen_attr_hex(screen_block()), error)) return false;
-  }
+  };
   // The cursor's screen position: the console keeps it relative to the window.
   const WindowCorners w = window_corners();
   const int column = w.left + where_x(), row = w.top + where_y();
-  return write_text_file(dir_fd, name + ".json",
-                         snapshot_json(graphics, column, row, !graphics && cursor_shown(), clock_ms), error);
+  const std::string json = snapshot_json(graphics, column, row, !graphics && cursor_shown(), clock_ms);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    const int fd = open_in(dir_fd, temporary_name(file));
+    bool ok = fd >= 0;
+    if (!ok) {
+      error = "cannot write " + file + ": " + std::strerror(errno);
+    } else if (graphics && i == 0) {
+      const int width = get_max_x() + 1, height = get_max_y() + 1;
+      uint32_t palette[16];
+      for (int c = 0; c < 16; ++c) palette[c] = palette_rgb(c);
+      uint32_t phys_x = 0, phys_y = 0;
+      four_by_three_phys(width, height, phys_x, phys_y);
+      ok = write_png_fd(fd, width, height, framebuffer(), max_width, palette, 16, phys_x, phys_y, error);
+      if (!ok) error = file + ": " + error;
+    } else {
+      const std::string text = i + 1 == files.size() ? json
+                               : i == 0              ? screen_text_utf8(screen_block())
+                                                     : screen_attr_hex(screen_block());
+      ok = write_text_fd(fd, file, text, error);
+    }
+    if (!ok) {
+      remove_all(true);
+      return false;
+    }
+  }
+  for (const std::string& file : files) {
+    if (::renameat(dir_fd, temporary_name(file).c_str(), dir_fd, file.c_str()) != 0) {
+      error = "cannot put " + file + " in place: " + std::strerror(errno);
+      remove_all(true);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace platform

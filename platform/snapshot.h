@@ -29,7 +29,9 @@ std::string snapshot_json(bool graphics, int column, int row, bool visible, int6
 
 // Write the screen in force as NAME.txt + NAME.attr (text mode) or NAME.png (graphics mode), and
 // NAME.json, inside the directory open as `dir_fd`. Files are created or replaced, never followed
-// through a symbolic link. False with `error` on failure.
+// through a symbolic link. Each is written under a temporary name in the directory and renamed into
+// place once all are whole: the snapshot is whole or absent. False with `error` on failure (and then no
+// file of the name is left, nor any temporary one).
 bool write_snapshot(int dir_fd, const std::string& name, int64_t clock_ms, std::string& error);
 
 }  // namespace platform
