@@ -39,7 +39,9 @@ TextFile& printer_file() { return state.printer; }
 void print_graphics(int variant) {
   if (textui::printer_ready() == textui::printer_is_ready) {
     if (variant > 0) graph_keys(7, false);
+    platform::printer_begin_page();
     hardcopy(state.printer, 0);
+    platform::printer_end_page(!print_cancelled() && print_result() == 0);
     if (variant > 0) graph_keys(variant, false);
   } else {
     graph_message(" AWARIA DRUKARKI ? ");

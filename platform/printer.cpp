@@ -17,14 +17,25 @@
 #include <ctime>
 
 #include "platform/display.h"
+#include "platform/escpdots.h"
 #include "platform/keyboard.h"
+#include "platform/pictures.h"
 #include "platform/speaker.h"
+#include "platform/spooler.h"
 
 namespace platform {
 
 namespace {
 
+// What the printer is: a byte channel, or a page printer that lays the ESC/P stream down as a picture.
+enum class Kind { channel, spooler, picture_files };
+
 struct {
+  Kind kind = Kind::channel;   // what open_printer was given
+  std::string queue;           // the spooler's queue ("" the default one)
+  bool queue_valid = true;     // the queue's name can be handed to lp
+  std::string picture_base;    // picture files: the path without ".png"
+  std::string page;            // a page printer: the bytes of the print in progress
   int fd = -1;                 // the open channel, -1 when closed or not opened
   std::string path;            // what open_printer was given
   bool fifo_waiting = false;   // a named pipe that had no reader: opened when the status is next asked
@@ -147,10 +158,58 @@ ssize_t write_without_sigpipe(const void* data, size_t size) {
 
 }  // namespace
 
+constexpr uint32_t page_columns_per_inch = 60;  // density 0 of the bit image
+constexpr uint32_t page_needles_per_inch = 72;
+constexpr int last_picture_number = 9999;
+
+bool ends_with_png(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+}
+
+std::string picture_name(const std::string& base, int n) {
+  return n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
+}
+
+// Picture files can be made when their directory is there and writable.
+bool picture_directory_ready() {
+  const size_t slash = state.picture_base.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : state.picture_base.substr(0, slash);
+  struct stat info {};
+  return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 void open_printer(const std::string& path) {
   close_printer();
   state.path = path;
-  try_open();
+  state.page.clear();
+  if (path == "lp" || path.rfind("lp:", 0) == 0) {
+    state.kind = Kind::spooler;
+    state.queue = path.size() > 3 ? path.substr(3) : "";
+    state.queue_valid = state.queue.empty() || valid_queue_name(state.queue);
+  } else if (ends_with_png(path)) {
+    state.kind = Kind::picture_files;
+    state.picture_base = path.substr(0, path.size() - 4);
+  } else {
+    state.kind = Kind::channel;
+    try_open();
+  }
+}
+
+void printer_begin_page() { state.page.clear(); }
+
+int printer_end_page(bool complete) {
+  if (state.kind == Kind::channel) return 0;
+  std::string stream;
+  stream.swap(state.page);
+  if (!complete) return 0;  // a cancelled or failed print leaves nothing behind
+  const PrintedDots paper = escp_dots(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
+  std::string png, error;
+  if (!png_of_paper(paper, per_metre(page_columns_per_inch), per_metre(page_needles_per_inch), png, error))
+    return error_device_write;
+  if (state.kind == Kind::spooler) return spooler_print(state.queue, png) ? 0 : error_device_write;
+  return write_numbered_file(picture_name, state.picture_base, last_picture_number, png, error).empty()
+             ? error_device_write
+             : 0;
 }
 
 void close_printer() {
@@ -169,9 +228,11 @@ void close_printer() {
 // inverted; bits 0..2 carry no line, and no time-out is ever seen here.
 uint8_t printer_status_from_port(int port_status) { return static_cast<uint8_t>((port_status & 0xF8) ^ 0x48); }
 
-bool printer_open() { return state.fd >= 0; }
+bool printer_open() { return state.kind != Kind::channel || state.fd >= 0; }
 
 uint8_t printer_status() {
+  if (state.kind == Kind::spooler) return state.queue_valid && spooler_accepts(state.queue) ? status_ready : 0;
+  if (state.kind == Kind::picture_files) return picture_directory_ready() ? status_ready : 0;
   if (state.fd < 0 && state.fifo_waiting) try_open();
   if (state.fd < 0) return 0;
   if (state.stalled) {
@@ -199,6 +260,10 @@ uint8_t printer_status() {
 }
 
 int printer_write(const void* data, size_t size, bool (*give_up)()) {
+  if (state.kind != Kind::channel) {
+    state.page.append(static_cast<const char*>(data), size);
+    return 0;
+  }
   if (state.fd < 0) return error_not_open;
   const auto* bytes = static_cast<const unsigned char*>(data);
   int64_t stopped_ms = -1;  // the clock when the channel stopped taking bytes, -1 while it takes them

@@ -14,6 +14,7 @@
 #include "platform/browser/browser.h"
 #else
 #include "platform/headless.h"
+#include "platform/spooler.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 #endif
@@ -44,7 +45,8 @@ constexpr const char* usage_text =
     "  --keys FILE     the key script of --headless (- reads standard input)\n"
     "  --snap-dir DIR  where --headless writes snapshots and sound.log (default: .)\n"
     "  --printer PATH  the printer channel: a device, a named pipe or a file to append to\n"
-    "                  (default: /dev/lp0)\n"
+    "                  (default: /dev/lp0); lp or lp:QUEUE prints through the print\n"
+    "                  spooler, PATH.png writes each print to a new picture file\n"
     "  --pace N        steps a run makes per second (default 200; 0: as fast as possible)\n"
     "  --text-mode N   text mode the headless console starts in (3 colour, 7 monochrome;\n"
     "                  0 and 1 are the 40-column modes the program refuses)\n"
@@ -116,6 +118,8 @@ int program_main(int argc, char** argv) {
       if (arg[2] == 'k') opt.keys_path = v;
       else if (arg[2] == 's') opt.snap_dir = v;
       else opt.printer_path = v;
+      if (arg[2] == 'p' && std::strncmp(v, "lp:", 3) == 0 && !platform::valid_queue_name(v + 3))
+        return usage_error("--printer lp:QUEUE takes the name of a print queue", v);
     } else if (std::strcmp(arg, "--pace") == 0) {
       const char* v = value();
       if (!v || !parse_int(v, 0, 1000000, opt.pace))

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "platform/printer.h"
@@ -112,6 +115,30 @@ TEST_F(PrintTest, WriteFailureStopsThePrintAndTheRunGoesOn) {
   EXPECT_TRUE(same_picture(before, framebuffer_picture()));
   EXPECT_EQ(textui::last_key(), '.');
   EXPECT_TRUE(graphics::vports_ready());
+}
+
+// The spooler as a page printer: a fake lp on PATH keeps each job it is handed. A print cancelled with
+// Esc hands over nothing; a whole one is one job.
+TEST_F(PrintTest, OnlyAWholePrintIsHandedToTheSpooler) {
+  const std::string bin = tmp_.file("bin");
+  ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+  const std::string lp = tmp_.write("bin/lp", "#!/bin/sh\ncat >> '" + tmp_.file("jobs") + "'\necho job >> '" +
+                                                  tmp_.file("count") + "'\n");
+  ASSERT_EQ(::chmod(lp.c_str(), 0755), 0);
+  const std::string lpstat = tmp_.write("bin/lpstat", "#!/bin/sh\n[ \"$1\" = -d ] && echo 'system default destination: q'\n"
+                                                      "[ \"$1\" = -a ] && echo 'q accepting requests since now'\nexit 0\n");
+  ASSERT_EQ(::chmod(lpstat.c_str(), 0755), 0);
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+  begin_run("lp", "wait:0 Esc");
+  graphics::print_graphics(0);
+  EXPECT_TRUE(graphics::print_cancelled());
+  EXPECT_EQ(testsupport::read_file(tmp_.file("count")), "") << "a cancelled print is no job";
+  graphics::print_graphics(0);
+  EXPECT_FALSE(graphics::print_cancelled());
+  EXPECT_EQ(testsupport::read_file(tmp_.file("count")), "job\n");
+  EXPECT_EQ(testsupport::read_file(tmp_.file("jobs")).substr(1, 3), "PNG");
+  ::setenv("PATH", saved_path.c_str(), 1);
 }
 
 }  // namespace
