@@ -103,6 +103,7 @@ struct TerminalState {
   int sixel_at[6] = {-1};            // the sixel picture shown: width, height, column, row, cell width, height
   bool full_redraw = true;           // clear and send everything at the next frame
   uint32_t palette[16]{};
+  BlockPicture blocks;               // the graphics screen in block characters, made again where it changed
   TermGrid next;                     // the frame being composed
   std::string out;                   // the frame being written
 } state;
@@ -470,7 +471,7 @@ void graphics_frame(const uint8_t* pixels, int height, const uint8_t* before) {
         cell.fg = 7;
         cell.bg = 0;
       }
-    block_picture(pixels, max_width, height, box, !state.linux_console, state.next);
+    update_block_picture(state.blocks, pixels, max_width, height, box, !state.linux_console, state.next);
   } else {
     compose_notice();
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -10,7 +11,8 @@
 
 namespace platform {
 
-// This module keeps no state: every picture is made from its arguments alone.
+// This module keeps no state: every picture is made from its arguments alone (a block picture kept
+// between frames is the caller's BlockPicture).
 
 namespace {
 
@@ -94,6 +96,359 @@ void span(int i, int n, int size, int& from, int& to) {
   if (to <= from) to = from + 1;
 }
 
+// ---- Texts of the 8x8 font ----
+
+// Each colour's pixels of rows `y0`..`y1`-1 as rows of bits (bit x of a row is pixel x), with a clear
+// word on either side so that every window can be read without a bound check; rows outside read clear.
+struct ColourPlanes {
+  int words = 0, y0 = 0, y1 = 0;
+  std::vector<uint64_t> bits;
+  std::vector<uint64_t> clear;  // one clear row
+  bool present[16]{};
+  const uint64_t* row(int colour, int y) const {
+    if (y < y0 || y >= y1) return clear.data();
+    return bits.data() + (static_cast<size_t>(colour) * (y1 - y0) + (y - y0)) * words;
+  }
+};
+
+ColourPlanes colour_planes(const uint8_t* pixels, int width, int y0, int y1) {
+  ColourPlanes planes;
+  planes.words = (width + 63) / 64 + 2;  // word 0 and the last one stay clear
+  planes.y0 = y0;
+  planes.y1 = y1;
+  planes.bits.assign(static_cast<size_t>(16) * (y1 - y0) * planes.words, 0);
+  planes.clear.assign(static_cast<size_t>(planes.words), 0);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int c = pixels[static_cast<size_t>(y) * width + x] & 0x0F;
+      planes.present[c] = true;
+      const_cast<uint64_t*>(planes.row(c, y))[1 + (x >> 6)] |= uint64_t{1} << (x & 63);
+    }
+  return planes;
+}
+
+// Bits x..x+7 of a row (bit 0 the pixel at x); x may be -1.
+unsigned byte_at(const uint64_t* row, int x) {
+  const int bit = x + 64;  // counted from word 0
+  const int w = bit >> 6, b = bit & 63;
+  const uint64_t v = b == 0 ? row[w] : (row[w] >> b) | (row[w + 1] << (64 - b));
+  return static_cast<unsigned>(v & 0xFF);
+}
+
+bool bit_at(const uint64_t* row, int x) {
+  const int bit = x + 64;
+  return (row[bit >> 6] >> (bit & 63)) & 1;
+}
+
+// out[x] = any of row[x+from .. x+to] (from >= -1): the row shifted by each step and or'ed.
+void spread(const uint64_t* row, uint64_t* out, int words, int from, int to) {
+  for (int w = 0; w < words; ++w) {
+    uint64_t v = 0;
+    for (int d = from; d <= to; ++d) {
+      if (d < 0) v |= (row[w] << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
+      else if (d == 0) v |= row[w];
+      else v |= (row[w] >> d) | (w + 1 < words ? row[w + 1] << (64 - d) : 0);
+    }
+    out[w] = v;
+  }
+}
+
+// The glyph whose eight rows the window at (x, y) holds in `colour` exactly, with no stroke of its edge
+// columns running on beyond it; 0 when there is none.
+uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
+  uint64_t key = 0;
+  bool full_row = false;
+  for (int r = 0; r < 8; ++r) {
+    const unsigned bits = byte_at(planes.row(colour, y + r), x);
+    full_row = full_row || bits == 0xFF;
+    key = (key << 8) | bits;
+  }
+  if (key == 0 || full_row) return 0;
+  const auto& table = glyph_table();
+  const auto hit = table.find(key);
+  if (hit == table.end()) return 0;
+  for (int r = 0; r < 8; ++r) {
+    const uint8_t row = font8x8[hit->second][r];
+    if (((row & 0x80) && bit_at(planes.row(colour, y + r), x - 1)) ||
+        ((row & 0x01) && bit_at(planes.row(colour, y + r), x + 8)))
+      return 0;
+  }
+  return hit->second;
+}
+
+// The windows at rows `y0`..`y1` and columns `x0`..`x1` (inclusive, inside the picture) of `colour` that
+// hold a glyph, nothing of the colour touching them from above or below.
+void find_in_colour(const ColourPlanes& planes, int colour, int width, int height, int x0, int y0, int x1, int y1,
+                    std::vector<FoundGlyph>& found) {
+  const int words = planes.words;
+  // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
+  // below or above that row. Rows y0-1 .. y1+8.
+  std::vector<uint64_t> near(static_cast<size_t>(y1 - y0 + 10) * words);
+  const auto near_row = [&](int y) { return near.data() + static_cast<size_t>(y - (y0 - 1)) * words; };
+  for (int y = y0 - 1; y <= y1 + 8; ++y) spread(planes.row(colour, y), near_row(y), words, -1, 8);
+  // The candidate columns x0..x1 as a mask per word.
+  std::vector<uint64_t> columns(static_cast<size_t>(words), 0);
+  for (int x = x0; x <= x1; ++x) columns[static_cast<size_t>(1 + (x >> 6))] |= uint64_t{1} << (x & 63);
+  std::vector<uint64_t> any(static_cast<size_t>(words)), inside(static_cast<size_t>(words));
+  for (int y = y0; y <= y1; ++y) {
+    // The windows holding the colour at all.
+    std::fill(any.begin(), any.end(), 0);
+    for (int r = 0; r < 8; ++r) {
+      const uint64_t* row = planes.row(colour, y + r);
+      for (int w = 0; w < words; ++w) any[static_cast<size_t>(w)] |= row[w];
+    }
+    spread(any.data(), inside.data(), words, 0, 7);
+    const uint64_t* above = near_row(y - 1);
+    const bool below_inside = y + 8 < height;
+    const uint64_t* below = near_row(y + 8);
+    for (int w = 1; w < words - 1; ++w) {
+      uint64_t candidates = inside[static_cast<size_t>(w)] & columns[static_cast<size_t>(w)] &
+                            ~(above[w] | (below_inside ? below[w] : 0));
+      while (candidates) {
+        const int b = __builtin_ctzll(candidates);
+        candidates &= candidates - 1;
+        const int x = (w - 1) * 64 + b;
+        if (x + 8 > width) break;
+        if (const uint8_t code = glyph_in_window(planes, colour, x, y))
+          found.push_back(FoundGlyph{x, y, code, static_cast<uint8_t>(colour)});
+      }
+    }
+  }
+}
+
+bool glyph_before(const FoundGlyph& a, const FoundGlyph& b) {
+  if (a.y != b.y) return a.y < b.y;
+  if (a.x != b.x) return a.x < b.x;
+  return a.colour < b.colour;
+}
+
+// The glyphs whose top left lies at columns `x0`..`x1` and rows `y0`..`y1` (inclusive), unsorted.
+void find_glyphs_in(const uint8_t* pixels, int width, int height, int x0, int y0, int x1, int y1,
+                    std::vector<FoundGlyph>& found) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, width - 8), y1 = std::min(y1, height - 8);
+  if (x1 < x0 || y1 < y0) return;
+  // A window reads its rows and the ones just above and below it.
+  const ColourPlanes planes = colour_planes(pixels, width, std::max(y0 - 1, 0), std::min(y1 + 9, height));
+  for (int colour = 0; colour < 16; ++colour)
+    if (planes.present[colour]) find_in_colour(planes, colour, width, height, x0, y0, x1, y1, found);
+}
+
+// ---- Blocks ----
+
+// The cell at `col`, `row` of the box in block characters, the text pixels in `skip` left out.
+TermCell block_cell(const uint8_t* pixels, const uint8_t* skip, int width, int height, const CellBox& box,
+                    bool quadrants, int col, int row) {
+  int y0, y1, x0, x1;
+  span(row, box.rows, height, y0, y1);
+  span(col, box.cols, width, x0, x1);
+  const int ym = y1 - y0 >= 2 ? (y0 + y1) / 2 : y1;
+  const int xm = x1 - x0 >= 2 ? (x0 + x1) / 2 : x1;
+  Histogram h;
+  h.add(pixels, skip, width, x0, y0, x1, y1);
+  int bg = h.most();
+  int fg = h.ink(bg);
+  unsigned parts = 0;
+  if (fg >= 0) {
+    if (quadrants) {
+      const bool wide = xm < x1, tall = ym < y1;
+      parts |= any_of_colour(pixels, skip, width, x0, y0, xm, ym, fg) ? 1u : 0u;
+      parts |= (wide ? any_of_colour(pixels, skip, width, xm, y0, x1, ym, fg) : (parts & 1)) ? 2u : 0u;
+      parts |= (tall ? any_of_colour(pixels, skip, width, x0, ym, xm, y1, fg) : (parts & 1)) ? 4u : 0u;
+      parts |= (wide && tall ? any_of_colour(pixels, skip, width, xm, ym, x1, y1, fg) : (parts & (wide ? 4u : 2u)))
+                   ? 8u : 0u;
+    } else {
+      parts |= any_of_colour(pixels, skip, width, x0, y0, x1, ym, fg) ? 1u : 0u;
+      parts |= (ym < y1 ? any_of_colour(pixels, skip, width, x0, ym, x1, y1, fg) : (parts & 1)) ? 2u : 0u;
+    }
+  }
+  const unsigned all = quadrants ? 15u : 3u;
+  // A dark background suits more terminals (bright backgrounds need the aixterm colours).
+  if (fg >= 0 && bg >= 8 && fg < 8) {
+    std::swap(fg, bg);
+    parts ^= all;
+  }
+  TermCell cell;
+  cell.bg = static_cast<uint8_t>(bg < 0 ? 0 : bg);
+  cell.fg = static_cast<uint8_t>(fg < 0 ? cell.bg : fg);
+  cell.ch = quadrants ? quadrant_chars[parts] : half_chars[parts];
+  return cell;
+}
+
+// For each pixel along an axis of `size` pixels in `n` cells, the first and last cell whose span holds it.
+void cells_of_pixels(int n, int size, std::vector<int>& first, std::vector<int>& last) {
+  first.assign(static_cast<size_t>(size), n);
+  last.assign(static_cast<size_t>(size), -1);
+  for (int i = 0; i < n; ++i) {
+    int from, to;
+    span(i, n, size, from, to);
+    for (int p = from; p < to; ++p) {
+      first[static_cast<size_t>(p)] = std::min(first[static_cast<size_t>(p)], i);
+      last[static_cast<size_t>(p)] = std::max(last[static_cast<size_t>(p)], i);
+    }
+  }
+}
+
+// ---- The texts laid out in cells ----
+
+// A run of characters on one row in one colour, at most one blank apart (0 marks a blank).
+struct TextRun {
+  int x, y;
+  uint8_t colour;
+  std::vector<uint8_t> codes;
+};
+
+std::vector<TextRun> text_runs(const std::vector<FoundGlyph>& glyphs) {
+  std::vector<TextRun> runs;
+  for (size_t i = 0; i < glyphs.size();) {
+    TextRun run{glyphs[i].x, glyphs[i].y, glyphs[i].colour, {}};
+    int last_x = run.x - 8;
+    for (; i < glyphs.size(); ++i) {
+      const FoundGlyph& g = glyphs[i];
+      if (g.y != run.y || g.colour != run.colour || (g.x - last_x != 8 && g.x - last_x != 16)) break;
+      if (g.x - last_x == 16) run.codes.push_back(0);
+      run.codes.push_back(g.code);
+      last_x = g.x;
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+// Runs of one line of text: the same row and colour, the second at most this many pixels of blanks
+// after the first (a panel's line such as "Omega =    1.00000" is drawn as one text).
+constexpr int line_blank_pixels = 32;
+
+bool same_line(const TextRun& a, const TextRun& b) {
+  const int end = a.x + 8 * static_cast<int>(a.codes.size());
+  return a.y == b.y && a.colour == b.colour && b.x >= end && b.x - end <= line_blank_pixels;
+}
+
+// The colour behind pixels `x0`..`x1`-1 of a text's eight rows from `y`: the one they show most, the
+// texts and the text's own colour left out.
+int text_background(const uint8_t* pixels, const uint8_t* skip, int width, int height, int x0, int x1, int y,
+                    int colour) {
+  Histogram h;
+  h.add(pixels, skip, width, x0, y, std::min(width, x1), std::min(height, y + 8));
+  const int bg = h.most(colour);
+  return bg < 0 ? (colour == 0 ? 7 : 0) : bg;
+}
+
+// True when the cell's pixels on the text rows `y0`..`y1`-1 are all `bg` (texts aside) and the rest of
+// the cell shows `bg` or the screen's black: a blank in `bg` there hides no line and no mark (a text's
+// bar, or the panel behind it, is cut by the cell's rows).
+bool blank_beside_text(const uint8_t* pixels, const uint8_t* skip, int width, int height, const CellBox& box, int col,
+                       int row, int y0, int y1, int bg) {
+  int cx0, cx1, cy0, cy1;
+  span(col, box.cols, width, cx0, cx1);
+  span(row, box.rows, height, cy0, cy1);
+  for (int y = cy0; y < cy1; ++y)
+    for (int x = cx0; x < cx1; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      if (skip[i]) continue;
+      const int c = pixels[i] & 0x0F;
+      if (c != bg && (c != 0 || (y >= y0 && y < y1))) return false;
+    }
+  return true;
+}
+
+// A line of text in cells: its runs from `first` to `last` of the list, the column of each.
+struct TextLine {
+  size_t first, last;
+  std::vector<int> cols;
+  int row = 0, bg = 0;
+  int end = 0;  // the column after its last character
+};
+
+// Each line of runs from the cell nearest to where it starts, its runs after one another with blanks
+// between them (a run pushed on past the one before it where the cells are narrower than the font), in
+// its colour on its background. Lines closer than the cells are high would fall on one row: a line
+// whose cells another has taken moves to the row below, or else above, when that is free. Beside a line,
+// cells that show only its background on its pixel rows become blanks of that background, so that a
+// text on a bar (a key's label) stands on the bar whole.
+void place_texts(const uint8_t* pixels, const uint8_t* skip, int width, int height, const CellBox& box,
+                 const std::vector<TextRun>& runs, TermGrid& grid) {
+  std::vector<uint8_t> taken(static_cast<size_t>(box.cols) * box.rows, 0);
+  const auto is_free = [&](int row, int col, int end) {
+    if (row < 0 || row >= box.rows) return false;
+    for (int c = col; c < end; ++c)
+      if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
+    return true;
+  };
+  const auto nearest_col = [&](int x) {
+    return static_cast<int>((static_cast<int64_t>(x) * box.cols * 2 + width) / (2 * width));
+  };
+  std::vector<TextLine> lines;
+  for (size_t i = 0; i < runs.size();) {
+    TextLine line{i, i, {}};
+    int col = nearest_col(runs[i].x);
+    for (; i < runs.size() && (i == line.first || same_line(runs[i - 1], runs[i])); ++i) {
+      if (i > line.first) col = std::max(nearest_col(runs[i].x), line.end + 1);
+      if (col >= box.cols) break;
+      line.last = i;
+      line.cols.push_back(col);
+      line.end = std::min(box.cols, col + static_cast<int>(runs[i].codes.size()));
+    }
+    while (i < runs.size() && i > line.first && same_line(runs[i - 1], runs[i])) ++i;  // beyond the box
+    if (line.cols.empty()) {
+      i = std::max(i, line.first + 1);
+      continue;
+    }
+    const TextRun& head = runs[line.first];
+    const TextRun& tail = runs[line.last];
+    // A line longer in cells than in pixels (cells narrower than the font) reaches out on both sides
+    // alike, so that a label stays on its bar and a panel's line inside its frame.
+    const int over = line.end - nearest_col(tail.x + 8 * static_cast<int>(tail.codes.size()));
+    if (over >= 2) {
+      const int shift = std::min(over / 2, line.cols[0]);
+      for (int& col : line.cols) col -= shift;
+      line.end -= shift;
+    }
+    line.row = static_cast<int>(static_cast<int64_t>(head.y + 4) * box.rows / height);
+    if (!is_free(line.row, line.cols[0], line.end)) {
+      if (is_free(line.row + 1, line.cols[0], line.end)) ++line.row;
+      else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
+    }
+    line.bg = text_background(pixels, skip, width, height, head.x, tail.x + 8 * static_cast<int>(tail.codes.size()),
+                              head.y, head.colour);
+    for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
+    const auto put = [&](int c, char32_t ch) {
+      TermCell& cell = grid.at(box.left + c, box.top + line.row);
+      cell.bg = static_cast<uint8_t>(line.bg);
+      cell.fg = head.colour;
+      cell.ch = ch;
+    };
+    const int y0 = head.y, y1 = std::min(height, head.y + 8);
+    for (size_t r = line.first; r <= line.last; ++r) {
+      const int col0 = line.cols[r - line.first];
+      // Between two runs, blanks where they hide nothing (a line crossing between two numbers stays).
+      if (r > line.first)
+        for (int c = line.cols[r - line.first - 1] + static_cast<int>(runs[r - 1].codes.size()); c < col0; ++c)
+          if (blank_beside_text(pixels, skip, width, height, box, c, line.row, y0, y1, line.bg)) put(c, U' ');
+      for (int k = 0; k < static_cast<int>(runs[r].codes.size()) && col0 + k < box.cols; ++k) {
+        const uint8_t code = runs[r].codes[static_cast<size_t>(k)];
+        put(col0 + k, code ? cp437_to_unicode(code) : U' ');
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  // The blanks beside each line, on cells no text has taken.
+  for (const TextLine& line : lines) {
+    const int y0 = runs[line.first].y, y1 = std::min(height, y0 + 8);
+    for (const int step : {-1, 1}) {
+      for (int c = step < 0 ? line.cols[0] - 1 : line.end; c >= 0 && c < box.cols; c += step) {
+        if (taken[static_cast<size_t>(line.row) * box.cols + c] ||
+            !blank_beside_text(pixels, skip, width, height, box, c, line.row, y0, y1, line.bg))
+          break;
+        TermCell& cell = grid.at(box.left + c, box.top + line.row);
+        cell.bg = static_cast<uint8_t>(line.bg);
+        cell.fg = static_cast<uint8_t>(line.bg);
+        cell.ch = U' ';
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void clear_grid(TermGrid& grid, int cols, int rows) {
@@ -107,94 +462,8 @@ void clear_grid(TermGrid& grid, int cols, int rows) {
 std::vector<FoundGlyph> find_glyphs(const uint8_t* pixels, int width, int height) {
   std::vector<FoundGlyph> found;
   if (width < 8 || height < 8) return found;
-  const auto& table = glyph_table();
-  // Each colour's pixels as rows of bits (bit x of a row is pixel x), with a clear word on either side
-  // so that every window of the picture can be read without a bound check.
-  const int words = (width + 63) / 64 + 2;  // word 0 and the last one stay clear
-  std::vector<uint64_t> planes;
-  const auto row_of = [&](int colour, int y) {
-    return planes.data() + (static_cast<size_t>(colour) * height + y) * words;
-  };
-  planes.assign(static_cast<size_t>(16) * height * words, 0);
-  bool present[16]{};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int c = pixels[static_cast<size_t>(y) * width + x] & 0x0F;
-      present[c] = true;
-      row_of(c, y)[1 + (x >> 6)] |= uint64_t{1} << (x & 63);
-    }
-  // Bits x..x+7 of a row (bit 0 the pixel at x); x may be -1.
-  const auto byte_at = [&](const uint64_t* row, int x) -> unsigned {
-    const int bit = x + 64;  // counted from word 0
-    const int w = bit >> 6, b = bit & 63;
-    const uint64_t v = b == 0 ? row[w] : (row[w] >> b) | (row[w + 1] << (64 - b));
-    return static_cast<unsigned>(v & 0xFF);
-  };
-  const auto bit_at = [&](const uint64_t* row, int x) -> bool {
-    const int bit = x + 64;
-    return (row[bit >> 6] >> (bit & 63)) & 1;
-  };
-  // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
-  // below or above that row.
-  const auto spread = [&](const uint64_t* row, uint64_t* out, int from, int to) {
-    // out[x] = any of row[x+from .. x+to], from >= -1: the row shifted by each step and or'ed.
-    for (int w = 0; w < words; ++w) {
-      uint64_t v = 0;
-      for (int d = from; d <= to; ++d) {
-        if (d < 0) v |= (row[w] << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
-        else if (d == 0) v |= row[w];
-        else v |= (row[w] >> d) | (w + 1 < words ? row[w + 1] << (64 - d) : 0);
-      }
-      out[w] = v;
-    }
-  };
-  std::vector<uint64_t> near(static_cast<size_t>(height + 2) * words);  // row -1 .. height, each spread
-  std::vector<uint64_t> any(static_cast<size_t>(words)), inside(static_cast<size_t>(words));
-  for (int colour = 0; colour < 16; ++colour) {
-    if (!present[colour]) continue;
-    const auto near_row = [&](int y) { return near.data() + static_cast<size_t>(y + 1) * words; };
-    std::fill(near.begin(), near.end(), 0);
-    for (int y = 0; y < height; ++y) spread(row_of(colour, y), near_row(y), -1, 8);
-    for (int y = 0; y + 8 <= height; ++y) {
-      // The windows holding the colour at all.
-      std::fill(any.begin(), any.end(), 0);
-      for (int r = 0; r < 8; ++r) {
-        const uint64_t* row = row_of(colour, y + r);
-        for (int w = 0; w < words; ++w) any[static_cast<size_t>(w)] |= row[w];
-      }
-      spread(any.data(), inside.data(), 0, 7);
-      const uint64_t* above = near_row(y - 1);
-      const uint64_t* below = near_row(y + 8 < height ? y + 8 : -1);
-      for (int w = 1; w < words - 1; ++w) {
-        uint64_t candidates = inside[static_cast<size_t>(w)] & ~(above[w] | (y + 8 < height ? below[w] : 0));
-        while (candidates) {
-          const int b = __builtin_ctzll(candidates);
-          candidates &= candidates - 1;
-          const int x = (w - 1) * 64 + b;
-          if (x + 8 > width) break;
-          uint64_t key = 0;
-          bool full_row = false;
-          for (int r = 0; r < 8; ++r) {
-            const unsigned bits = byte_at(row_of(colour, y + r), x);
-            full_row = full_row || bits == 0xFF;
-            key = (key << 8) | bits;
-          }
-          if (key == 0 || full_row) continue;
-          const auto hit = table.find(key);
-          if (hit == table.end()) continue;
-          bool runs_on = false;
-          for (int r = 0; r < 8 && !runs_on; ++r) {
-            const uint8_t row = font8x8[hit->second][r];
-            runs_on = ((row & 0x80) && bit_at(row_of(colour, y + r), x - 1)) ||
-                      ((row & 0x01) && bit_at(row_of(colour, y + r), x + 8));
-          }
-          if (!runs_on) found.push_back(FoundGlyph{x, y, hit->second, static_cast<uint8_t>(colour)});
-        }
-      }
-    }
-  }
-  std::sort(found.begin(), found.end(),
-            [](const FoundGlyph& a, const FoundGlyph& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  find_glyphs_in(pixels, width, height, 0, 0, width - 8, height - 8, found);
+  std::sort(found.begin(), found.end(), glyph_before);
   return found;
 }
 
@@ -210,109 +479,117 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h) {
   return CellBox{(cols - box_cols) / 2, (rows - box_rows) / 2, box_cols, box_rows};
 }
 
-void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {
+void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
+                          bool quadrants, TermGrid& grid) {
   assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
   assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
          box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
-  // The texts first: their pixels are written as characters, not as blocks.
-  const std::vector<FoundGlyph> glyphs = find_glyphs(pixels, width, height);
-  std::vector<uint8_t> text_pixels(static_cast<size_t>(width) * height, 0);
+  const size_t size = static_cast<size_t>(width) * height;
+  const bool again = picture.width == width && picture.height == height && picture.quadrants == quadrants &&
+                     picture.box.cols == box.cols && picture.box.rows == box.rows && picture.pixels.size() == size;
+  // The pixel rows that changed, each from its first to its last changed column (all of them anew).
+  std::vector<int> first(static_cast<size_t>(height), 0), last(static_cast<size_t>(height), width - 1);
+  if (again) {
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* a = picture.pixels.data() + static_cast<size_t>(y) * width;
+      const uint8_t* b = pixels + static_cast<size_t>(y) * width;
+      int& f = first[static_cast<size_t>(y)];
+      int& l = last[static_cast<size_t>(y)];
+      if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) {
+        f = width, l = -1;
+        continue;
+      }
+      while (a[f] == b[f]) ++f;
+      while (a[l] == b[l]) --l;
+    }
+  } else {
+    picture = BlockPicture{};
+    picture.width = width;
+    picture.height = height;
+    picture.quadrants = quadrants;
+    picture.text_pixels.assign(size, 0);
+    picture.blocks.assign(static_cast<size_t>(box.cols) * box.rows, TermCell{});
+  }
+  picture.box = box;
+  // The texts: found again only where a window could see a changed pixel (it reads one pixel around
+  // itself), in bands of changed rows.
+  std::vector<FoundGlyph> glyphs;
+  std::vector<std::pair<int, int>> zones_y;  // the window rows searched again
+  std::vector<std::pair<int, int>> zones_x;  // and their columns
+  for (int y = 0; y < height;) {
+    if (last[static_cast<size_t>(y)] < 0) {
+      ++y;
+      continue;
+    }
+    int y1 = y, x0 = first[static_cast<size_t>(y)], x1 = last[static_cast<size_t>(y)];
+    // Rows less than a window apart are one band.
+    for (int k = y + 1; k < height && k <= y1 + 9; ++k)
+      if (last[static_cast<size_t>(k)] >= 0) {
+        y1 = k;
+        x0 = std::min(x0, first[static_cast<size_t>(k)]);
+        x1 = std::max(x1, last[static_cast<size_t>(k)]);
+      }
+    zones_y.emplace_back(y - 9, y1 + 1);
+    zones_x.emplace_back(x0 - 9, x1 + 1);
+    y = y1 + 1;
+  }
+  const auto in_zone = [&](const FoundGlyph& g) {
+    for (size_t z = 0; z < zones_y.size(); ++z)
+      if (g.y >= zones_y[z].first && g.y <= zones_y[z].second && g.x >= zones_x[z].first && g.x <= zones_x[z].second)
+        return true;
+    return false;
+  };
+  // The cells to make again: those with changed pixels and those a text appears in or leaves.
+  std::vector<int> col_first, col_last, row_first, row_last;
+  cells_of_pixels(box.cols, width, col_first, col_last);
+  cells_of_pixels(box.rows, height, row_first, row_last);
+  std::vector<uint8_t> dirty(static_cast<size_t>(box.cols) * box.rows, again ? 0 : 1);
+  const auto mark = [&](int x0, int y0, int x1, int y1) {  // inclusive pixels
+    for (int r = row_first[static_cast<size_t>(y0)]; r <= row_last[static_cast<size_t>(y1)]; ++r)
+      for (int c = col_first[static_cast<size_t>(x0)]; c <= col_last[static_cast<size_t>(x1)]; ++c)
+        dirty[static_cast<size_t>(r) * box.cols + c] = 1;
+  };
+  const auto text_mask = [&](const FoundGlyph& g, uint8_t on) {
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (font8x8[g.code][r] & (0x80 >> c)) picture.text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = on;
+    mark(g.x, g.y, g.x + 7, g.y + 7);
+  };
+  if (again) {
+    for (const FoundGlyph& g : picture.glyphs) {
+      if (in_zone(g)) text_mask(g, 0);
+      else glyphs.push_back(g);
+    }
+    for (int y = 0; y < height; ++y)
+      if (last[static_cast<size_t>(y)] >= 0) mark(first[static_cast<size_t>(y)], y, last[static_cast<size_t>(y)], y);
+  }
+  const size_t kept = glyphs.size();
+  for (size_t z = 0; z < zones_y.size(); ++z)
+    find_glyphs_in(pixels, width, height, zones_x[z].first, zones_y[z].first, zones_x[z].second, zones_y[z].second,
+                   glyphs);
+  for (size_t k = kept; k < glyphs.size(); ++k) text_mask(glyphs[k], 1);
+  std::sort(glyphs.begin(), glyphs.end(), glyph_before);
+  // Every text's pixels marked again, in case one left overlapped one that stays.
   for (const FoundGlyph& g : glyphs)
     for (int r = 0; r < 8; ++r)
       for (int c = 0; c < 8; ++c)
-        if (font8x8[g.code][r] & (0x80 >> c)) text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = 1;
-  const uint8_t* skip = text_pixels.data();
-  for (int row = 0; row < box.rows; ++row) {
-    int y0, y1;
-    span(row, box.rows, height, y0, y1);
-    const int ym = y1 - y0 >= 2 ? (y0 + y1) / 2 : y1;
+        if (font8x8[g.code][r] & (0x80 >> c)) picture.text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = 1;
+  picture.glyphs = std::move(glyphs);
+  picture.pixels.assign(pixels, pixels + size);
+  // The blocks, with the texts' pixels left out: they are written as characters.
+  const uint8_t* skip = picture.text_pixels.data();
+  for (int row = 0; row < box.rows; ++row)
     for (int col = 0; col < box.cols; ++col) {
-      int x0, x1;
-      span(col, box.cols, width, x0, x1);
-      const int xm = x1 - x0 >= 2 ? (x0 + x1) / 2 : x1;
-      Histogram h;
-      h.add(pixels, skip, width, x0, y0, x1, y1);
-      int bg = h.most();
-      int fg = h.ink(bg);
-      unsigned parts = 0;
-      if (fg >= 0) {
-        if (quadrants) {
-          const bool wide = xm < x1, tall = ym < y1;
-          parts |= any_of_colour(pixels, skip, width, x0, y0, xm, ym, fg) ? 1u : 0u;
-          parts |= (wide ? any_of_colour(pixels, skip, width, xm, y0, x1, ym, fg) : (parts & 1)) ? 2u : 0u;
-          parts |= (tall ? any_of_colour(pixels, skip, width, x0, ym, xm, y1, fg) : (parts & 1)) ? 4u : 0u;
-          parts |= (wide && tall ? any_of_colour(pixels, skip, width, xm, ym, x1, y1, fg) : (parts & (wide ? 4u : 2u)))
-                       ? 8u : 0u;
-        } else {
-          parts |= any_of_colour(pixels, skip, width, x0, y0, x1, ym, fg) ? 1u : 0u;
-          parts |= (ym < y1 ? any_of_colour(pixels, skip, width, x0, ym, x1, y1, fg) : (parts & 1)) ? 2u : 0u;
-        }
-      }
-      const unsigned all = quadrants ? 15u : 3u;
-      // A dark background suits more terminals (bright backgrounds need the aixterm colours).
-      if (fg >= 0 && bg >= 8 && fg < 8) {
-        std::swap(fg, bg);
-        parts ^= all;
-      }
-      TermCell cell;
-      cell.bg = static_cast<uint8_t>(bg < 0 ? 0 : bg);
-      cell.fg = static_cast<uint8_t>(fg < 0 ? cell.bg : fg);
-      cell.ch = quadrants ? quadrant_chars[parts] : half_chars[parts];
-      grid.at(box.left + col, box.top + row) = cell;
+      const size_t i = static_cast<size_t>(row) * box.cols + col;
+      if (dirty[i]) picture.blocks[i] = block_cell(pixels, skip, width, height, box, quadrants, col, row);
+      grid.at(box.left + col, box.top + row) = picture.blocks[i];
     }
-  }
-  // The texts: runs of characters on one row in one colour, at most one blank apart (0 marks a blank).
-  struct TextRun {
-    int x, y;
-    uint8_t colour;
-    std::vector<uint8_t> codes;
-  };
-  std::vector<TextRun> runs;
-  for (size_t i = 0; i < glyphs.size();) {
-    TextRun run{glyphs[i].x, glyphs[i].y, glyphs[i].colour, {}};
-    int last_x = run.x - 8;
-    for (; i < glyphs.size(); ++i) {
-      const FoundGlyph& g = glyphs[i];
-      if (g.y != run.y || g.colour != run.colour || (g.x - last_x != 8 && g.x - last_x != 16)) break;
-      if (g.x - last_x == 16) run.codes.push_back(0);
-      run.codes.push_back(g.code);
-      last_x = g.x;
-    }
-    runs.push_back(std::move(run));
-  }
-  // Each run from the cell where it starts; lines closer than the cells are high would fall on one row:
-  // a run whose cells another run has taken moves to the row below, or else above, when that is free.
-  std::vector<uint8_t> taken(static_cast<size_t>(box.cols) * box.rows, 0);
-  const auto is_free = [&](int row, int col, int n) {
-    if (row < 0 || row >= box.rows) return false;
-    for (int c = col; c < col + n; ++c)
-      if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
-    return true;
-  };
-  for (const TextRun& run : runs) {
-    int row = static_cast<int>(static_cast<int64_t>(run.y + 4) * box.rows / height);
-    const int col = static_cast<int>(static_cast<int64_t>(run.x) * box.cols / width);
-    const int n = std::min(static_cast<int>(run.codes.size()), box.cols - col);
-    if (n <= 0) continue;
-    if (!is_free(row, col, n)) {
-      if (is_free(row + 1, col, n)) ++row;
-      else if (is_free(row - 1, col, n)) --row;
-    }
-    int cy0, cy1;
-    span(row, box.rows, height, cy0, cy1);
-    for (int k = 0; k < n; ++k) {
-      int cx0, cx1;
-      span(col + k, box.cols, width, cx0, cx1);
-      Histogram h;
-      h.add(pixels, skip, width, cx0, cy0, cx1, cy1);
-      const int bg = h.most(run.colour);
-      TermCell& cell = grid.at(box.left + col + k, box.top + row);
-      cell.bg = static_cast<uint8_t>(bg < 0 ? (run.colour == 0 ? 7 : 0) : bg);
-      cell.fg = run.colour;
-      cell.ch = run.codes[static_cast<size_t>(k)] ? cp437_to_unicode(run.codes[static_cast<size_t>(k)]) : U' ';
-      taken[static_cast<size_t>(row) * box.cols + col + k] = 1;
-    }
-  }
+  place_texts(pixels, skip, width, height, box, text_runs(picture.glyphs), grid);
+}
+
+void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {
+  BlockPicture picture;
+  update_block_picture(picture, pixels, width, height, box, quadrants, grid);
 }
 
 void append_sixel(std::string& out, const uint8_t* pixels, int width, int height, int out_w, int out_h,
@@ -403,6 +680,7 @@ std::vector<SixelPart> changed_cells(const uint8_t* before, const uint8_t* after
   for (int y = 0; y < height; ++y) {
     const uint8_t* a = before + static_cast<size_t>(y) * width;
     const uint8_t* b = after + static_cast<size_t>(y) * width;
+    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
     for (int x = 0; x < width; ++x)
       if (a[x] != b[x]) {
         first[static_cast<size_t>(y)] = std::min(first[static_cast<size_t>(y)], x);

@@ -53,9 +53,28 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h);
 // others, a bright one (8..15, the lines and marks) before a dark one, then the one with the most pixels,
 // as foreground; a part shows the foreground whenever any of its pixels has it, so that lines one pixel
 // wide stay visible. Texts of the 8x8 font are written as characters, each run of them from the cell
-// where it starts (or the row next to it when another text has taken its cells), in its colour on the
-// cell's background.
+// where it starts, the runs of one line of text after one another with blanks between them, each line
+// on one row (the row next to it when another line has taken its cells), in its colour on its background;
+// the cells beside a line that show only its background on its pixel rows are blanks of that background.
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid);
+
+// A block picture kept from one frame to the next: the picture it was made of, the texts found in it
+// and the cells in blocks. Empty at first.
+struct BlockPicture {
+  int width = 0, height = 0;
+  CellBox box{};
+  bool quadrants = false;
+  std::vector<uint8_t> pixels;       // the picture the cells were made of
+  std::vector<FoundGlyph> glyphs;    // the texts found in it, sorted as find_glyphs sorts them
+  std::vector<uint8_t> text_pixels;  // 1 where a text's pixel is
+  std::vector<TermCell> blocks;      // the box's cells in blocks, row after row, the texts left out
+};
+// The same picture as block_picture, made again only where the pixels changed since `picture` was made
+// (all of it at first, or when the size, the box's size or `quadrants` changed): the texts are found
+// again only where a window of the font could see a changed pixel, and only the cells whose pixels or
+// texts changed are made again.
+void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
+                          bool quadrants, TermGrid& grid);
 
 // A rectangle of the scaled picture: columns x0..x1-1, rows y0..y1-1.
 struct SixelPart {
