@@ -327,6 +327,76 @@ TEST_F(TerminalRun, TheBlockPictureOfAFinishedRunShowsTheCircleAndThePanelTexts)
   pane.send("Escape");
 }
 
+// The words of `text` in one line of `rows`, in order, with one or more blanks and nothing else between
+// them (no block character inside the text).
+bool whole_in_a_row(const std::vector<std::string>& rows, const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(text.find(' ', start), text.size());
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  for (const std::string& r : rows)
+    for (size_t from = r.find(words[0]); from != std::string::npos; from = r.find(words[0], from + 1)) {
+      size_t at = from + words[0].size();
+      bool whole = true;
+      for (size_t w = 1; w < words.size() && whole; ++w) {
+        const size_t next = r.find_first_not_of(' ', at);
+        whole = next != at && next != std::string::npos && r.compare(next, words[w].size(), words[w]) == 0;
+        at = next + words[w].size();
+      }
+      if (whole) return true;
+    }
+  return false;
+}
+
+// On the smallest terminals (80 x 25, and 100 x 29 where the rows are as few for the width) every
+// panel text, key label and scale number of a finished run comes out whole.
+TEST_F(TerminalRun, OnSmallTerminalsEveryTextOfTheRunComesOutWhole) {
+  struct Size {
+    int cols, rows;
+  };
+  for (const Size size : {Size{80, 25}, Size{100, 29}}) {
+    const std::string where = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+    testsupport::TempDir dir;
+    TmuxPane pane(dir, size.cols, size.rows, "--terminal --pace 0");
+    ASSERT_TRUE(pane.started());
+    const char* keys[] = {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"};
+    const char* waits[] = {"Esc - koniec", "Oferta", "Oferta", "WYBOR METODY", "Oferta", "Oferta",
+                           "WYBOR WARTOSCI", "Rysowanie", "Oferta", "Oferta"};
+    std::string last;
+    for (size_t k = 0; k < std::size(keys); ++k) {
+      ASSERT_TRUE(pane.until([&](const std::string& c) { return c.find(waits[k]) != std::string::npos; }, last))
+          << where << ": " << waits[k] << "\n" << last;
+      const std::string before = pane.capture(true);
+      pane.send(keys[k]);
+      if (std::string(keys[k]) == "Down") {
+        std::string moved;
+        ASSERT_TRUE(pane.until([&](const std::string& c) { return c != before; }, moved, true));
+      }
+    }
+    ASSERT_TRUE(pane.until(
+        [](const std::string& c) { return c.find("KONIEC OBLICZEN") != std::string::npos && c.find(">= 2.5") != std::string::npos; },
+        last))
+        << where << "\n" << last;
+    std::vector<std::string> rows;
+    for (size_t start = 0; start < last.size();) {
+      const size_t end = std::min(last.find('\n', start), last.size());
+      rows.push_back(last.substr(start, end - start));
+      start = end + 1;
+    }
+    const char* texts[] = {"METODA JAWNA EULERA (1/1)", "PARAMETRY", "Omega = 1.00000", "h = 0.10000",
+                           "Tmax = 500.00000", "PUNKT BIEZACY", "t = 18.80000", "x(t) = 2.53214", "y(t) = -0.28440",
+                           "R(x,y) = 2.54806", "Blad = 1.55125", "R(x,y) >= 2.5", "KONIEC OBLICZEN", "D - druk ekranu",
+                           "N - n. wart. par.", "Esc - koniec obl.", "2.50", "-0.50", "-2.50", "-2.00", "2.00", "y(t)",
+                           "x(t)"};
+    for (const char* text : texts) EXPECT_TRUE(whole_in_a_row(rows, text)) << where << ": \"" << text << "\"\n" << last;
+    pane.send("Escape");
+  }
+}
+
 // Ways out while the program runs in the pane: afterwards the pane is back on its main screen with the
 // cursor shown, and the terminal in its normal modes again (canonical input, echo, signals from keys).
 #ifdef __SANITIZE_ADDRESS__

@@ -227,6 +227,163 @@ TEST_F(TermPicture, BlocksKeepLinesOnePixelWideAndTheTextsAsCharacters) {
   }
 }
 
+// The run screen's panels as the program draws them: one text a line with blanks inside, values
+// right-aligned, lines 11 pixels apart on a grey panel whose edge is near the last line, key labels on
+// bars, the scale numbers beside the frame and under the plot.
+void panels_like_picture() {
+  set_color(15);
+  rectangle(0, 0, 639, 349);
+  set_line_style(dotted_line, 0, norm_width);
+  set_color(2);
+  for (int x = 72; x <= 432; x += 72) line(x, 52, x, 326);
+  for (int y = 65; y <= 325; y += 26) line(56, y, 440, y);
+  set_line_style(solid_line, 0, norm_width);
+  for (int k = 0; k < 11; ++k) text_at(k < 4 ? 16 : 8, 61 + 26 * k, 15, k < 4 ? "2.50" : "-0.50");
+  const char* scale[] = {"-2.00", "-1.00", "0.00", "1.00", "2.00"};
+  for (int k = 0; k < 5; ++k) text_at(108 + 72 * k, 333, 15, scale[k]);
+  filled(456, 48, 608, 64, 1);
+  text_at(496, 52, 15, "PARAMETRY");
+  filled(456, 70, 608, 107, 7);
+  text_at(460, 76, 0, "Omega =    1.00000");
+  text_at(460, 87, 0, "    h =    0.10000");
+  text_at(460, 98, 0, " Tmax =  500.00000");
+  filled(456, 148, 608, 206, 7);
+  const char* lines[] = {"    t  =  18.80000", "  x(t) =   2.53214", "  y(t) =  -0.28440", "R(x,y) =   2.54806",
+                         " Blad  =   1.55125"};
+  for (int k = 0; k < 5; ++k) text_at(460, 154 + 11 * k, 0, lines[k]);
+  const char* keys[] = {"  Sp - stop/start   ", "   D - druk ekranu  ", "   N - n. wart. par.", " Esc - koniec obl.  "};
+  for (int k = 0; k < 4; ++k) {
+    filled(448, 246 + 24 * k, 616, 264 + 24 * k, 7);
+    text_at(452, 252 + 24 * k, 0, keys[k]);
+  }
+}
+
+// The words of `text` on one row of the grid, in order, with blanks (one or more) and nothing else
+// between them; true when found.
+bool whole_on_a_row(const TermGrid& g, const std::string& text, std::string& rows) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(text.find(' ', start), text.size());
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  for (int row = 0; row < g.rows; ++row) {
+    const std::string r = grid_row(g, row);
+    for (size_t from = r.find(words[0]); from != std::string::npos; from = r.find(words[0], from + 1)) {
+      size_t at = from + words[0].size();
+      bool whole = true;
+      for (size_t w = 1; w < words.size() && whole; ++w) {
+        const size_t next = r.find_first_not_of(' ', at);
+        whole = next != at && next != std::string::npos && r.compare(next, words[w].size(), words[w]) == 0;
+        at = next + words[w].size();
+      }
+      if (whole) return true;
+    }
+    if (r.find(words[0]) != std::string::npos) rows += "\n  " + r;
+  }
+  return false;
+}
+
+// Every panel text, key label and scale number comes out whole, words on one row with only blanks
+// between them and no block character inside, at every size from 80x25 up.
+TEST_F(TermPicture, EveryTextComesOutWholeAtEverySize) {
+  panels_like_picture();
+  const std::vector<std::string> texts = {
+      "PARAMETRY", "Omega = 1.00000", "h = 0.10000", "Tmax = 500.00000", "t = 18.80000", "x(t) = 2.53214",
+      "y(t) = -0.28440", "R(x,y) = 2.54806", "Blad = 1.55125", "Sp - stop/start", "D - druk ekranu",
+      "N - n. wart. par.", "Esc - koniec obl.", "2.50", "-0.50", "-2.00", "-1.00", "0.00", "1.00", "2.00"};
+  struct Size {
+    int cols, rows;
+  };
+  std::vector<Size> sizes = {{80, 25}, {100, 29}, {81, 25}, {90, 30}, {120, 40}, {132, 43}, {160, 50}};
+  for (int cols = 80; cols <= 200; cols += 17)
+    for (int rows = 25; rows <= 70; rows += 7) sizes.push_back({cols, rows});
+  for (const Size& s : sizes) {
+    for (const bool quadrants : {true, false}) {
+      TermGrid grid;
+      clear_grid(grid, s.cols, s.rows);
+      block_picture(framebuffer(), max_width, height(), fit_box(s.cols, s.rows, 1, 2), quadrants, grid);
+      for (const std::string& text : texts) {
+        std::string rows;
+        EXPECT_TRUE(whole_on_a_row(grid, text, rows))
+            << s.cols << "x" << s.rows << (quadrants ? "" : " halves") << ": \"" << text << "\" not whole" << rows;
+      }
+      // The scale numbers beside the frame stay off the frame's column.
+      const CellBox box = fit_box(s.cols, s.rows, 1, 2);
+      for (int row = 0; row < box.rows; ++row)
+        EXPECT_NE(grid.at(box.left, box.top + row).ch, U'-') << s.cols << "x" << s.rows << " row " << row;
+    }
+  }
+}
+
+// A picture kept between frames and made again only where the pixels changed is the picture made anew,
+// cell for cell, through a run of changes: a path drawn on, panel values rewritten, texts appearing,
+// moving and overdrawn, a label's bar recoloured, the screen cleared.
+TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
+  struct Size {
+    int cols, rows;
+    bool quadrants;
+  };
+  const Size sizes[] = {{80, 25, true}, {100, 29, true}, {132, 50, false}, {200, 60, true}};
+  for (const Size& s : sizes) {
+    clear_device();
+    panels_like_picture();
+    const CellBox box = fit_box(s.cols, s.rows, 1, 2);
+    BlockPicture kept;
+    TermGrid grid;
+    clear_grid(grid, s.cols, s.rows);
+    unsigned seed = 7;
+    const auto random = [&](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    for (int step = 0; step < 42; ++step) {
+      switch (step % 6) {
+        case 0: {  // the path drawn on
+          set_color(12);
+          const int x = 60 + random(370), y = 55 + random(260);
+          line(x, y, x + random(9) - 4, y + random(9) - 4);
+          break;
+        }
+        case 1: {  // a value rewritten
+          filled(532, 154 + 11 * (step % 5), 604, 161 + 11 * (step % 5), 7);
+          text_at(532, 154 + 11 * (step % 5), 0, std::to_string(1000 + random(9000)) + ".5");
+          break;
+        }
+        case 2:  // a text appearing at a place of its own
+          text_at(random(560), random(330), 9 + random(6), "ABC xy");
+          break;
+        case 3:  // a text overdrawn in its background
+          text_at(460, 76, 7, "Omega");
+          text_at(460 + 8 * random(3), 76, 0, "Omega");
+          break;
+        case 4:  // a label's bar recoloured under its text
+          filled(448, 270, 616, 288, random(2) ? 7 : 3);
+          text_at(452, 276, 0, "   D - druk ekranu  ");
+          break;
+        default:
+          if (step == 29) clear_device();
+          set_color(14);
+          put_pixel(random(640), random(350), 14);
+          break;
+      }
+      update_block_picture(kept, framebuffer(), max_width, height(), box, s.quadrants, grid);
+      TermGrid fresh;
+      clear_grid(fresh, s.cols, s.rows);
+      block_picture(framebuffer(), max_width, height(), box, s.quadrants, fresh);
+      int differing = 0;
+      std::string first;
+      for (int row = 0; row < s.rows; ++row)
+        for (int col = 0; col < s.cols; ++col)
+          if (!(grid.at(col, row) == fresh.at(col, row)) && differing++ == 0)
+            first = std::to_string(col) + "," + std::to_string(row);
+      ASSERT_EQ(differing, 0) << s.cols << "x" << s.rows << " after step " << step << ", first at " << first;
+    }
+  }
+}
+
 // A small sixel reader: the colour numbers of the picture, and the size its raster attributes give.
 bool read_sixel(const std::string& s, int& w, int& h, std::vector<int>& pixels, std::string& error) {
   const size_t start = s.find("q\"1;1;");
