@@ -1,12 +1,12 @@
 // The help viewer: the help file's name and show_help over the reader's lines.
 #include "dialogs/help.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -89,14 +89,25 @@ HelpKey wait_help_key(bool paging) {
   }
 }
 
-// The whole help file, or a run-time error when it cannot be read.
-std::string read_whole_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) textui::run_error(textui::file_error_code(errno));
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) textui::run_error(textui::file_error_code(errno));
-  return bytes.str();
+// The topic out of the help file, read a buffer at a time (a help file of gigabytes costs no memory, and
+// only the bytes up to the topic's last line are read); a run-time error when the file cannot be read.
+HelpTopic read_topic_from_file(const std::string& path, int topic) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) textui::run_error(textui::file_error_code(errno));
+  int read_errno = 0;
+  const HelpSource bytes = [&](char* buffer, size_t size) -> size_t {
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno == EINTR) continue;
+      read_errno = errno;
+      return 0;
+    }
+  };
+  HelpTopic read = read_help_topic(bytes, topic);
+  ::close(fd);
+  if (read_errno != 0) textui::run_error(textui::file_error_code(read_errno));
+  return read;
 }
 
 void show_one_page(const std::vector<std::string>& lines) {
@@ -166,7 +177,7 @@ void show_help(int topic) {
   textui::set_cursor(false);
   set_viewer_colours();
 
-  HelpTopic read = read_help_topic(read_whole_file(state.file_name), topic);
+  HelpTopic read = read_topic_from_file(state.file_name, topic);
   if (read.error_code != 0) textui::run_error(read.error_code);
   if (static_cast<int>(read.lines.size()) <= help_page_lines) {
     show_one_page(read.lines);

@@ -1,7 +1,9 @@
 // The help viewer: list help topics, the help file's name, the help-file reader and show_help.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +43,13 @@ struct HelpTopic {
 // beyond the end of the file reads as 0; after the topic's own number the rest of that line is skipped
 // and the text lines start on the next line. A negative count reads as no lines, a count above 80 as 80;
 // missing lines read as empty. A token that is not such a number gives error_code 106 and no lines.
+// The reader takes the file's bytes in order from `source`, a buffer at a time, and stops as soon as it
+// has the topic's lines (or at the file's end or Ctrl+Z): it holds no more than one buffer and the
+// topic's lines, whatever the file's size, and reads at most one buffer past the topic.
 HelpTopic read_help_topic(std::string_view file, int topic);
+// Fills `buffer` with up to `size` of the file's next bytes; returns how many, 0 at the file's end.
+using HelpSource = std::function<size_t(char* buffer, size_t size)>;
+HelpTopic read_help_topic(const HelpSource& source, int topic);
 
 // Show `topic` in a box, twenty lines a page (PgDn, PgUp), until Esc; the screen, row 25 and the cursor
 // are left as they were. A topic of 0 or less: nothing. A missing help file: the message "Brak pliku "
