@@ -377,21 +377,28 @@ TEST_F(TerminalRun, OnSmallTerminalsEveryTextOfTheRunComesOutWhole) {
         ASSERT_TRUE(pane.until([&](const std::string& c) { return c != before; }, moved, true));
       }
     }
-    ASSERT_TRUE(pane.until(
-        [](const std::string& c) { return c.find("KONIEC OBLICZEN") != std::string::npos && c.find(">= 2.5") != std::string::npos; },
-        last))
-        << where << "\n" << last;
-    std::vector<std::string> rows;
-    for (size_t start = 0; start < last.size();) {
-      const size_t end = std::min(last.find('\n', start), last.size());
-      rows.push_back(last.substr(start, end - start));
-      start = end + 1;
-    }
     const char* texts[] = {"METODA JAWNA EULERA (1/1)", "PARAMETRY", "Omega = 1.00000", "h = 0.10000",
                            "Tmax = 500.00000", "PUNKT BIEZACY", "t = 18.80000", "x(t) = 2.53214", "y(t) = -0.28440",
                            "R(x,y) = 2.54806", "Blad = 1.55125", "R(x,y) >= 2.5", "KONIEC OBLICZEN", "D - druk ekranu",
                            "N - n. wart. par.", "Esc - koniec obl.", "2.50", "-0.50", "-2.50", "-2.00", "2.00", "y(t)",
                            "x(t)"};
+    const auto rows_of = [](const std::string& capture) {
+      std::vector<std::string> rows;
+      for (size_t start = 0; start < capture.size();) {
+        const size_t end = std::min(capture.find('\n', start), capture.size());
+        rows.push_back(capture.substr(start, end - start));
+        start = end + 1;
+      }
+      return rows;
+    };
+    // The end of the run may still be on its way (a frame is read in parts): once every text is there.
+    pane.until(
+        [&](const std::string& c) {
+          const std::vector<std::string> rows = rows_of(c);
+          return std::all_of(std::begin(texts), std::end(texts), [&](const char* t) { return whole_in_a_row(rows, t); });
+        },
+        last);
+    const std::vector<std::string> rows = rows_of(last);
     for (const char* text : texts) EXPECT_TRUE(whole_in_a_row(rows, text)) << where << ": \"" << text << "\"\n" << last;
     pane.send("Escape");
   }
