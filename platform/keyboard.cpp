@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/display.h"
+#include "platform/screensave.h"
 
 namespace platform {
 
@@ -26,6 +27,7 @@ uint8_t read_key() {
   while (!key_waiting()) {
     check_signals();
     display().wait_key();
+    serve_screen_saves();
   }
   keyboard.last_read = display().now_ms();
   keyboard.last_poll = -1;  // the next key may already be due: let key_pressed poll again at once
@@ -51,6 +53,7 @@ bool key_pressed() {
     if (now != keyboard.last_poll) {
       keyboard.last_poll = now;
       display().poll();
+      serve_screen_saves();
     }
   }
   return key_waiting();
@@ -64,6 +67,10 @@ void flush_keys() {
 
 bool type_key(Key key) {
   assert((key.ch != 0 || key.code != 0) && "type_key: an extended key needs its code");
+  if (is_save_key(key)) {
+    request_screen_save();  // never reaches the program
+    return true;
+  }
   if (keyboard.count == type_ahead_keys) return false;
   if (key.ch != 0) key.code = 0;
   keyboard.keys[(keyboard.head + keyboard.count) % type_ahead_keys] = key;

@@ -82,6 +82,8 @@ KeyAction map_key_down(KeymapState& state, int32_t keycode, uint16_t modifiers) 
     const uint8_t n = static_cast<uint8_t>(keycode - SDLK_F1);
     const uint8_t base = alt ? ext_alt_f1 : ctrl ? ext_ctrl_f1 : shift ? ext_shift_f1 : ext_f1;
     action.keys.push_back(extended(static_cast<uint8_t>(base + n)));
+  } else if (keycode == SDLK_F11 || keycode == SDLK_F12) {
+    action.keys.push_back(extended(keycode == SDLK_F11 ? ext_f11 : ext_f12));
   } else if (const uint8_t nav = navigation_code(keycode, ctrl)) {
     action.keys.push_back(extended(nav));
   } else if (keycode >= 'a' && keycode <= 'z' && left_alt_only) {

@@ -33,6 +33,8 @@ const NamedKey named_keys[] = {
     {"F8", {0, ext_f1 + 7}},
     {"F9", {0, ext_f1 + 8}},
     {"F10", {0, ext_f10}},
+    {"F12", {0, ext_f12}},
+    {"Ctrl+S", {19, 0}},
     {"Up", {0, ext_up}},
     {"Down", {0, ext_down}},
     {"Left", {0, ext_left}},

@@ -2,6 +2,7 @@
 #include "platform/speaker.h"
 
 #include "platform/display.h"
+#include "platform/screensave.h"
 #include "platform/keyboard.h"
 
 namespace platform {
@@ -29,6 +30,7 @@ void delay_ms(int ms) {
   if (ms <= 0) return;
   display().wait_until(display().now_ms() + ms, false);
   check_signals();
+  serve_screen_saves();
 }
 
 bool wait_key_until(int64_t deadline_ms) {
@@ -36,6 +38,7 @@ bool wait_key_until(int64_t deadline_ms) {
   if (key_waiting()) return true;
   display().wait_until(deadline_ms, true);
   check_signals();
+  serve_screen_saves();
   return key_waiting();
 }
 

@@ -55,6 +55,8 @@ const std::vector<Case> cases = {
     {"esc", {down(SDLK_ESCAPE)}, {ch(27)}, 0},
     {"F1 and F10", {down(SDLK_F1), down(SDLK_F10)}, {ext(59), ext(68)}, 0},
     {"F5", {down(SDLK_F5)}, {ext(63)}, 0},
+    {"F11 and F12, the key that saves the screen", {down(SDLK_F11), down(SDLK_F12), text("x")}, {ext(133), ext(134)}, 0},
+    {"ctrl+s, the other one", {down('s', KMOD_LCTRL), text("s")}, {ch(19)}, 0},
     {"shift+F1", {down(SDLK_F1, KMOD_LSHIFT)}, {ext(84)}, 0},
     {"arrows",
      {down(SDLK_UP), down(SDLK_DOWN), down(SDLK_LEFT), down(SDLK_RIGHT)},

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"Enter Esc Space Tab Backspace Ctrl+Backspace Ctrl+Enter", "13 27 32 9 8 127 10"},
         ParseCase{"F1 F2 F9 F10 Alt+G", "0:59 0:60 0:67 0:68 0:34"},
+        ParseCase{"Ctrl+S F12 ctrl+s", "19 0:134 19"},
         ParseCase{"Home Up PgUp Left Right End Down PgDn Ins Del Ctrl+Left Ctrl+Right",
                   "0:71 0:72 0:73 0:75 0:77 0:79 0:80 0:81 0:82 0:83 0:115 0:116"},
         ParseCase{"enter ESC f1 ctrl+left", "13 27 0:59 0:115"},

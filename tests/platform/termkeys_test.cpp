@@ -72,6 +72,8 @@ const std::vector<KeyCase> key_cases = {
     {"F1..F5, Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {ext(59), ext(60), ext(61), ext(62), ext(63)}},
     {"F6..F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {ext(64), ext(65), ext(66), ext(67), ext(68)}},
     {"F11 F12", "\x1b[23~\x1b[24~", {ext(133), ext(134)}},
+    {"the keys that save the screen: F12 of rxvt and the kitty protocol, Ctrl+S", "\x1b[24^\x1b[24;1~\x13",
+     {ext(134), ext(134), ch(19)}},
     {"shift, ctrl and alt with F-keys", "\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1b[1;5R", {ext(84), ext(98), ext(113), ext(96)}},
     {"modifyOtherKeys: ctrl+enter, ctrl+backspace", "\x1b[27;5;13~\x1b[27;5;127~", {ch(10), ch(127)}},
     {"CSI u: ctrl+enter, enter, ctrl+backspace, esc", "\x1b[13;5u\x1b[13u\x1b[127;5u\x1b[27u",
