@@ -1,9 +1,11 @@
 // Build-time tool: reads two PSF console fonts and writes their glyphs in code page 437 order as C++ tables.
 //
-// Usage: kolventa_fontgen <8x8 font.psf.gz> <8x16 font.psf.gz> <out.cpp>
+// Usage: kolventa_fontgen <8x8 font.psf.gz> <8x16 font.psf.gz> <out.cpp> [<8x8 font in code page 865 order>]
 // Both PSF versions are read (v1 with its 16-bit Unicode table, v2 with its UTF-8 table). Each code page 437
 // code takes the glyph that the font's Unicode table gives its character; a character the font lacks is
-// drawn from its shape when it is a block, shade or box-drawing element, else left blank.
+// drawn from its shape when it is a block, shade or box-drawing element, else taken from the same code of
+// the 8x8 font in code page 865 order (the VGA's own glyphs, which show the characters of code page 437 at
+// every code but 155, 157 and 175), else composed from the 8x16 glyph by joining its rows in pairs.
 #include <zlib.h>
 
 #include <cstdint>
@@ -240,8 +242,41 @@ bool stands_in(const Font& font, char32_t c, int glyph) {
   return false;
 }
 
+bool blank_glyph(const std::vector<uint8_t>& g) {
+  for (uint8_t row : g)
+    if (row) return false;
+  return true;
+}
+
+// Where a glyph the font lacks comes from when it is no block or line to draw: the same code of an 8x8
+// font in code page 865 order (null: none), and the 8x16 font to compose it from (null: none).
+struct Fallbacks {
+  const Font* cp865_8x8 = nullptr;
+  const Font* tall = nullptr;
+};
+
+// The 8x16 glyph made 8 high, keeping its strokes apart: the rows it inks are kept as they are when they
+// fit in 8 (placed at half their height in the cell), else joined evenly into 8 (each row the union of its
+// share of them), so that the three lines of an "identical to" stay three lines.
+std::vector<uint8_t> halved(const std::vector<uint8_t>& tall) {
+  std::vector<uint8_t> g(8, 0);
+  int top = 0, bottom = static_cast<int>(tall.size()) - 1;
+  while (top <= bottom && !tall[top]) ++top;
+  while (bottom >= top && !tall[bottom]) --bottom;
+  if (top > bottom) return g;
+  const int span = bottom - top + 1;
+  if (span <= 8) {
+    const int first = std::min(top / 2, 8 - span);
+    for (int i = 0; i < span; ++i) g[first + i] = tall[top + i];
+    return g;
+  }
+  for (int row = 0; row < 8; ++row)
+    for (int i = top + row * span / 8; i < top + (row + 1) * span / 8; ++i) g[row] |= tall[i];
+  return g;
+}
+
 // The glyph of one code page 437 code in `font`; `missing` collects the characters that were drawn blank.
-std::vector<uint8_t> glyph_for(const Font& font, int code, std::vector<int>& missing) {
+std::vector<uint8_t> glyph_for(const Font& font, int code, const Fallbacks& more, std::vector<int>& missing) {
   std::vector<uint8_t> g(font.height, 0);
   if (code == 0 || code == 32 || code == 0xFF) return g;  // the blanks
   const char32_t c = platform::cp437_to_unicode(static_cast<uint8_t>(code));
@@ -249,14 +284,22 @@ std::vector<uint8_t> glyph_for(const Font& font, int code, std::vector<int>& mis
   if (found == font.glyph_of.end() && alternative(c)) found = font.glyph_of.find(alternative(c));
   if (found != font.glyph_of.end() && !stands_in(font, c, found->second)) return font.glyphs[found->second];
   if (draw_block_element(c, g) || draw_box_element(c, g)) return g;
+  if (font.height == 8 && more.cp865_8x8 && code != 155 && code != 157 && code != 175 &&
+      code < static_cast<int>(more.cp865_8x8->glyphs.size()) && !blank_glyph(more.cp865_8x8->glyphs[code]))
+    return more.cp865_8x8->glyphs[code];
+  if (font.height == 8 && more.tall) {
+    std::vector<int> tall_missing;
+    const std::vector<uint8_t> from_tall = halved(glyph_for(*more.tall, code, {}, tall_missing));
+    if (tall_missing.empty()) return from_tall;
+  }
   missing.push_back(code);
   return g;
 }
 
-void write_table(FILE* out, const char* name, const Font& font, std::vector<int>& missing) {
+void write_table(FILE* out, const char* name, const Font& font, const Fallbacks& more, std::vector<int>& missing) {
   std::fprintf(out, "const uint8_t %s[256][%d] = {\n", name, font.height);
   for (int code = 0; code < 256; ++code) {
-    const std::vector<uint8_t> g = glyph_for(font, code, missing);
+    const std::vector<uint8_t> g = glyph_for(font, code, more, missing);
     std::fprintf(out, "    {");
     for (int row = 0; row < font.height; ++row) std::fprintf(out, "%s0x%02X", row ? ", " : "", g[row]);
     std::fprintf(out, "},  // %d\n", code);
@@ -267,15 +310,19 @@ void write_table(FILE* out, const char* name, const Font& font, std::vector<int>
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <8x8 font.psf.gz> <8x16 font.psf.gz> <out.cpp>\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <8x8 font.psf.gz> <8x16 font.psf.gz> <out.cpp> [<8x8 font in code page 865 order>]\n",
+                 argv[0]);
     return 2;
   }
-  Font small, tall;
+  Font small, tall, small_cp865;
   std::string error = read_psf(argv[1], small);
   if (error.empty()) error = read_psf(argv[2], tall);
+  if (error.empty() && argc == 5) error = read_psf(argv[4], small_cp865);
   if (error.empty() && small.height != 8) error = std::string(argv[1]) + " is not 8 pixels high";
   if (error.empty() && tall.height != 16) error = std::string(argv[2]) + " is not 16 pixels high";
+  if (error.empty() && argc == 5 && (small_cp865.height != 8 || small_cp865.glyphs.size() < 256))
+    error = std::string(argv[4]) + " is not an 8x8 font of 256 glyphs";
   if (!error.empty()) {
     std::fprintf(stderr, "kolventa_fontgen: %s\n", error.c_str());
     return 1;
@@ -290,8 +337,8 @@ int main(int argc, char** argv) {
                argv[2]);
   std::fprintf(out, "#include \"platform/fonts.h\"\n\nnamespace platform {\n\n");
   std::vector<int> missing_small, missing_tall;
-  write_table(out, "font8x8", small, missing_small);
-  write_table(out, "font8x16", tall, missing_tall);
+  write_table(out, "font8x8", small, {argc == 5 ? &small_cp865 : nullptr, &tall}, missing_small);
+  write_table(out, "font8x16", tall, {}, missing_tall);
   std::fprintf(out, "}  // namespace platform\n");
   const bool written = std::fclose(out) == 0;
   if (!written || std::rename(tmp.c_str(), argv[3]) != 0) {

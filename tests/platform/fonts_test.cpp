@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -88,15 +89,48 @@ TEST(Fonts, BlanksAreBlankAndLettersAreNot) {
   }
 }
 
-TEST(Fonts, EveryCharacterIsPresentButTheFewThe8x8FontLacks) {
-  // Uni2-VGA8 has no peseta sign, reversed not, infinity, intersection or identical-to.
-  const std::set<int> lacking_8x8 = {0x9E, 0xA9, 0xEC, 0xEF, 0xF0};
+TEST(Fonts, EveryCodeButTheThreeBlanksHasAGlyph) {
   for (const FontView& f : fonts)
     for (int code = 1; code < 0xFF; ++code) {
       if (code == 0x20) continue;
-      const bool lacking = f.height == 8 && lacking_8x8.count(code);
-      EXPECT_EQ(blank(f, code), lacking) << f.name << " code " << code;
+      EXPECT_FALSE(blank(f, code)) << f.name << " code " << code;
     }
+}
+
+// The characters the 8x8 console font lacks (peseta, reversed not, infinity, intersection, identical to)
+// have their VGA shapes, not some other glyph of their codes.
+TEST(Fonts, The8x8GlyphsFromTheVgaFontHaveTheirShapes) {
+  const auto rows_of = [](int code) {
+    std::vector<uint8_t> rows;
+    for (int row = 0; row < 8; ++row) rows.push_back(font8x8[code][row]);
+    return rows;
+  };
+  // Identical to: three equal lines with blank rows between them.
+  const std::vector<uint8_t> identical = rows_of(0xF0);
+  std::vector<int> lines;
+  for (int row = 0; row < 8; ++row)
+    if (identical[static_cast<size_t>(row)]) lines.push_back(row);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1] - lines[0], 2);
+  EXPECT_EQ(lines[2] - lines[1], 2);
+  EXPECT_GE(__builtin_popcount(identical[static_cast<size_t>(lines[0])]), 6);
+  EXPECT_EQ(identical[static_cast<size_t>(lines[0])], identical[static_cast<size_t>(lines[2])]);
+  // Reversed not: a line, and below it only its left end going down.
+  const std::vector<uint8_t> reversed_not = rows_of(0xA9);
+  int bar = 0;
+  while (bar < 8 && __builtin_popcount(reversed_not[static_cast<size_t>(bar)]) < 5) ++bar;
+  ASSERT_LT(bar, 7);
+  EXPECT_EQ(reversed_not[static_cast<size_t>(bar + 1)] & 0x80, 0x80);
+  EXPECT_EQ(reversed_not[static_cast<size_t>(bar + 1)] & 0x0F, 0);
+  // Intersection: an arch, open below: its lowest row has the two legs and nothing between them.
+  const std::vector<uint8_t> intersection = rows_of(0xEF);
+  int last = 7;
+  while (last > 0 && !intersection[static_cast<size_t>(last)]) --last;
+  EXPECT_EQ(__builtin_popcount(intersection[static_cast<size_t>(last)]), 4) << int{intersection[static_cast<size_t>(last)]};
+  EXPECT_EQ(intersection[static_cast<size_t>(last)] & 0x38, 0);
+  // Infinity and peseta: glyphs of their own, wider than a letter's stroke.
+  EXPECT_GE(set_pixels(fonts[0], 0xEC), 12);
+  EXPECT_GE(set_pixels(fonts[0], 0x9E), 16);
 }
 
 TEST(Fonts, DistinctCharactersHaveDistinctGlyphs) {
