@@ -32,5 +32,7 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(KOLVENTA_SDL_DEPENDENCY "libsdl2-2.0-0 (>= 2.0.18)")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${KOLVENTA_SDL_DEPENDENCY})
+# --printer lp and lp:QUEUE hand prints to the spooler through lp and lpstat.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups-client)
 
 include(CPack)

@@ -32,6 +32,7 @@ expect "Version" "$(field Version)" "$version"
 expect "Architecture" "$(field Architecture)" "$arch"
 expect "Section" "$(field Section)" math
 expect "Priority" "$(field Priority)" optional
+expect "Suggests (lp and lpstat for --printer lp)" "$(field Suggests)" cups-client
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] && pass "Maintainer" || fail "Maintainer: $(field Maintainer)"
 [ -n "$(field Description | head -1)" ] && [ "$(field Description | wc -l)" -gt 3 ] && pass "Description" ||
   fail "Description: synopsis and a long description"
