@@ -82,31 +82,42 @@ void reset_exact_point() {
   state.trace = {};
 }
 
-long double shown_point_error(long double Omega, long double t, long double x, long double y) {
+TurnedError turned_point_error(long double Omega, long double t, long double x, long double y) {
   const long double theta = Omega * t;  // the argument point_error takes
   if (!state.anchored || Omega != state.Omega || state.since_anchor >= anchor_period ||
       !small_exact_step(state.theta, theta))
-    return from_cos_and_sin(Omega, theta, t, x, y);
+    return {from_cos_and_sin(Omega, theta, t, x, y), 0, false};
   const Turn& turn = turn_by(theta - state.theta);
+  state.theta = theta;
   const long double c = state.c * turn.c - state.s * turn.s;
   const long double s = state.s * turn.c + state.c * turn.s;
-  const int since = state.since_anchor + 1;
+  state.c = c;
+  state.s = s;
+  ++state.since_anchor;
   const long double a = x - c, b = y - s;
   const long double error = std::sqrt(a * a + b * b);
   // The turned point lies within `bound` of (cos, sin) of theta; the two errors computed from the points then
   // differ by at most that and their own rounding (a few units of the error's last place each).
-  const long double bound = (anchor_ulps + since * turn_ulps) * unit;
-  if (!textui::panel_text_settled(error, bound + error * 8 * unit)) return from_cos_and_sin(Omega, theta, t, x, y);
-  state.theta = theta;
-  state.c = c;
-  state.s = s;
-  state.since_anchor = since;
+  const long double bound = (anchor_ulps + state.since_anchor * turn_ulps) * unit;
   state.trace.c = c;
   state.trace.s = s;
   state.trace.bound = bound;
   state.trace.turned = true;
   ++state.trace.turns;
-  return error;
+  return {error, bound + error * 8 * unit, true};
+}
+
+long double exact_point_error(long double Omega, long double t, long double x, long double y) {
+  if (state.trace.turned) {
+    --state.trace.turns;  // the call is served by cos and sin after all
+  }
+  return from_cos_and_sin(Omega, Omega * t, t, x, y);
+}
+
+long double shown_point_error(long double Omega, long double t, long double x, long double y) {
+  const TurnedError e = turned_point_error(Omega, t, x, y);
+  if (!e.turned || textui::panel_text_settled(e.error, e.bound)) return e.error;
+  return exact_point_error(Omega, t, x, y);
 }
 
 const ExactPointTrace& exact_point_trace() { return state.trace; }

@@ -15,6 +15,18 @@ void reset_exact_point();
 // shown: then the value is point_error's own.
 long double shown_point_error(long double Omega, long double t, long double x, long double y);
 
+// The two halves of shown_point_error, for a caller that knows more about the text shown: the error from the
+// turned point with how far it may lie from point_error's (`turned` false: it is point_error's own, from cos
+// and sin, the point anchored again), and then, for the same point where that is not enough, point_error's own
+// with the point anchored again at its argument.
+struct TurnedError {
+  long double error;
+  long double bound;  // |error - point_error(...)| <= bound
+  bool turned;
+};
+TurnedError turned_point_error(long double Omega, long double t, long double x, long double y);
+long double exact_point_error(long double Omega, long double t, long double x, long double y);
+
 inline constexpr int anchor_period = 1024;
 
 // How far the turned point may lie from (cos, sin) of the argument after k turns since the last anchor:

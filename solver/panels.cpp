@@ -36,6 +36,12 @@ struct ValueText {
   long double low, high;    // every v with low < v < high has this text
 };
 
+// A power of ten that powl gave: a run's values keep their exponents for many steps.
+struct PowerSlot {
+  int e = 0;
+  long double power = 1;
+};
+
 // The panels of the run screen in force.
 struct {
   PanelLayout layout{};                 // positions computed by the last draw_panels
@@ -44,6 +50,7 @@ struct {
   long double x = 1, y = 0;             // the point last shown there: it decides the stop reason
   Pixel esc_centre{0, 0};               // centre of the Esc key line, where printing puts its label
   bool full_redraw = false;             // draw whole texts on every update (checks of the shortcut)
+  PowerSlot far_powers[8] = {};         // the powers beyond the table met last, by the exponent's low bits
 } state;
 
 constexpr std::string_view header_texts[3] = {"    PARAMETRY    ", "  PUNKT BIEZACY  ", "      KLAWISZE      "};
@@ -54,17 +61,39 @@ constexpr std::string_view end_text = "  KONIEC OBLICZEN   ";
 constexpr std::string_view bound_reason = "   R(x,y) >= 2.5    ";
 constexpr std::string_view time_reason = "     t >= Tmax      ";
 
-// Moves a < b each `ulps` steps towards the other.
-void shrink(long double& a, long double& b, int ulps) {
-  for (int k = 0; k < ulps; ++k) {
-    a = std::nextafter(a, b);
-    b = std::nextafter(b, a);
+// Moves 0 < a < b each inwards by 2^-52 of itself: thousands of ulps, more than any error of the bounds below,
+// and nothing against the width of a text's interval (at least 1e-9 of its values).
+void shrink(long double& a, long double& b) {
+  constexpr long double inwards = 0x1p-52L;
+  a *= 1 + inwards;
+  b *= 1 - inwards;
+}
+
+// 10^-64 .. 10^64, each within a few dozen ulps (a chain of products and quotients); others come from powl.
+constexpr struct Tens {
+  long double of[129];
+  constexpr Tens() : of() {
+    long double up = 1, down = 1;
+    of[64] = 1;
+    for (int i = 1; i <= 64; ++i) {
+      up *= 10;
+      down /= 10;
+      of[64 + i] = up;
+      of[64 - i] = down;
+    }
   }
+} tens;
+
+long double power_of_ten(int e) {
+  if (e >= -64 && e <= 64) return tens.of[e + 64];
+  PowerSlot& slot = state.far_powers[e & 7];
+  if (slot.e != e) slot = {e, std::pow(10.0L, static_cast<long double>(e))};
+  return slot.power;
 }
 
 // Finds (low, high) for a fixed-form text " [-]digits.ddddd": it stands for +-N / 1e5 and every value strictly
 // between +-(N -+ 0.5) / 1e5 rounds to it. Each bound is a correctly rounded quotient (within half an ulp),
-// moved two ulps inwards, so the open interval lies inside the exact one.
+// moved inwards, so the open interval lies inside the exact one.
 bool fixed_text_bounds(std::string_view text, long double& low, long double& high) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -86,7 +115,7 @@ bool fixed_text_bounds(std::string_view text, long double& low, long double& hig
   }
   if (decimals != 5 || n == 0) return false;
   long double a = static_cast<long double>(2 * n - 1) / 2e5L, b = static_cast<long double>(2 * n + 1) / 2e5L;
-  shrink(a, b, 2);
+  shrink(a, b);
   low = minus ? -b : a;
   high = minus ? -a : b;
   return true;
@@ -94,8 +123,8 @@ bool fixed_text_bounds(std::string_view text, long double& low, long double& hig
 
 // The same for a floating-form text "[ -]d.dE[+-]eeee": it stands for +-DD * 10^(e-1) with DD = 10..99, and
 // every value strictly between +-(DD -+ 0.5) * 10^(e-1) rounds to it; for DD = 10 the interval starts at
-// 9.95 * 10^(e-1), since below that the value keeps the lower exponent. The power comes from powl (within an
-// ulp or so); the bounds move eight ulps inwards.
+// 9.95 * 10^(e-1), since below that the value keeps the lower exponent. The power comes from a table or powl;
+// the bounds move inwards.
 bool float_text_bounds(std::string_view text, long double& low, long double& high) {
   if (text.size() != 10 || (text[0] != ' ' && text[0] != '-') || text[2] != '.' || text[4] != 'E' ||
       (text[5] != '+' && text[5] != '-'))
@@ -109,11 +138,11 @@ bool float_text_bounds(std::string_view text, long double& low, long double& hig
   }
   if (d1 < 1 || d2 < 0 || e > 4000) return false;
   if (text[5] == '-') e = -e;
-  const long double unit = std::pow(10.0L, static_cast<long double>(e - 1));
+  const long double unit = power_of_ten(e - 1);
   const int dd = d1 * 10 + d2;
   // 1.0 is also what 9.95 .. 9.99 of the exponent below carry into.
   long double a = dd == 10 ? 9.95L * unit : (2 * dd - 1) * unit / 2, b = (2 * dd + 1) * unit / 2;
-  shrink(a, b, 8);
+  shrink(a, b);
   low = text[0] == '-' ? -b : a;
   high = text[0] == '-' ? -a : b;
   return true;
@@ -122,16 +151,23 @@ bool float_text_bounds(std::string_view text, long double& low, long double& hig
 // Narrows (low, high) around v to the values written in the same form as v, so that the one test low < v < high
 // also keeps the form: the fixed form holds for 0.0001 <= |v|, -999.99999 <= v <= 9999.99999 (and for 0, which
 // has no interval here), the floating form outside.
+// The values next to the edges of the fixed form, outside it.
+const struct FormEdges {
+  long double below_small = std::nextafter(textui::panel_fixed_small, 0.0L);
+  long double above_top = std::nextafter(textui::panel_fixed_high, 2 * textui::panel_fixed_high);
+  long double below_bottom = std::nextafter(textui::panel_fixed_low, 2 * textui::panel_fixed_low);
+} edges;
+
 void keep_form(long double v, long double& low, long double& high) {
   constexpr long double small = textui::panel_fixed_small, top = textui::panel_fixed_high,
                         bottom = textui::panel_fixed_low;
   if (textui::panel_fixed_form(v)) {
     if (v > 0) {
-      low = std::max(low, std::nextafter(small, 0.0L));
-      high = std::min(high, std::nextafter(top, 2 * top));
+      low = std::max(low, edges.below_small);
+      high = std::min(high, edges.above_top);
     } else {
-      low = std::max(low, std::nextafter(bottom, 2 * bottom));
-      high = std::min(high, std::nextafter(-small, 0.0L));
+      low = std::max(low, edges.below_bottom);
+      high = std::min(high, -edges.below_small);
     }
   } else if (v > 0) {
     if (v < small) high = std::min(high, small);
@@ -160,24 +196,22 @@ void label_with_equals(int x, int y, std::string_view label) {
   const size_t size = textui::panel_text_size;
   size_t first = 0, end = size;
   if (!state.full_redraw && size == shown.size) {
-    if (size >= 8) {
-      // The first and the last differing character from two overlapping 8-byte words, without a loop whose
-      // exit the processor would guess wrong on every other update.
-      uint64_t old_head, new_head, old_tail, new_tail;
-      std::memcpy(&old_head, shown.text, 8);
-      std::memcpy(&new_head, text, 8);
-      std::memcpy(&old_tail, shown.text + size - 8, 8);
-      std::memcpy(&new_tail, text + size - 8, 8);
-      const uint64_t head = old_head ^ new_head, tail = old_tail ^ new_tail;
-      if (head == 0 && tail == 0) {
-        first = size;
-      } else {
-        first = head ? std::countr_zero(head) / 8 : size - 8 + std::countr_zero(tail) / 8;
-        end = tail ? size - 8 + (63 - std::countl_zero(tail)) / 8 + 1 : (63 - std::countl_zero(head)) / 8 + 1;
-      }
+    // The first and the last differing character from the two words of the texts (eight characters and two),
+    // without a loop whose exit the processor would guess wrong on every other update.
+    static_assert(textui::panel_text_size == 10, "the comparison reads a text as a word and a half-word");
+    uint64_t old_head, new_head;
+    uint16_t old_tail, new_tail;
+    std::memcpy(&old_head, shown.text, 8);
+    std::memcpy(&new_head, text, 8);
+    std::memcpy(&old_tail, shown.text + 8, 2);
+    std::memcpy(&new_tail, text + 8, 2);
+    const uint64_t head = old_head ^ new_head;
+    const unsigned tail = static_cast<unsigned>(old_tail ^ new_tail);
+    if (head == 0 && tail == 0) {
+      first = size;
     } else {
-      while (first < size && shown.text[first] == text[first]) ++first;
-      while (end > first && shown.text[end - 1] == text[end - 1]) --end;
+      first = head ? std::countr_zero(head) / 8 : 8 + std::countr_zero(tail) / 8;
+      end = tail ? 8 + (31 - std::countl_zero(tail)) / 8 + 1 : (63 - std::countl_zero(head)) / 8 + 1;
     }
     if (first == size) {
       // The same text twice: from now on values in its interval skip the formatting.
@@ -313,7 +347,16 @@ void update_point_panel(long double t, long double x, long double y, long double
   redraw_value(state.values[1], x, column, row + step, g.w0);
   redraw_value(state.values[2], y, column, row + 2 * step, g.w0);
   redraw_value(state.values[3], point_radius(x, y), column, row + 3 * step, g.w0);
-  redraw_value(state.values[4], shown_point_error(Omega, t, x, y), column, row + 4 * step, g.w0);
+  // The error from the turned exact point is shown when every value within its bound has its text: the shown
+  // text's interval holds them all, or panel_text_settled says so; otherwise point_error's own.
+  const TurnedError turned = turned_point_error(Omega, t, x, y);
+  long double error = turned.error;
+  const ValueText& shown_error = state.values[4];
+  if (turned.turned &&
+      !(shown_error.has_bounds && error - turned.bound > shown_error.low && error + turned.bound < shown_error.high) &&
+      !textui::panel_text_settled(error, turned.bound))
+    error = exact_point_error(Omega, t, x, y);
+  redraw_value(state.values[4], error, column, row + 4 * step, g.w0);
   state.x = x;
   state.y = y;
   platform::set_color(15);

@@ -469,26 +469,65 @@ std::string float_text(long double v, int width) {
 
 // ---- the panels' values ----
 
+// Two digits of n < 100 as a little-endian word: the tens, then the units.
+static inline uint64_t pair_word(uint32_t n) {
+  uint16_t word;
+  std::memcpy(&word, pairs.text + 2 * n, 2);
+  return word;
+}
+
+// The panels' texts are put together in two words and stored with two stores, so that the reader's loads of
+// the same words are served from the stores.
+static inline void store_panel_words(uint64_t head, uint64_t tail, char* out) {
+  const uint16_t tail16 = static_cast<uint16_t>(tail);
+  std::memcpy(out, &head, 8);
+  std::memcpy(out + 8, &tail16, 2);
+}
+
+// The fixed form of round(|v| * 10^5) = r < 10^9 in ten characters: the integer part right-aligned in four
+// (the minus sign before its first digit), the point, five decimals.
+static inline void panel_fixed_chars(bool negative, uint64_t r, char* out) {
+  const uint32_t whole = static_cast<uint32_t>(r / 100000), frac = static_cast<uint32_t>(r % 100000);
+  const uint64_t digits = pair_word(whole / 100) | pair_word(whole % 100) << 16;
+  const int blanks = 3 - (whole >= 10) - (whole >= 100) - (whole >= 1000);  // |v| <= 999.99999 when negative: >= 1
+  const uint64_t blank_mask = (1ull << (8 * blanks)) - 1;
+  uint64_t field = (digits & ~blank_mask) | (0x20202020ull & blank_mask);
+  if (negative) {
+    const int at = 8 * (blanks - 1);
+    field = (field & ~(0xFFull << at)) | (static_cast<uint64_t>('-') << at);
+  }
+  const uint32_t rest = frac % 10000;
+  const uint64_t head = field | static_cast<uint64_t>('.') << 32 | static_cast<uint64_t>('0' + frac / 10000) << 40 |
+                        pair_word(rest / 100) << 48;
+  store_panel_words(head, pair_word(rest % 100), out);
+}
+
+// The floating form of two digits dd (10 .. 99) and the exponent in ten characters: " d.dE+eeee".
+static inline void panel_float_chars(bool negative, uint32_t dd, int exp10, char* out) {
+  const uint32_t e = static_cast<uint32_t>(exp10 < 0 ? -exp10 : exp10);
+  const uint64_t digits = pair_word(dd);
+  const uint64_t head = static_cast<uint64_t>(negative ? '-' : ' ') | (digits & 0xFF) << 8 | uint64_t{'.'} << 16 |
+                        (digits >> 8) << 24 | uint64_t{'E'} << 32 | static_cast<uint64_t>(exp10 < 0 ? '-' : '+') << 40 |
+                        pair_word(e / 100) << 48;
+  store_panel_words(head, pair_word(e % 100), out);
+}
+
 void panel_text(long double v, char* out) {
-  // The text is written from the right end of blanks, so the last ten characters are the padded text.
-  char buf[32];
-  std::memset(buf, ' ', sizeof buf);
-  char* const end = buf + sizeof buf;
   const Split s = split(v);
-  const char* start = nullptr;
   if (panel_fixed_form(v)) {
     u128 r = 0;  // |v| < 10^4: round(|v| * 10^5) is always within 64 bits
     fast_fixed_value(s.m, s.e2, 5, r);
-    start = put_fixed(s.negative, (uint64_t)r, 5, end);
-  } else {
-    start = put_float_of(s, 2, end);
-  }
-  if (start) {
-    std::memcpy(out, end - panel_text_size, panel_text_size);
+    panel_fixed_chars(s.negative, static_cast<uint64_t>(r), out);
     return;
   }
-  const std::string exact = float_text_exact(v, panel_text_size);
-  std::memcpy(out, exact.data(), panel_text_size);
+  uint64_t dd;
+  int exp10;
+  if (!s.special && fast_float_digits(s.m, s.e2, 2, dd, exp10)) {
+    panel_float_chars(s.negative, static_cast<uint32_t>(dd), exp10, out);
+    return;
+  }
+  const std::string other = s.special ? float_text(v, panel_text_size) : float_text_exact(v, panel_text_size);
+  std::memcpy(out, other.data(), panel_text_size);
 }
 
 // 10^-16 .. 10^64, each within a few units of its last place (the margins below allow for 256).
@@ -507,41 +546,41 @@ static constexpr struct Tens {
   constexpr long double operator()(int e) const { return of[e - lowest]; }
 } tens;
 
+// The distance of x (0 <= x < 2^62) to the nearest half-integer, without a conversion to an integer type: adding
+// 2^63 rounds x to an integer (the ulp there is 1), subtracting it again is exact.
+static inline long double half_distance(long double x) {
+  constexpr long double big = 0x1p63L;
+  const long double rounded = x + big;
+  const long double off = x - (rounded - big);
+  return 0.5L - (off < 0 ? -off : off);
+}
+
 bool panel_text_settled(long double v, long double d) {
   if (!(v > 1e-60L && v < 1e15L) || !(d >= 0) || !(d < v * 0.001L)) return false;
   const long double lo = v - 2 * d, hi = v + 2 * d;  // doubled: the ends themselves are rounded
   constexpr long double margin = 0x1p-56L;           // the relative error of the scaled value, with room
   if (panel_fixed_form(v)) {
     if (!panel_fixed_form(lo) || !panel_fixed_form(hi)) return false;
-    // The text changes where |v| * 10^5 crosses a half: v's distance to the nearest one, against d.
+    // The text changes where v * 10^5 crosses a half: v's distance to the nearest one, against d.
     const long double scaled = v * 100000;
-    const long double frac = scaled - static_cast<long double>(static_cast<int64_t>(scaled));
-    const long double distance = frac < 0.5L ? 0.5L - frac : frac - 0.5L;
-    return distance > d * 100000 + scaled * margin;
+    return half_distance(scaled) > d * 100000 + scaled * margin;
   }
   if (!(hi < panel_fixed_small || lo > panel_fixed_high)) return false;
   // The floating form's two digits change where v * 10^-j crosses 10.5, 11.5, .. 99.5, for the scale j that
   // puts v * 10^-j into [10, 100); below 10.5 the text holds down to 9.95 (which rounds up to "1.0" of the same
-  // exponent), from 99.5 up to 105 (the "1.0" of the next one).
-  int j = static_cast<int>(std::floor((std::ilogb(v) + 1) * 0.30102999566398120L)) - 1;  // -61 .. 14
+  // exponent), from 99.5 up to 105 (the "1.0" of the next one). The scale comes from the binary exponent.
+  const Split parts = split(v);
+  const int b = parts.e2 + 63 - __builtin_clzll(parts.m);  // v lies in [2^b, 2^(b+1))
+  int j = static_cast<int>(((int64_t)(b + 1) * 1292913986LL) >> 32) - 1;  // floor((b + 1) log10 2) - 1: -61 .. 14
   static_assert(Tens::lowest <= -15 && Tens::highest >= 62, "the scales of 1e-60 .. 1e15");
   long double scaled = v * tens(-j);
   if (scaled >= 100) scaled = v * tens(-++j);
   if (scaled < 10) scaled = v * tens(-(--j));
   if (!(scaled >= 10 && scaled < 100)) return false;
-  long double below, above;  // the nearest changes of the text on either side, in units of 10^j
-  if (scaled < 10.5L) {
-    below = 9.95L;
-    above = 10.5L;
-  } else if (scaled >= 99.5L) {
-    below = 99.5L;
-    above = 105;
-  } else {
-    const long double whole = static_cast<long double>(static_cast<int>(scaled));
-    below = scaled - whole >= 0.5L ? whole + 0.5L : whole - 0.5L;
-    above = below + 1;
-  }
-  const long double distance = std::min(scaled - below, above - scaled);
+  long double distance;
+  if (scaled < 10.5L) distance = std::min(scaled - 9.95L, 10.5L - scaled);
+  else if (scaled >= 99.5L) distance = std::min(scaled - 99.5L, 105 - scaled);
+  else distance = half_distance(scaled);
   return distance > d * tens(-j) * (1 + margin) + scaled * margin;
 }
 

@@ -216,6 +216,20 @@ TEST(FastFormatters, PanelTextsAgreeWithTheExactReferenceFromMinus400To400) {
       }
     }
   }
+  // The fixed form over its whole range, every count of integer digits, both signs, and its ties.
+  std::uniform_real_distribution<double> whole(-1000, 10000), digits(-4, 4);
+  for (int i = 0; i < 20000; ++i) {
+    const long double magnitude = std::pow(10.0L, static_cast<long double>(digits(rng)));
+    const std::string tie_text = std::to_string(rng() % 100000000) + "5e-6";
+    const long double tie = std::strtold(tie_text.c_str(), nullptr);
+    for (long double v : {static_cast<long double>(whole(rng)), magnitude, -magnitude / 10, tie, -tie / 10,
+                          std::nextafter(tie, 0.0L)}) {
+      if (!textui::panel_fixed_form(v)) continue;
+      char text[textui::panel_text_size];
+      textui::panel_text(v, text);
+      ASSERT_EQ(std::string(text, sizeof text), textui::fixed_text_exact(v, 10, 5)) << static_cast<double>(v);
+    }
+  }
 }
 
 // A value known to within d may be shown when panel_text_settled says so: then every value within d has its
