@@ -1,5 +1,7 @@
 // The window display: the text and graphics screens in one resizable SDL window, keys from it, tones to the audio device.
 //
+// SDL is loaded when the window is asked for (platform/sdl_calls.h); the program links none of it.
+//
 // Implements platform::Display for a desktop:
 //  - presents the core's cell block (9-dot VGA cells, blinking cursor and attributes) or its framebuffer,
 //    at 4:3, letterboxed, scaled sharply (platform/render.h) on the window's surface, at most once per
@@ -12,8 +14,6 @@
 //    an X server that stops answering is let go of when a signal should end the program or the window
 //    closes, so that neither waits on it for ever (platform/window_x11.h).
 #include "platform/window.h"
-
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +33,7 @@
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
 #include "platform/render.h"
+#include "platform/sdl_calls.h"
 #include "platform/window_audio.h"
 #include "platform/window_x11.h"
 
@@ -61,7 +62,7 @@ struct WindowState {
   KeymapState keymap;
 } state;
 
-int64_t clock_now_ms() { return static_cast<int64_t>(SDL_GetTicks64() - state.start_ticks); }
+int64_t clock_now_ms() { return static_cast<int64_t>(sdl().GetTicks64() - state.start_ticks); }
 
 // ---- Picture ----
 
@@ -79,21 +80,21 @@ SDL_Rect letterbox(int w, int h) {
 
 // Copies a part of the box (box coordinates) onto the window's surface.
 void copy_to_surface(SDL_Surface* surface, PixelRect part) {
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (SDL_MUSTLOCK(surface) && sdl().LockSurface(surface) != 0) return;
   uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
   const int bpp = surface->format->BytesPerPixel;
   const uint32_t* src = state.box_pixels.data() + static_cast<size_t>(part.y0) * state.box.w + part.x0;
   uint8_t* dst = pixels + static_cast<size_t>(state.box.y + part.y0) * surface->pitch +
                  static_cast<size_t>(state.box.x + part.x0) * bpp;
-  SDL_ConvertPixels(part.x1 - part.x0 + 1, part.y1 - part.y0 + 1, SDL_PIXELFORMAT_XRGB8888, src,
+  sdl().ConvertPixels(part.x1 - part.x0 + 1, part.y1 - part.y0 + 1, SDL_PIXELFORMAT_XRGB8888, src,
                     state.box.w * 4, surface->format->format, dst, surface->pitch);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) sdl().UnlockSurface(surface);
 }
 
 // Shows `picture` in the window: scaled sharply into the 4:3 box, black around it. Only the part that
 // differs from the picture shown before is scaled and sent, so a blinking cursor costs one cell.
 void present_picture(int w, int h) {
-  SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+  SDL_Surface* surface = sdl().GetWindowSurface(state.window);
   if (!surface || surface->w <= 0 || surface->h <= 0) return;
   const bool whole = state.surface_stale || w != state.picture_w || h != state.picture_h ||
                      state.shown_picture.size() != state.picture.size();
@@ -111,7 +112,7 @@ void present_picture(int w, int h) {
     if (state.box.w <= 0 || state.box.h <= 0) return;
     scaler_setup(state.scaler, w, h, state.box.w, state.box.h);
     state.box_pixels.assign(static_cast<size_t>(state.box.w) * state.box.h, 0);
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    sdl().FillRect(surface, nullptr, sdl().MapRGB(surface->format, 0, 0, 0));
     state.picture_w = w;
     state.picture_h = h;
   } else {
@@ -125,11 +126,11 @@ void present_picture(int w, int h) {
   }
   state.shown_picture = state.picture;
   if (whole) {
-    SDL_UpdateWindowSurface(state.window);
+    sdl().UpdateWindowSurface(state.window);
   } else if (box_part.x1 >= box_part.x0) {
     const SDL_Rect rect{state.box.x + box_part.x0, state.box.y + box_part.y0, box_part.x1 - box_part.x0 + 1,
                         box_part.y1 - box_part.y0 + 1};
-    SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
+    sdl().UpdateWindowSurfaceRects(state.window, &rect, 1);
   }
 }
 
@@ -169,8 +170,8 @@ void present(const FrameChange& change) {
 void type_keys(const KeyAction& action) {
   for (const Key& key : action.keys) type_key(key);
   if (action.toggle_fullscreen) {
-    const bool full = SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(state.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = sdl().GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl().SetWindowFullscreen(state.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     frame_redraw();
     state.surface_stale = true;
   }
@@ -202,7 +203,7 @@ void handle_event(const SDL_Event& event) {
 
 void drain_events() {
   SDL_Event event;
-  while (state.open && !x_connection_lost() && SDL_PollEvent(&event)) handle_event(event);
+  while (state.open && !x_connection_lost() && sdl().PollEvent(&event)) handle_event(event);
 }
 
 // Sleeps until an event comes or `ms` pass, then takes in every waiting event.
@@ -210,10 +211,10 @@ void sleep_for_events(int64_t ms) {
   SDL_Event event;
   const int timeout = static_cast<int>(std::clamp<int64_t>(ms, 0, signal_check_ms));
   if (x_connection_lost()) {
-    SDL_Delay(static_cast<Uint32>(timeout));  // no events can come any more
+    sdl().Delay(static_cast<Uint32>(timeout));  // no events can come any more
     return;
   }
-  if (SDL_WaitEventTimeout(&event, timeout)) handle_event(event);
+  if (sdl().WaitEventTimeout(&event, timeout)) handle_event(event);
   drain_events();
 }
 
@@ -246,8 +247,8 @@ void keep_libraries_loaded() {
 #endif
 
 void destroy_window_and_sdl() {
-  if (state.window) SDL_DestroyWindow(state.window);
-  SDL_Quit();
+  if (state.window) sdl().DestroyWindow(state.window);
+  sdl().Quit();
 }
 
 // Closes the audio device and the window. After the X server went away only the audio device is
@@ -265,7 +266,7 @@ void close_window() {
 // The window's first size: twice 640x480 where the desktop has room, else the largest that fits.
 void initial_size(int& w, int& h) {
   SDL_Rect usable{0, 0, 1280, 1024};
-  SDL_GetDisplayUsableBounds(0, &usable);
+  sdl().GetDisplayUsableBounds(0, &usable);
   const int sizes[][2] = {{1280, 960}, {960, 720}, {800, 600}, {640, 480}};
   for (const auto& size : sizes) {
     w = size[0];
@@ -289,7 +290,7 @@ std::string named_window_systems() {
 }
 
 bool open_window(std::string& error) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the core handles SIGINT, SIGTERM and SIGHUP
+  sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the core handles SIGINT, SIGTERM and SIGHUP
   // Only the window systems the environment names are tried, unless SDL_VIDEODRIVER names others.
   const char* asked_driver = std::getenv("SDL_VIDEODRIVER");
   const bool driver_asked = asked_driver && *asked_driver;
@@ -300,47 +301,47 @@ bool open_window(std::string& error) {
       error = window_available() ? no_answer : "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, systems.c_str());
+    sdl().SetHint(SDL_HINT_VIDEODRIVER, systems.c_str());
   }
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = driver_asked ? std::string("cannot start the window system: ") + SDL_GetError() : no_answer;
+  if (sdl().Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = driver_asked ? std::string("cannot start the window system: ") + sdl().GetError() : no_answer;
     return false;
   }
   // On X11, the window system's own surface rather than a texture behind a 3D renderer: the pictures
   // are made here, and a changed cell goes to the X server as a small rectangle. Other window systems
   // have no such surface in SDL and get SDL's choice.
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl().GetCurrentVideoDriver();
   // When no window system answers, SDL falls back to a driver that shows nothing. Unless the user asked
   // for it by name, that is no window: say so, so that the terminal can be taken instead.
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       !(asked && std::strcmp(asked, driver) == 0)) {
     error = "no window system answers (DISPLAY or WAYLAND_DISPLAY names none that can be reached)";
-    SDL_Quit();
+    sdl().Quit();
     return false;
   }
   if (driver && std::strcmp(driver, "x11") == 0) {
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    sdl().SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     watch_x_connection();
   }
   int w = 0, h = 0;
   initial_size(w, h);
-  state.window = SDL_CreateWindow("KOLVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+  state.window = sdl().CreateWindow("KOLVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (state.window) SDL_SetWindowMinimumSize(state.window, 320, 240);
+  if (state.window) sdl().SetWindowMinimumSize(state.window, 320, 240);
   // The window's own surface: the pictures are scaled here, so that a change of a few cells sends
   // only those to the window system.
-  if (!state.window || !SDL_GetWindowSurface(state.window)) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+  if (!state.window || !sdl().GetWindowSurface(state.window)) {
+    error = std::string("cannot open a window: ") + sdl().GetError();
     close_window();
     return false;
   }
   SDL_DisplayMode mode{};
-  if (SDL_GetWindowDisplayMode(state.window, &mode) == 0 && mode.refresh_rate > 0)
+  if (sdl().GetWindowDisplayMode(state.window, &mode) == 0 && mode.refresh_rate > 0)
     state.frame_ms = std::max(1, 1000 / mode.refresh_rate);
   for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
-  SDL_StartTextInput();
-  state.start_ticks = SDL_GetTicks64();
+  sdl().StartTextInput();
+  state.start_ticks = sdl().GetTicks64();
   FrameOptions frames;
   frames.frame_ms = state.frame_ms;
   frames.draws_blink = true;
@@ -398,7 +399,7 @@ std::unique_ptr<Display> make_window_display(std::string& error) {
     error = "a window is open already";
     return nullptr;
   }
-  if (!open_window(error)) return nullptr;
+  if (!load_sdl(error) || !open_window(error)) return nullptr;
   init_console(mode_co80);
   return std::make_unique<WindowDisplay>();
 }

@@ -1,14 +1,13 @@
 // The window display's sound: tone changes queued with their time, rendered as samples by the audio callback.
 #include "platform/window_audio.h"
 
-#include <SDL2/SDL.h>
-
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "platform/sdl_calls.h"
 #include "platform/tone.h"
 
 namespace platform {
@@ -34,8 +33,8 @@ struct {
 } state;
 
 int64_t clock_now_us() {
-  return static_cast<int64_t>(static_cast<long double>(SDL_GetPerformanceCounter()) * 1000000.0L /
-                              static_cast<long double>(SDL_GetPerformanceFrequency()));
+  return static_cast<int64_t>(static_cast<long double>(sdl().GetPerformanceCounter()) * 1000000.0L /
+                              static_cast<long double>(sdl().GetPerformanceFrequency()));
 }
 
 // The audio thread: places each waiting tone change at its sample, then renders the block.
@@ -76,7 +75,7 @@ bool audio_worth_trying() {
 
 void open_window_audio() {
   if (!audio_worth_trying()) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
+  if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
   SDL_AudioSpec want{};
   want.freq = 48000;
   want.format = AUDIO_S16SYS;
@@ -84,10 +83,10 @@ void open_window_audio() {
   want.samples = 1024;  // about 21 ms a block: few wake-ups while quiet, little delay before a tone
   want.callback = audio_callback;
   SDL_AudioSpec have{};
-  state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+  state.audio = sdl().OpenAudioDevice(nullptr, 0, &want, &have,
                                     SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (state.audio == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   state.synth = ToneSynth{};
@@ -95,12 +94,12 @@ void open_window_audio() {
   // Two blocks behind the clock: a change asked for since the last callback still finds its sample.
   state.latency_us = 2.0 * have.samples * 1000000.0 / have.freq;
   state.queue_head = state.queue_count = 0;
-  SDL_PauseAudioDevice(state.audio, 0);
+  sdl().PauseAudioDevice(state.audio, 0);
 }
 
 void window_tone(int hz) {
   if (state.audio == 0) return;
-  SDL_LockAudioDevice(state.audio);
+  sdl().LockAudioDevice(state.audio);
   const ToneEvent event{clock_now_us(), hz > 0 ? hz : 0};
   if (state.queue_count == tone_queue_size) {
     // A full queue keeps its earlier changes; the newest one takes the last place.
@@ -109,12 +108,12 @@ void window_tone(int hz) {
     state.queue[(state.queue_head + state.queue_count) % tone_queue_size] = event;
     ++state.queue_count;
   }
-  SDL_UnlockAudioDevice(state.audio);
+  sdl().UnlockAudioDevice(state.audio);
 }
 
 void close_window_audio() {
   if (state.audio == 0) return;
-  SDL_CloseAudioDevice(state.audio);
+  sdl().CloseAudioDevice(state.audio);
   state.audio = 0;
 }
 

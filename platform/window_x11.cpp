@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/sdl_calls.h"
 
 // SDL's window-system details after every other header: on X11 they bring Xlib's names (None, Bool, Status).
 #include <SDL2/SDL_syswm.h>
@@ -140,7 +141,7 @@ void start_x_watchdog(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !state.x11) return;
+  if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !state.x11) return;
   const auto connection_number = reinterpret_cast<int (*)(::Display*)>(dlsym(state.x11, "XConnectionNumber"));
   if (!connection_number) return;
   state.x_socket = connection_number(info.info.x11.display);
@@ -155,7 +156,7 @@ bool x_window_size(SDL_Window* window, int& w, int& h) {
   if (!state.x11 || state.connection_lost) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
   using GetGeometry = int (*)(::Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
   const auto get_geometry = reinterpret_cast<GetGeometry>(dlsym(state.x11, "XGetGeometry"));
   ::Window root = 0;
