@@ -86,7 +86,7 @@ TEST(RenderText, GlyphDotsInTheirCellInForegroundAndBackground) {
   s.draw();
   for (int line = 0; line < cell_lines; ++line) {
     for (int d = 0; d < 8; ++d) {
-      const bool lit = platform::font8x16['A'][line] & (0x80 >> d);
+      const bool lit = platform::font8x16[static_cast<unsigned char>('A')][line] & (0x80 >> d);
       EXPECT_EQ(s.dot(2, 1, d, line), lit ? palette.colours[14] : palette.colours[4]) << line << "," << d;
     }
   }
