@@ -94,7 +94,10 @@ TEST_P(IconSizes, UniformScreenFillsTheBandOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Icon, IconSizes,
-                         ::testing::Values(Band{48, 6, 36}, Band{128, 16, 96}, Band{256, 32, 192}));
+                         ::testing::Values(Band{48, 6, 36}, Band{128, 16, 96}, Band{256, 32, 192}),
+                         [](const ::testing::TestParamInfo<Band>& info) {
+                           return "size" + std::to_string(info.param.size);
+                         });
 
 TEST(Icon, CellsAreDrawnWithTheProgramsFontAndColours) {
   testsupport::TempDir dir;

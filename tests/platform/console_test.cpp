@@ -198,7 +198,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleWindow,
                                            WindowCase{3, 10, 5, 9, 6, false}, WindowCase{3, 10, 6, 12, 5, false},
                                            WindowCase{3, 0, 1, 10, 10, false}, WindowCase{3, 1, 1, 81, 25, false},
                                            WindowCase{3, 1, 1, 80, 26, false}, WindowCase{1, 1, 1, 40, 25, true},
-                                           WindowCase{0, 1, 1, 41, 25, false}, WindowCase{7, 1, 1, 80, 25, true}));
+                                           WindowCase{0, 1, 1, 41, 25, false}, WindowCase{7, 1, 1, 80, 25, true}),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                           const WindowCase& c = info.param;
+                           return "mode" + std::to_string(c.mode) + "_" + std::to_string(c.x1) + "_" +
+                                  std::to_string(c.y1) + "_" + std::to_string(c.x2) + "_" + std::to_string(c.y2) +
+                                  (c.taken ? "_taken" : "_ignored");
+                         });
 
 TEST_F(ConsoleTest, CursorIsRelativeToTheWindowAndStaysInIt) {
   platform::set_window(11, 6, 20, 8);
@@ -282,7 +288,10 @@ TEST_P(ConsoleMode, SwitchClearsAndResetsTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleMode,
                          ::testing::Values(ModeCase{0, 40, 6, 7}, ModeCase{1, 40, 6, 7}, ModeCase{2, 80, 6, 7},
-                                           ModeCase{3, 80, 6, 7}, ModeCase{7, 80, 12, 13}));
+                                           ModeCase{3, 80, 6, 7}, ModeCase{7, 80, 12, 13}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return "mode" + std::to_string(info.param.mode);
+                         });
 
 TEST(ConsoleStart, StartsAsThePcDoes) {
   const struct {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
@@ -110,7 +111,12 @@ TEST_P(Signals, AreActedOnAtTheNextWait) {
 INSTANTIATE_TEST_SUITE_P(Cases, Signals,
                          ::testing::Values(SignalCase{SIGTERM, 128 + SIGTERM, "^\\[pending\\]\\[shutdown\\]$"},
                                            SignalCase{SIGHUP, 128 + SIGHUP, "^\\[pending\\]\\[shutdown\\]$"},
-                                           SignalCase{SIGINT, 255, "^\\[pending\\]\\[proc 255\\]\\[shutdown\\]$"}));
+                                           SignalCase{SIGINT, 255, "^\\[pending\\]\\[proc 255\\]\\[shutdown\\]$"}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.sig == SIGTERM  ? "SIGTERM"
+                                              : info.param.sig == SIGHUP ? "SIGHUP"
+                                                                         : "SIGINT");
+                         });
 
 TEST(Signals, AComputationThatPollsIsStopped) {
   EXPECT_EXIT(

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/headless_run.h"
+
 namespace {
 
 // The parsed script in a compact form: each key as its character code or "0:code" for an extended key,
@@ -72,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"x wait:20 snap:end snap:end2", "120 | end+20@end@end2"},
         ParseCase{"snap:only", " | end@only"},
         ParseCase{"", ""},
-        ParseCase{"# nothing but a comment", ""}));
+        ParseCase{"# nothing but a comment", ""}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) {
+      return testsupport::case_name(info.index, info.param.script);
+    });
 
 struct ErrorCase {
   const char* script;
@@ -113,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"\"ab\"c", "line 1:", "\"ab\"c"},
                       ErrorCase{"\"tab\there\"", "line 1:", "\"tab\\x09here\""},
                       ErrorCase{"\x01", "line 1:", "\\x01"},
-                      ErrorCase{"\xC3", "line 1:", "\\xc3"}));
+                      ErrorCase{"\xC3", "line 1:", "\\xc3"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+      return testsupport::case_name(info.index, info.param.script);
+    });
 
 struct HostileCase {
   std::string script;

@@ -544,4 +544,20 @@ void shade_desktop() {
   platform::set_text_attr(0x0F);
 }
 
+std::string case_name(size_t index, std::string_view text) {
+  std::string name = "case" + std::to_string(index) + "_";
+  const size_t longest = name.size() + 40;
+  for (const char c : text) {
+    if (name.size() >= longest) break;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain) {
+      name += c;
+    } else if (name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (name.back() == '_') name.pop_back();
+  return name;
+}
+
 }  // namespace testsupport

@@ -196,6 +196,11 @@ inline constexpr const char* no_printer = "/nonexistent/kolventa-printer";
 // cleared in 0x70, rows 1..24 filled with 0xB1 through the console's output, then the attribute 0x0F.
 void shade_desktop();
 
+// A readable name for a case of a parameterised test that stays the same from build to build: "case",
+// its number, '_' and its text with every run of characters other than letters and digits made one '_'
+// (at most 40 characters of it, no '_' at the end).
+std::string case_name(size_t index, std::string_view text);
+
 // Whole contents of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 // True when a program of that name is on PATH (tests of tools the machine may lack skip without it).
