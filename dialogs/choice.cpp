@@ -143,7 +143,7 @@ void choose_item(int centre_column, int top_row, std::string_view title, std::st
   }
   list.base = base;
 
-  textui::BoxSpec box;
+  textui::BoxLayout box;
   box.title = std::string(title);
   box.subtitle = std::string(subtitle);
   box.colors = colours;

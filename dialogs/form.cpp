@@ -87,7 +87,7 @@ void form_edit(textui::ColorWord colours, bool& changed, int help_topic) {
     base = 24 - n;
   }
 
-  textui::BoxSpec box;
+  textui::BoxLayout box;
   box.title = form.title;
   box.subtitle = form.subtitle;
   box.colors = colours;

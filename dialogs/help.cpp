@@ -62,7 +62,7 @@ void show_key_line(std::string_view text, std::initializer_list<KeyRange> keys) 
 void show_lines(const std::vector<std::string>& lines, size_t first, int count) {
   int top = 12 - (count + 1) / 2;
   int bottom = 13 + count / 2;
-  textui::BoxSpec box;
+  textui::BoxLayout box;
   box.colors = textui::help_colors();
   box.x1 = box_left;
   box.x2 = box_right;

@@ -10,7 +10,7 @@ namespace textui {
 
 namespace {
 
-// No module state: a box is drawn from its BoxSpec and left in the console's cells and state.
+// No module state: a box is drawn from its BoxLayout and left in the console's cells and state.
 
 constexpr size_t max_text = 80;
 
@@ -52,7 +52,7 @@ void fit_width(int16_t width, int16_t& x1, int16_t& x2) {
   x2 = static_cast<int16_t>(right);
 }
 
-void draw_box(const BoxSpec& box) {
+void draw_box(const BoxLayout& box) {
   std::string_view title = cut(box.title);
   std::string_view subtitle = cut(box.subtitle);
   const ColorWord colors = box.colors;

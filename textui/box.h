@@ -31,8 +31,9 @@ inline constexpr std::array<FrameStyle, 7> frame_styles{{
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},  // 6 blanks
 }};
 
-// The arguments of draw_box; coordinates are inclusive absolute cells (column 1..80, row 1..25).
-struct BoxSpec {
+// The layout of a box that draw_box draws: its headings, colours and corners; coordinates are inclusive
+// absolute cells (column 1..80, row 1..25).
+struct BoxLayout {
   std::string title;     // first heading line, cut to 80 characters
   std::string subtitle;  // second heading line, cut to 80 characters
   ColorWord colors = 0;
@@ -40,10 +41,10 @@ struct BoxSpec {
 };
 
 // Clears the box in its colours, draws the frame, the centred headings and the separator under them,
-// widening the box with fit_width when a heading does not fit (the caller's BoxSpec is not changed).
+// widening the box with fit_width when a heading does not fit (the caller's BoxLayout is not changed).
 // Afterwards the window is the whole screen, the cursor at column x1+1 of the first body row, and the
 // current attribute background field 7 with foreground field 0.
-void draw_box(const BoxSpec& box);
+void draw_box(const BoxLayout& box);
 
 // 0 when both texts are empty, 2 when exactly one is not, 3 when both are not.
 uint8_t heading_rows(std::string_view title, std::string_view subtitle);
