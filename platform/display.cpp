@@ -25,7 +25,9 @@ struct {
   bool exit_proc_ran = false;        // halt has started the exit procedure (it never runs twice)
   bool halting = false;              // the exit procedure is running
   int exit_status = 0;               // the status the process ends with once halt runs
-  volatile std::sig_atomic_t pending_signal = 0;  // set by the signal handlers (all they do), read by check_signals
+  // Set by the signal handlers (all they do), read by check_signals and by the window's watchdog thread:
+  // an atomic, lock-free and so safe in a handler, for the read on the other thread.
+  std::atomic<int> pending_signal{0};
   volatile std::sig_atomic_t window_resized = 0;  // set on SIGWINCH and SIGCONT, taken by the terminal display
   volatile std::sig_atomic_t stop_request = 0;    // SIGTSTP, SIGTTIN or SIGTTOU while stops are caught
   volatile std::sig_atomic_t continued = 0;       // set on SIGCONT: the process goes on after a stop

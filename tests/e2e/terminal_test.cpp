@@ -411,6 +411,19 @@ constexpr const char* crash_status = "status=1";
 #else
 constexpr const char* crash_status = "status=139";
 #endif
+// ThreadSanitizer holds back a signal that comes while a handler runs until that handler returns, and
+// the error box waits inside the fault's handler: a second fault cannot arrive there in such a build.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool nested_signals = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool nested_signals = false;
+#else
+constexpr bool nested_signals = true;
+#endif
+#else
+constexpr bool nested_signals = true;
+#endif
 
 struct WayOut {
   const char* name;
@@ -450,6 +463,7 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
        "status=0"},
   };
   for (const WayOut& c : cases) {
+    if (c.second_signal != 0 && !nested_signals) continue;
     testsupport::TempDir dir;
     // A slow run (20 steps a second, 9 seconds in all) is still going when the signal comes.
     TmuxPane pane(dir, 80, 25, "--terminal --pace 20");
