@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #endif
 #include "solver/driver.h"
+#include "solver/trace.h"
 
 namespace solver {
 
@@ -32,7 +33,7 @@ constexpr const char* version_text = "kolventa 1.0.0\n";
 
 constexpr const char* usage_text =
     "Usage: kolventa [-m] [--window | --terminal | --headless] [--keys FILE] [--snap-dir DIR]\n"
-    "                [--printer PATH] [--pace N] [--text-mode N] [--help] [--version]\n"
+    "                [--printer PATH] [--pace N] [--text-mode N] [--trace FILE] [--help] [--version]\n"
     "\n"
     "Shows how five one-step methods solve the equation of the circle\n"
     "x' = -Omega*y, y' = Omega*x from the start point (1, 0).\n"
@@ -47,7 +48,7 @@ constexpr const char* usage_text =
     "  --printer PATH  the printer channel: a device, a named pipe or a file to append to\n"
     "                  (default: /dev/lp0); lp or lp:QUEUE prints through the print\n"
     "                  spooler, PATH.png writes each print to a new picture file\n"
-    "  --pace N        steps a run makes per second (default 200; 0: as fast as possible)\n"
+    "  --pace N        steps a run makes per second (default 200; 0: as fast as possible)\n"    "  --trace FILE    append every point of every run to FILE as CSV lines\n"
     "  --text-mode N   text mode the headless console starts in (3 colour, 7 monochrome;\n"
     "                  0 and 1 are the 40-column modes the program refuses)\n"
     "  -h, --help      print this text\n"
@@ -120,6 +121,10 @@ int program_main(int argc, char** argv) {
       else opt.printer_path = v;
       if (arg[2] == 'p' && std::strncmp(v, "lp:", 3) == 0 && !platform::valid_queue_name(v + 3))
         return usage_error("--printer lp:QUEUE takes the name of a print queue", v);
+    } else if (std::strcmp(arg, "--trace") == 0) {
+      const char* v = value();
+      if (!v || !*v) return usage_error("option needs a value", arg);
+      opt.trace_path = v;
     } else if (std::strcmp(arg, "--pace") == 0) {
       const char* v = value();
       if (!v || !parse_int(v, 0, 1000000, opt.pace))
@@ -149,6 +154,14 @@ int program_main(int argc, char** argv) {
     return 2;
   }
 #endif
+
+  if (!opt.trace_path.empty()) {
+    std::string trace_error;
+    if (!open_trace(opt.trace_path, trace_error)) {
+      std::fprintf(stderr, "kolventa: %s\n", trace_error.c_str());
+      return 2;
+    }
+  }
 
   // The handlers (they only set a flag) are in place before a display takes the terminal or opens a
   // window: a SIGTERM, SIGHUP or Ctrl+C that comes while it does so is acted on at the first wait, with

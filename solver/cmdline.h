@@ -12,6 +12,7 @@ struct Options {
   std::string snap_dir = ".";  // --snap-dir DIR
   std::string printer_path;    // --printer PATH (empty: the first parallel printer)
   int pace = 200;              // --pace N: steps a run makes per second; 0 as fast as the machine goes
+  std::string trace_path;      // --trace FILE: every run's points appended to FILE (empty: none)
 };
 
 // The options in force (read by the run loop and the printer channel's start-up).

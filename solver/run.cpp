@@ -14,6 +14,7 @@
 #include "solver/methods.h"
 #include "solver/panels.h"
 #include "solver/plot_area.h"
+#include "solver/trace.h"
 #include "textui/errors.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
@@ -110,6 +111,7 @@ void set_up_run() {
   reset_point_panel();
   state.clipped = false;
   state.steps = 0;
+  trace_run_start(d.method, d.Omega, d.h, d.P, d.Tmax, state.point.t, state.point.x, state.point.y);
   if (std::fabs(d.Tmax) <= std::fabs(state.point.t))
     update_point_panel(state.point.t, state.point.x, state.point.y, d.Omega, start);
 }
@@ -157,6 +159,7 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
       platform::move_to(current.x, current.y);
     }
     update_point_panel(s.t, s.x, s.y, Omega, current);
+    trace_step(s.t, s.x, s.y);
     ++steps;
 
     KeyAction action = KeyAction::step_on;
@@ -182,6 +185,7 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
   state.point = s;
   state.clipped = clipped;
   state.steps = steps;
+  flush_trace();
   textui::check_float_errors();
   return end;
 }

@@ -1,0 +1,145 @@
+// --trace FILE: every point of every run as a CSV line that agrees with the panel, appended, and a full disk that ends only the trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_screens.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+constexpr int tc = 532;  // the panels' centre column
+const char* const header = "run,method,omega,h,p,tmax,step,t,x,y,r,error";
+
+struct Row {
+  std::vector<std::string> fields;
+  long double value(size_t i) const { return std::strtold(fields[i].c_str(), nullptr); }
+};
+
+// The trace's lines after the header, split at the commas (12 fields each).
+std::vector<Row> read_rows(const std::string& text, std::string& first_line) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, first_line);
+  std::vector<Row> rows;
+  while (std::getline(in, line)) {
+    Row row;
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = line.find(',', start);
+      row.fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(Trace, AWholeRunOfEachMethodEndsOnThePanelsValues) {
+  struct Case {
+    run_e2e::RunSetup setup;
+    int method;
+    long double P;
+    int extra;  // the panels of method 3 stand one line lower
+  };
+  const std::vector<Case> cases{
+      {{'J', "", "", "", ""}, 1, 0, 0},
+      {{'E', "", "", "", "100"}, 2, 0, 0},
+      {{'S', "0.75", "", "", "60"}, 3, 0.75L, 11},
+      {{'N', "", "2", "0.05", "30"}, 4, 0, 0},
+      {{'T', "", "", "", "40"}, 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    testsupport::TempDir dir;
+    const std::string trace = dir.file("trace.csv");
+    const testsupport::Run run =
+        run_e2e::run_program(run_e2e::script_to_run(c.setup) + "snap:end Esc Esc T", {"--trace", trace});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    EXPECT_EQ(run.stderr_text, "");
+    std::string first;
+    const std::vector<Row> rows = read_rows(testsupport::read_file(trace), first);
+    EXPECT_EQ(first, header);
+    const long double Omega = c.setup.Omega.empty() ? 1 : std::strtold(c.setup.Omega.c_str(), nullptr);
+    const long double h = c.setup.h.empty() ? 0.1L : std::strtold(c.setup.h.c_str(), nullptr);
+    const long double Tmax = c.setup.Tmax.empty() ? 500 : std::strtold(c.setup.Tmax.c_str(), nullptr);
+    // Euler-Cauchy is the modification with P = 1/2.
+    const run_e2e::RunResult expected = run_e2e::recompute_run(c.method, Omega, h, c.method == 2 ? 0.5L : c.P, Tmax);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(expected.steps) + 1) << "the start point and every step";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      ASSERT_EQ(r.fields.size(), 12u) << "row " << i;
+      ASSERT_EQ(r.fields[0], "1");
+      ASSERT_EQ(r.fields[1], std::to_string(c.method));
+      ASSERT_EQ(r.value(2), Omega);
+      ASSERT_EQ(r.value(3), h);
+      ASSERT_EQ(r.fields[4].empty(), c.method != 3);
+      if (c.method == 3) {
+        ASSERT_EQ(r.value(4), c.P);
+      }
+      ASSERT_EQ(r.value(5), Tmax);
+      ASSERT_EQ(r.fields[6], std::to_string(i));
+      for (size_t f = 7; f < 12; ++f) ASSERT_EQ(r.fields[f].size(), r.value(f) < 0 ? 27u : 26u) << r.fields[f];
+    }
+    const Row& last = rows.back();
+    EXPECT_EQ(last.value(7), expected.t);
+    EXPECT_EQ(last.value(8), expected.x);
+    EXPECT_EQ(last.value(9), expected.y);
+    const testsupport::Picture end = run_e2e::picture(run, "end");
+    for (int i = 0; i < 5; ++i) {
+      const std::string text = run_e2e::panel_text(last.value(static_cast<size_t>(7 + i)));
+      EXPECT_TRUE(run_e2e::shows_text(end, tc - 8, 154 + c.extra + 11 * i, text, 0, 7)) << "line " << i << ": " << text;
+    }
+  }
+}
+
+TEST(Trace, RunsAreNumberedAndARunEndedWithEscEndsItsRowsThere) {
+  testsupport::TempDir dir;
+  const std::string trace = dir.write("trace.csv", std::string(header) + "\nkept,from,before\n");
+  // A paced run left with Esc after 300 ms, then Start again from the menu: a whole run.
+  const testsupport::Run run = testsupport::run_kolventa(
+      run_e2e::script_to_run({'J', "", "", "", ""}) + "wait:300 Esc Enter snap:end Esc Esc T", {"--trace", trace});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  std::string first;
+  const std::vector<Row> rows = read_rows(testsupport::read_file(trace), first);
+  EXPECT_EQ(first, header) << "one header: the file is appended to";
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"kept", "from", "before"}));
+  size_t first_run = 0, second_run = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::string& n = rows[i].fields[0];
+    ASSERT_TRUE(n == "1" || n == "2") << n;
+    const size_t step = n == "1" ? first_run++ : second_run++;
+    ASSERT_EQ(rows[i].fields[6], std::to_string(step));
+  }
+  const long whole = run_e2e::recompute_run(1, 1, 0.1L, 0, 500).steps;
+  EXPECT_GT(first_run, 20u);
+  EXPECT_LT(first_run, static_cast<size_t>(whole)) << "the rows of the run left with Esc end there";
+  EXPECT_EQ(second_run, static_cast<size_t>(whole) + 1);
+}
+
+TEST(Trace, AFullDiskEndsTheTraceWithOneLineAndTheProgramGoesOn) {
+  const testsupport::Run run = run_e2e::run_program(
+      run_e2e::script_to_run({'J', "", "", "", ""}) + "snap:end N Enter Enter Esc Enter snap:second Esc Esc T",
+      {"--trace", "/dev/full"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text, "kolventa: the trace /dev/full cannot be written (No space left on device); it ends here\n");
+  const testsupport::Picture end = run_e2e::picture(run, "end");
+  const testsupport::Picture second = run_e2e::picture(run, "second");
+  EXPECT_TRUE(run_e2e::shows_text(end, tc - 8, 154, run_e2e::panel_text(run_e2e::recompute_run(1, 1, 0.1L, 0, 500).t),
+                                  0, 7));
+  EXPECT_EQ(end.pixels, second.pixels) << "the next run is the same";
+}
+
+TEST(Trace, AFileThatCannotBeOpenedIsRefusedAtTheStart) {
+  const testsupport::Run run = testsupport::run_kolventa("Esc", {"--trace", "/kolventa-no-such-dir/t.csv"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderr_text.find("cannot open the trace /kolventa-no-such-dir/t.csv"), std::string::npos)
+      << run.stderr_text;
+}
+
+}  // namespace
