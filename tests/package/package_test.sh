@@ -39,6 +39,7 @@ expect "Suggests (lp and lpstat for --printer lp)" "$(field Suggests)" cups-clie
 depends=$(field Depends)
 # libsdl2 stands there by hand, since the window may open it only when it starts; the rest is computed.
 names=$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }')
+expect "libsdl2 named once in Depends" "$(echo "$names" | grep -cxF libsdl2-2.0-0)" 1
 for package in libsdl2-2.0-0 libc6 libstdc++6 libpng16-16; do
   echo "$names" | grep -qxF "$package" && pass "Depends on $package" || fail "Depends lacks $package: $depends"
 done
