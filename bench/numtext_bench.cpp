@@ -36,6 +36,19 @@ static void panel_text(benchmark::State& state) {
 }
 
 static std::string fast(long double v) { return textui::real_to_text(v, 10); }
+
+// What the panels call: the text into a buffer of ten characters.
+static void panel_chars(benchmark::State& state) {
+  const std::vector<long double> values = panel_values((int)state.range(0));
+  size_t i = 0;
+  char text[textui::panel_text_size];
+  for (auto _ : state) {
+    textui::panel_text(values[i++ & 4095], text);
+    benchmark::DoNotOptimize(text);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(panel_chars)->DenseRange(0, 4);
 static std::string exact(long double v) {
   return textui::panel_fixed_form(v) ? textui::fixed_text_exact(v, 10, 5) : textui::float_text_exact(v, 10);
 }
