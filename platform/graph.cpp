@@ -184,8 +184,9 @@ void text_inside(int sx, int sy, std::string_view text) {
 }
 
 // Old text in old_colour, then new text of the same length in the drawing colour, both wholly inside the clip
-// rectangle at size 1: each glyph row of 8 pixels is loaded and stored once. The old glyph's pixels that the new
-// one leaves take old_colour, the new glyph's pixels the drawing colour, the rest stay: what the two passes leave.
+// rectangle at size 1: each glyph row is loaded and stored once, two characters at a time. The old glyph's pixels
+// that the new one leaves take old_colour, the new glyph's pixels the drawing colour, the rest stay: what the two
+// passes leave.
 void replace_inside(int sx, int sy, std::string_view old_text, int old_colour, std::string_view new_text) {
   if (!surface.glyph_masks_made) {
     for (int c = 0; c < 256; ++c)
@@ -194,26 +195,58 @@ void replace_inside(int sx, int sy, std::string_view old_text, int old_colour, s
   }
   const uint64_t old8 = 0x0101010101010101ull * static_cast<uint8_t>(old_colour);
   const uint64_t new8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
-  for (size_t i = 0; i < new_text.size(); ++i) {
-    const uint8_t old_char = static_cast<uint8_t>(old_text[i]), new_char = static_cast<uint8_t>(new_text[i]);
-    uint64_t old_rows, new_rows;
-    std::memcpy(&old_rows, font8x8[old_char], 8);
-    std::memcpy(&new_rows, font8x8[new_char], 8);
-    // Rows blank in both glyphs are left as they are: digits leave the bottom row out, always the same count of
-    // rows, so the loop's end is guessed right.
-    const uint64_t both = old_rows | new_rows;
-    if (both == 0) continue;
-    const int first_row = std::countr_zero(both) / 8, end_row = 8 - std::countl_zero(both) / 8;
-    const uint64_t* old_masks = surface.glyph_masks[old_char];
-    const uint64_t* new_masks = surface.glyph_masks[new_char];
+  // Two characters side by side make 16 pixels of a row: one 16-byte load, two blends and one store (SSE2, in
+  // every x86-64 processor; elsewhere the compiler splits the vector).
+  typedef uint64_t Pixels16 __attribute__((vector_size(16)));
+  const Pixels16 old16 = {old8, old8}, new16 = {new8, new8};
+  const size_t pairs = new_text.size() / 2;
+  for (size_t p = 0; p < pairs; ++p) {
+    const size_t i = 2 * p;
+    const uint8_t old_a = static_cast<uint8_t>(old_text[i]), new_a = static_cast<uint8_t>(new_text[i]);
+    const uint8_t old_b = static_cast<uint8_t>(old_text[i + 1]), new_b = static_cast<uint8_t>(new_text[i + 1]);
+    uint64_t rows_a_old, rows_a_new, rows_b_old, rows_b_new;
+    std::memcpy(&rows_a_old, font8x8[old_a], 8);
+    std::memcpy(&rows_a_new, font8x8[new_a], 8);
+    std::memcpy(&rows_b_old, font8x8[old_b], 8);
+    std::memcpy(&rows_b_new, font8x8[new_b], 8);
+    // Rows blank in all four glyphs are left as they are.
+    const uint64_t all = rows_a_old | rows_a_new | rows_b_old | rows_b_new;
+    if (all == 0) continue;
+    const int first_row = std::countr_zero(all) / 8, end_row = 8 - std::countl_zero(all) / 8;
+    const uint64_t* old_a_masks = surface.glyph_masks[old_a];
+    const uint64_t* new_a_masks = surface.glyph_masks[new_a];
+    const uint64_t* old_b_masks = surface.glyph_masks[old_b];
+    const uint64_t* new_b_masks = surface.glyph_masks[new_b];
     uint8_t* dest = &surface.pixels[sy + first_row][sx + 8 * i];
     for (int row = first_row; row < end_row; ++row, dest += max_width) {
-      uint64_t pixels;
-      std::memcpy(&pixels, dest, 8);
-      pixels ^= (pixels ^ old8) & old_masks[row];  // the old glyph in old_colour
-      pixels ^= (pixels ^ new8) & new_masks[row];  // then the new one in the drawing colour
-      std::memcpy(dest, &pixels, 8);
+      Pixels16 pixels;
+      std::memcpy(&pixels, dest, 16);
+      const Pixels16 old_mask = {old_a_masks[row], old_b_masks[row]};
+      const Pixels16 new_mask = {new_a_masks[row], new_b_masks[row]};
+      pixels ^= (pixels ^ old16) & old_mask;  // the old glyphs in old_colour
+      pixels ^= (pixels ^ new16) & new_mask;  // then the new ones in the drawing colour
+      std::memcpy(dest, &pixels, 16);
     }
+  }
+  if (new_text.size() % 2 == 0) return;
+  // The last character of an odd count alone, 8 pixels a row.
+  const size_t i = new_text.size() - 1;
+  const uint8_t old_char = static_cast<uint8_t>(old_text[i]), new_char = static_cast<uint8_t>(new_text[i]);
+  uint64_t old_rows, new_rows;
+  std::memcpy(&old_rows, font8x8[old_char], 8);
+  std::memcpy(&new_rows, font8x8[new_char], 8);
+  const uint64_t both = old_rows | new_rows;
+  if (both == 0) return;
+  const int first_row = std::countr_zero(both) / 8, end_row = 8 - std::countl_zero(both) / 8;
+  const uint64_t* old_masks = surface.glyph_masks[old_char];
+  const uint64_t* new_masks = surface.glyph_masks[new_char];
+  uint8_t* dest = &surface.pixels[sy + first_row][sx + 8 * i];
+  for (int row = first_row; row < end_row; ++row, dest += max_width) {
+    uint64_t pixels;
+    std::memcpy(&pixels, dest, 8);
+    pixels ^= (pixels ^ old8) & old_masks[row];
+    pixels ^= (pixels ^ new8) & new_masks[row];
+    std::memcpy(dest, &pixels, 8);
   }
 }
 
