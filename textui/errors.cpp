@@ -17,23 +17,23 @@ void run_error(int code) {
 
 int file_error_code(int errno_value) {
   switch (errno_value) {
-    case ENOENT: return 2;     // file not found
+    case ENOENT: return 2;  // file not found
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;      // path not found
+    case ELOOP: return 3;  // path not found
     case EMFILE:
-    case ENFILE: return 4;     // too many open files
+    case ENFILE: return 4;  // too many open files
     case EACCES:
     case EPERM:
     case EROFS:
     case EBUSY:
     case ETXTBSY:
-    case EISDIR: return 5;     // file access denied
-    case EBADF: return 6;      // invalid file handle
+    case EISDIR: return 5;  // file access denied
+    case EBADF: return 6;   // invalid file handle
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return 101;   // disk write error
-    case EIO: return 100;      // disk read error
+    case EDQUOT: return 101;  // disk write error
+    case EIO: return 100;     // disk read error
     default: return 5;
   }
 }
