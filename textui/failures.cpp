@@ -109,7 +109,7 @@ int fatal_signal_code(int signo, int si_code, bool stack_overflow) {
   }
 }
 
-int uncaught_exception_code(std::exception_ptr exception) {
+int uncaught_exception_code(const std::exception_ptr& exception) {
   if (!exception) return 217;
   try {
     std::rethrow_exception(exception);

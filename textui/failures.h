@@ -20,6 +20,6 @@ int guarded_main(int (*body)(int, char**), int argc, char** argv);
 // SIGABRT 217; SIGBUS, SIGILL, SIGSYS and any other 216.
 int fatal_signal_code(int signo, int si_code, bool stack_overflow);
 // The code for an exception that reached std::terminate: 203 for std::bad_alloc, 217 otherwise.
-int uncaught_exception_code(std::exception_ptr exception);
+int uncaught_exception_code(const std::exception_ptr& exception);
 
 }  // namespace textui

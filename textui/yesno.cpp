@@ -61,13 +61,10 @@ int16_t ask_yes_no(std::string_view question, int16_t row, bool enter_only) {
     } else if (ch == key_enter) {
       answer = selection;
       closing = true;
-    } else if (ch == key_esc && !enter_only) {
-      answer = 2;
-      closing = true;
     } else if (ch == 'T' || ch == 't') {
       answer = 1;
       closing = true;
-    } else if (ch == 'N' || ch == 'n') {
+    } else if ((ch == key_esc && !enter_only) || ch == 'N' || ch == 'n') {
       answer = 2;
       closing = true;
     }
