@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,14 +87,16 @@ bool is_mono_switch(const char* arg) {
   return (arg[0] == '-' || arg[0] == '/') && (arg[1] == 'm' || arg[1] == 'M') && arg[2] == '\0';
 }
 
-}  // namespace
-
-const Options& options() { return state.options; }
-
-int program_main(int argc, char** argv) {
-  Options& opt = state.options;
-  int text_mode = 3;
+// What the command line says beyond the options kept for the program.
+struct CommandLine {
+  int text_mode = 3;      // --text-mode
   bool terminal = false;  // --terminal
+};
+
+// Reads the arguments into the options and `line`: -1 to go on, or the exit status (0 after --help or
+// --version, 2 after a mistake).
+int read_command_line(int argc, char** argv, CommandLine& line) {
+  Options& opt = state.options;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -109,7 +112,7 @@ int program_main(int argc, char** argv) {
     if (std::strcmp(arg, "--window") == 0) {
       opt.window = true;
     } else if (std::strcmp(arg, "--terminal") == 0) {
-      terminal = true;
+      line.terminal = true;
     } else if (std::strcmp(arg, "--headless") == 0) {
       opt.headless = true;
     } else if (std::strcmp(arg, "--keys") == 0 || std::strcmp(arg, "--snap-dir") == 0 ||
@@ -131,7 +134,7 @@ int program_main(int argc, char** argv) {
         return usage_error("--pace takes a whole number of steps per second from 0 to 1000000", v);
     } else if (std::strcmp(arg, "--text-mode") == 0) {
       const char* v = value();
-      if (!v || !parse_int(v, 0, 7, text_mode) || !(text_mode <= 3 || text_mode == 7))
+      if (!v || !parse_int(v, 0, 7, line.text_mode) || !(line.text_mode <= 3 || line.text_mode == 7))
         return usage_error("--text-mode takes 0, 1, 2, 3 or 7", v);
     } else if (is_mono_switch(arg)) {
       return usage_error("the monochrome switch counts only as the first argument", arg);
@@ -139,12 +142,18 @@ int program_main(int argc, char** argv) {
       return usage_error("unknown option", arg);
     }
   }
-  if (opt.headless + opt.window + terminal > 1)
+  return -1;
+}
+
+// The options that go only together, and a printer that would be the program's own terminal: -1 when
+// all is well, otherwise 2 after the message.
+int check_command_line(const CommandLine& line) {
+  const Options& opt = state.options;
+  if (opt.headless + opt.window + line.terminal > 1)
     return usage_error("choose one display: --window, --terminal or --headless", nullptr);
   if (!opt.keys_path.empty() && !opt.headless) return usage_error("--keys goes with --headless", nullptr);
   if (opt.headless && opt.keys_path.empty()) return usage_error("--headless needs --keys FILE", nullptr);
-  if (text_mode != 3 && !opt.headless) return usage_error("--text-mode goes with --headless", nullptr);
-
+  if (line.text_mode != 3 && !opt.headless) return usage_error("--text-mode goes with --headless", nullptr);
 #if !defined(__EMSCRIPTEN__)  // a page runs in no terminal
   if (!opt.headless && platform::is_program_terminal(opt.printer_path)) {
     std::fprintf(stderr,
@@ -154,7 +163,48 @@ int program_main(int argc, char** argv) {
     return 2;
   }
 #endif
+  return -1;
+}
 
+// The display the options ask for: the headless one; or the window (the default with a desktop), falling
+// back to the terminal unless --window was given; or the terminal. Null with `error` when none opens.
+std::unique_ptr<platform::Display> open_display(const CommandLine& line, std::string& error) {
+#if defined(__EMSCRIPTEN__)
+  // In a web page the page is the display; the page's address gives the options.
+  (void)line;
+  return platform::make_browser_display(error);
+#else
+  const Options& opt = state.options;
+  if (opt.headless) {
+    platform::HeadlessOptions headless;
+    headless.keys_path = opt.keys_path;
+    headless.snap_dir = opt.snap_dir;
+    headless.start_mode = line.text_mode;
+    return platform::make_headless_display(headless, error);
+  }
+  const bool window_first = !line.terminal && (opt.window || platform::window_available());
+  if (window_first) {
+    std::unique_ptr<platform::Display> window = platform::make_window_display(error);
+    if (window || opt.window) return window;
+  }
+  if (line.terminal || platform::terminal_available()) return platform::make_terminal_display({}, error);
+  if (!window_first) {
+    error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set) and no terminal; "
+            "use --window with a desktop, --terminal in a terminal, or --headless --keys FILE";
+  }
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+const Options& options() { return state.options; }
+
+int program_main(int argc, char** argv) {
+  CommandLine line;
+  if (const int status = read_command_line(argc, argv, line); status >= 0) return status;
+  if (const int status = check_command_line(line); status >= 0) return status;
+  const Options& opt = state.options;
   if (!opt.trace_path.empty()) {
     std::string trace_error;
     if (!open_trace(opt.trace_path, trace_error)) {
@@ -168,29 +218,7 @@ int program_main(int argc, char** argv) {
   // the display there to be put back, instead of killing the program with the terminal left raw.
   platform::install_signal_handlers();
   std::string error;
-  std::unique_ptr<platform::Display> display;
-#if defined(__EMSCRIPTEN__)
-  // In a web page the page is the display; the page's address gives the options.
-  display = platform::make_browser_display(error);
-#else
-  if (opt.headless) {
-    platform::HeadlessOptions headless;
-    headless.keys_path = opt.keys_path;
-    headless.snap_dir = opt.snap_dir;
-    headless.start_mode = text_mode;
-    display = platform::make_headless_display(headless, error);
-  } else if (terminal) {
-    display = platform::make_terminal_display({}, error);
-  } else if (opt.window || platform::window_available()) {
-    display = platform::make_window_display(error);
-    if (!display && !opt.window && platform::terminal_available()) display = platform::make_terminal_display({}, error);
-  } else if (platform::terminal_available()) {
-    display = platform::make_terminal_display({}, error);
-  } else {
-    error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set) and no terminal; "
-            "use --window with a desktop, --terminal in a terminal, or --headless --keys FILE";
-  }
-#endif
+  std::unique_ptr<platform::Display> display = open_display(line, error);
   if (!display) {
     std::fprintf(stderr, "kolventa: %s\n", error.c_str());
     return 2;
