@@ -210,6 +210,7 @@ static inline char* put_float(bool negative, uint64_t d, int sig, int exp10, cha
 static inline u128 shift_round(u128 n, int shift) {
   if (shift > 128) return 0;
   if (shift == 128) return n >> 127;
+  if ((n >> 127) == 0) return (n + ((u128)1 << (shift - 1))) >> shift;  // the half added cannot overflow
   const u128 q = n >> shift;
   const u128 rem = n - (q << shift);
   return q + (rem >= ((u128)1 << (shift - 1)) ? 1 : 0);
