@@ -161,6 +161,8 @@ void frame_redraw() { state.redraw = true; }
 
 bool frame_step(int64_t now) {
   if (!state.host.open || !state.host.open()) return false;
+  // A change seen already waits for its frame time: no second look at the screen before then.
+  if (state.pending && now < state.next_frame_ms) return false;
   bool changed = false;
   const FrameChange change = look(now, changed);
   if (!changed) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -111,7 +112,8 @@ struct ColourPlanes {
   }
 };
 
-ColourPlanes colour_planes(const uint8_t* pixels, int width, int y0, int y1) {
+// The planes of rows `y0`..`y1`-1, filled in columns `x0`..`x1`-1 (elsewhere they read clear).
+ColourPlanes colour_planes(const uint8_t* pixels, int width, int x0, int y0, int x1, int y1) {
   ColourPlanes planes;
   planes.words = (width + 63) / 64 + 2;  // word 0 and the last one stay clear
   planes.y0 = y0;
@@ -119,7 +121,7 @@ ColourPlanes colour_planes(const uint8_t* pixels, int width, int y0, int y1) {
   planes.bits.assign(static_cast<size_t>(16) * (y1 - y0) * planes.words, 0);
   planes.clear.assign(static_cast<size_t>(planes.words), 0);
   for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < width; ++x) {
+    for (int x = x0; x < x1; ++x) {
       const int c = pixels[static_cast<size_t>(y) * width + x] & 0x0F;
       planes.present[c] = true;
       const_cast<uint64_t*>(planes.row(c, y))[1 + (x >> 6)] |= uint64_t{1} << (x & 63);
@@ -140,9 +142,10 @@ bool bit_at(const uint64_t* row, int x) {
   return (row[bit >> 6] >> (bit & 63)) & 1;
 }
 
-// out[x] = any of row[x+from .. x+to] (from >= -1): the row shifted by each step and or'ed.
-void spread(const uint64_t* row, uint64_t* out, int words, int from, int to) {
-  for (int w = 0; w < words; ++w) {
+// out[x] = any of row[x+from .. x+to] (from >= -1): the row shifted by each step and or'ed, in words
+// `w0`..`w1` of the `words`.
+void spread(const uint64_t* row, uint64_t* out, int words, int w0, int w1, int from, int to) {
+  for (int w = w0; w <= w1; ++w) {
     uint64_t v = 0;
     for (int d = from; d <= to; ++d) {
       if (d < 0) v |= (row[w] << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
@@ -181,11 +184,13 @@ uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
 void find_in_colour(const ColourPlanes& planes, int colour, int width, int height, int x0, int y0, int x1, int y1,
                     std::vector<FoundGlyph>& found) {
   const int words = planes.words;
+  // The words that hold the windows' columns and the pixel beside them on either side.
+  const int w0 = (x0 - 1 + 64) >> 6, w1 = std::min(words - 1, 1 + ((x1 + 8) >> 6));
   // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
   // below or above that row. Rows y0-1 .. y1+8.
   std::vector<uint64_t> near(static_cast<size_t>(y1 - y0 + 10) * words);
   const auto near_row = [&](int y) { return near.data() + static_cast<size_t>(y - (y0 - 1)) * words; };
-  for (int y = y0 - 1; y <= y1 + 8; ++y) spread(planes.row(colour, y), near_row(y), words, -1, 8);
+  for (int y = y0 - 1; y <= y1 + 8; ++y) spread(planes.row(colour, y), near_row(y), words, w0, w1, -1, 8);
   // The candidate columns x0..x1 as a mask per word.
   std::vector<uint64_t> columns(static_cast<size_t>(words), 0);
   for (int x = x0; x <= x1; ++x) columns[static_cast<size_t>(1 + (x >> 6))] |= uint64_t{1} << (x & 63);
@@ -195,13 +200,13 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int heigh
     std::fill(any.begin(), any.end(), 0);
     for (int r = 0; r < 8; ++r) {
       const uint64_t* row = planes.row(colour, y + r);
-      for (int w = 0; w < words; ++w) any[static_cast<size_t>(w)] |= row[w];
+      for (int w = std::max(0, w0 - 1); w <= std::min(words - 1, w1 + 1); ++w) any[static_cast<size_t>(w)] |= row[w];
     }
-    spread(any.data(), inside.data(), words, 0, 7);
+    spread(any.data(), inside.data(), words, w0, w1, 0, 7);
     const uint64_t* above = near_row(y - 1);
     const bool below_inside = y + 8 < height;
     const uint64_t* below = near_row(y + 8);
-    for (int w = 1; w < words - 1; ++w) {
+    for (int w = std::max(1, w0); w <= std::min(words - 2, w1); ++w) {
       uint64_t candidates = inside[static_cast<size_t>(w)] & columns[static_cast<size_t>(w)] &
                             ~(above[w] | (below_inside ? below[w] : 0));
       while (candidates) {
@@ -228,8 +233,11 @@ void find_glyphs_in(const uint8_t* pixels, int width, int height, int x0, int y0
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, width - 8), y1 = std::min(y1, height - 8);
   if (x1 < x0 || y1 < y0) return;
-  // A window reads its rows and the ones just above and below it.
-  const ColourPlanes planes = colour_planes(pixels, width, std::max(y0 - 1, 0), std::min(y1 + 9, height));
+  // A window reads its rows and columns and one pixel around them; the planes hold a word more on
+  // either side, which the shifts across words read.
+  const int fill_x0 = std::max(0, ((x0 - 1) / 64 - 1) * 64), fill_x1 = std::min(width, ((x1 + 8) / 64 + 2) * 64);
+  const ColourPlanes planes =
+      colour_planes(pixels, width, fill_x0, std::max(y0 - 1, 0), fill_x1, std::min(y1 + 9, height));
   for (int colour = 0; colour < 16; ++colour)
     if (planes.present[colour]) find_in_colour(planes, colour, width, height, x0, y0, x1, y1, found);
 }
@@ -324,31 +332,51 @@ bool same_line(const TextRun& a, const TextRun& b) {
   return a.y == b.y && a.colour == b.colour && b.x >= end && b.x - end <= line_blank_pixels;
 }
 
+// What the text layout reads of the picture: the pixels, the texts' pixels, and per cell column and
+// pixel row the colours shown there (texts aside), with the cells made again in this frame.
+struct PictureView {
+  const uint8_t* pixels;
+  const uint8_t* skip;
+  int width, height;
+  const CellBox& box;
+  const uint16_t* row_colours;            // [y * box.cols + col]: bit c for colour c
+  const std::vector<uint8_t>& dirty;      // [row * box.cols + col]
+  const std::vector<int>& col_first;      // the cells that hold each pixel column
+  const std::vector<int>& col_last;
+  const std::vector<int>& row_first;      // and each pixel row
+  const std::vector<int>& row_last;
+};
+
 // The colour behind pixels `x0`..`x1`-1 of a text's eight rows from `y`: the one they show most, the
 // texts and the text's own colour left out.
-int text_background(const uint8_t* pixels, const uint8_t* skip, int width, int height, int x0, int x1, int y,
-                    int colour) {
+int text_background(const PictureView& v, int x0, int x1, int y, int colour) {
   Histogram h;
-  h.add(pixels, skip, width, x0, y, std::min(width, x1), std::min(height, y + 8));
+  h.add(v.pixels, v.skip, v.width, x0, y, std::min(v.width, x1), std::min(v.height, y + 8));
   const int bg = h.most(colour);
   return bg < 0 ? (colour == 0 ? 7 : 0) : bg;
+}
+
+// True when none of the cells over pixels `x0`..`x1`-1 of rows `y0`..`y1`-1 was made again.
+bool unchanged(const PictureView& v, int x0, int y0, int x1, int y1) {
+  x0 = std::clamp(x0, 0, v.width - 1), x1 = std::clamp(x1 - 1, 0, v.width - 1);
+  y0 = std::clamp(y0, 0, v.height - 1), y1 = std::clamp(y1 - 1, 0, v.height - 1);
+  for (int r = v.row_first[static_cast<size_t>(y0)]; r <= v.row_last[static_cast<size_t>(y1)]; ++r)
+    for (int c = v.col_first[static_cast<size_t>(x0)]; c <= v.col_last[static_cast<size_t>(x1)]; ++c)
+      if (v.dirty[static_cast<size_t>(r) * v.box.cols + c]) return false;
+  return true;
 }
 
 // True when the cell's pixels on the text rows `y0`..`y1`-1 are all `bg` (texts aside) and the rest of
 // the cell shows `bg` or the screen's black: a blank in `bg` there hides no line and no mark (a text's
 // bar, or the panel behind it, is cut by the cell's rows).
-bool blank_beside_text(const uint8_t* pixels, const uint8_t* skip, int width, int height, const CellBox& box, int col,
-                       int row, int y0, int y1, int bg) {
-  int cx0, cx1, cy0, cy1;
-  span(col, box.cols, width, cx0, cx1);
-  span(row, box.rows, height, cy0, cy1);
-  for (int y = cy0; y < cy1; ++y)
-    for (int x = cx0; x < cx1; ++x) {
-      const size_t i = static_cast<size_t>(y) * width + x;
-      if (skip[i]) continue;
-      const int c = pixels[i] & 0x0F;
-      if (c != bg && (c != 0 || (y >= y0 && y < y1))) return false;
-    }
+bool blank_beside_text(const PictureView& v, int col, int row, int y0, int y1, int bg) {
+  int cy0, cy1;
+  span(row, v.box.rows, v.height, cy0, cy1);
+  const uint16_t only_bg = static_cast<uint16_t>(1u << bg), bg_or_black = static_cast<uint16_t>(only_bg | 1u);
+  for (int y = cy0; y < cy1; ++y) {
+    const uint16_t shown = v.row_colours[static_cast<size_t>(y) * v.box.cols + col];
+    if (shown & ~(y >= y0 && y < y1 ? only_bg : bg_or_black)) return false;
+  }
   return true;
 }
 
@@ -366,8 +394,12 @@ struct TextLine {
 // whose cells another has taken moves to the row below, or else above, when that is free. Beside a line,
 // cells that show only its background on its pixel rows become blanks of that background, so that a
 // text on a bar (a key's label) stands on the bar whole.
-void place_texts(const uint8_t* pixels, const uint8_t* skip, int width, int height, const CellBox& box,
-                 const std::vector<TextRun>& runs, TermGrid& grid) {
+void place_texts(const PictureView& v, const std::vector<TextRun>& runs,
+                 std::vector<BlockPicture::LineBackground>& backgrounds, TermGrid& grid) {
+  const CellBox& box = v.box;
+  const int width = v.width, height = v.height;
+  const std::vector<BlockPicture::LineBackground> known = std::move(backgrounds);
+  backgrounds.clear();
   std::vector<uint8_t> taken(static_cast<size_t>(box.cols) * box.rows, 0);
   const auto is_free = [&](int row, int col, int end) {
     if (row < 0 || row >= box.rows) return false;
@@ -409,8 +441,14 @@ void place_texts(const uint8_t* pixels, const uint8_t* skip, int width, int heig
       if (is_free(line.row + 1, line.cols[0], line.end)) ++line.row;
       else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
     }
-    line.bg = text_background(pixels, skip, width, height, head.x, tail.x + 8 * static_cast<int>(tail.codes.size()),
-                              head.y, head.colour);
+    // The background as the last frame found it where nothing under the line changed.
+    const int x_end = tail.x + 8 * static_cast<int>(tail.codes.size());
+    line.bg = -1;
+    if (unchanged(v, head.x, head.y, x_end, head.y + 8))
+      for (const BlockPicture::LineBackground& k : known)
+        if (k.x0 == head.x && k.x1 == x_end && k.y == head.y && k.colour == head.colour) line.bg = k.bg;
+    if (line.bg < 0) line.bg = text_background(v, head.x, x_end, head.y, head.colour);
+    backgrounds.push_back(BlockPicture::LineBackground{head.x, x_end, head.y, head.colour, line.bg});
     for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
     const auto put = [&](int c, char32_t ch) {
       TermCell& cell = grid.at(box.left + c, box.top + line.row);
@@ -424,7 +462,7 @@ void place_texts(const uint8_t* pixels, const uint8_t* skip, int width, int heig
       // Between two runs, blanks where they hide nothing (a line crossing between two numbers stays).
       if (r > line.first)
         for (int c = line.cols[r - line.first - 1] + static_cast<int>(runs[r - 1].codes.size()); c < col0; ++c)
-          if (blank_beside_text(pixels, skip, width, height, box, c, line.row, y0, y1, line.bg)) put(c, U' ');
+          if (blank_beside_text(v, c, line.row, y0, y1, line.bg)) put(c, U' ');
       for (int k = 0; k < static_cast<int>(runs[r].codes.size()) && col0 + k < box.cols; ++k) {
         const uint8_t code = runs[r].codes[static_cast<size_t>(k)];
         put(col0 + k, code ? cp437_to_unicode(code) : U' ');
@@ -438,7 +476,7 @@ void place_texts(const uint8_t* pixels, const uint8_t* skip, int width, int heig
     for (const int step : {-1, 1}) {
       for (int c = step < 0 ? line.cols[0] - 1 : line.end; c >= 0 && c < box.cols; c += step) {
         if (taken[static_cast<size_t>(line.row) * box.cols + c] ||
-            !blank_beside_text(pixels, skip, width, height, box, c, line.row, y0, y1, line.bg))
+            !blank_beside_text(v, c, line.row, y0, y1, line.bg))
           break;
         TermCell& cell = grid.at(box.left + c, box.top + line.row);
         cell.bg = static_cast<uint8_t>(line.bg);
@@ -509,6 +547,7 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
     picture.quadrants = quadrants;
     picture.text_pixels.assign(size, 0);
     picture.blocks.assign(static_cast<size_t>(box.cols) * box.rows, TermCell{});
+    picture.row_colours.assign(static_cast<size_t>(height) * box.cols, 0);
   }
   picture.box = box;
   // The texts: found again only where a window could see a changed pixel (it reads one pixel around
@@ -555,10 +594,15 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
         if (font8x8[g.code][r] & (0x80 >> c)) picture.text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = on;
     mark(g.x, g.y, g.x + 7, g.y + 7);
   };
+  std::vector<FoundGlyph> gone;
   if (again) {
     for (const FoundGlyph& g : picture.glyphs) {
-      if (in_zone(g)) text_mask(g, 0);
-      else glyphs.push_back(g);
+      if (in_zone(g)) {
+        text_mask(g, 0);
+        gone.push_back(g);
+      } else {
+        glyphs.push_back(g);
+      }
     }
     for (int y = 0; y < height; ++y)
       if (last[static_cast<size_t>(y)] >= 0) mark(first[static_cast<size_t>(y)], y, last[static_cast<size_t>(y)], y);
@@ -569,11 +613,16 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
                    glyphs);
   for (size_t k = kept; k < glyphs.size(); ++k) text_mask(glyphs[k], 1);
   std::sort(glyphs.begin(), glyphs.end(), glyph_before);
-  // Every text's pixels marked again, in case one left overlapped one that stays.
+  // The texts that stay are marked again where one that left overlapped them.
   for (const FoundGlyph& g : glyphs)
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c)
-        if (font8x8[g.code][r] & (0x80 >> c)) picture.text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = 1;
+    for (const FoundGlyph& left : gone)
+      if (std::abs(g.x - left.x) < 8 && std::abs(g.y - left.y) < 8) {
+        for (int r = 0; r < 8; ++r)
+          for (int c = 0; c < 8; ++c)
+            if (font8x8[g.code][r] & (0x80 >> c))
+              picture.text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = 1;
+        break;
+      }
   picture.glyphs = std::move(glyphs);
   picture.pixels.assign(pixels, pixels + size);
   // The blocks, with the texts' pixels left out: they are written as characters.
@@ -581,10 +630,25 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
   for (int row = 0; row < box.rows; ++row)
     for (int col = 0; col < box.cols; ++col) {
       const size_t i = static_cast<size_t>(row) * box.cols + col;
-      if (dirty[i]) picture.blocks[i] = block_cell(pixels, skip, width, height, box, quadrants, col, row);
+      if (dirty[i]) {
+        picture.blocks[i] = block_cell(pixels, skip, width, height, box, quadrants, col, row);
+        int x0, x1, y0, y1;
+        span(col, box.cols, width, x0, x1);
+        span(row, box.rows, height, y0, y1);
+        for (int y = y0; y < y1; ++y) {
+          uint16_t shown = 0;
+          for (int x = x0; x < x1; ++x) {
+            const size_t p = static_cast<size_t>(y) * width + x;
+            if (!skip[p]) shown = static_cast<uint16_t>(shown | (1u << (pixels[p] & 0x0F)));
+          }
+          picture.row_colours[static_cast<size_t>(y) * box.cols + col] = shown;
+        }
+      }
       grid.at(box.left + col, box.top + row) = picture.blocks[i];
     }
-  place_texts(pixels, skip, width, height, box, text_runs(picture.glyphs), grid);
+  const PictureView view{pixels, skip, width, height, box, picture.row_colours.data(), dirty,
+                         col_first, col_last, row_first, row_last};
+  place_texts(view, text_runs(picture.glyphs), picture.backgrounds, grid);
 }
 
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {

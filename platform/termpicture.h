@@ -68,6 +68,11 @@ struct BlockPicture {
   std::vector<FoundGlyph> glyphs;    // the texts found in it, sorted as find_glyphs sorts them
   std::vector<uint8_t> text_pixels;  // 1 where a text's pixel is
   std::vector<TermCell> blocks;      // the box's cells in blocks, row after row, the texts left out
+  std::vector<uint16_t> row_colours; // per pixel row and cell column the colours shown (bit c), texts aside
+  struct LineBackground {
+    int x0, x1, y, colour, bg;
+  };
+  std::vector<LineBackground> backgrounds;  // the colour found behind each line of text
 };
 // The same picture as block_picture, made again only where the pixels changed since `picture` was made
 // (all of it at first, or when the size, the box's size or `quadrants` changed): the texts are found
