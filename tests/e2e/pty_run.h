@@ -10,11 +10,24 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace e2e_pty {
+
+// The test's working directory moved into `dir` for a while (the programs started meanwhile save their
+// screen pictures there), and back when it goes.
+struct InDirectory {
+  explicit InDirectory(const std::string& dir) : before(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(before); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+  std::filesystem::path before;
+};
 
 // The program on the terminal display behind a pseudo-terminal.
 struct OnTerminal {

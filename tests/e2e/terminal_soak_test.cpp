@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_run.h"
+#include "tests/support/headless_run.h"
 
 namespace {
 
@@ -96,6 +97,9 @@ std::string fault_in(const std::string& out) {
 }
 
 TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
+  // A Ctrl+S or F12 among the stray bytes saves the screen in the current directory: not the build's.
+  testsupport::TempDir pictures;
+  const e2e_pty::InDirectory in_pictures(pictures.path());
   const int writes = env_number("TERM_SOAK_WRITES", 300);
   const int first_series = env_number("TERM_SOAK_FIRST", 1);
   const char* terms[] = {"xterm", "xterm-256color", "linux", "rxvt-unicode", "vt220", "screen"};
