@@ -110,16 +110,13 @@ void set_restore_flag(bool on) { state.restore = on; }
 
 bool restore_flag() { return state.restore; }
 
-void choose_item(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
-                 const ItemList& items, int count, int current, textui::ColorWord colours, ChoiceMarks& marks,
-                 int& result, int mode, ListHelp help) {
-  textui::set_cursor(false);
-  count = std::min(count, max_items);
-  if (count < 1) return;
-  if (current < 1 || current > count) current = 1;
-  title = title.substr(0, 80);
-  subtitle = subtitle.substr(0, 80);
+namespace {
 
+// The box of a list: its width from the longest item and the headings, centred on centre_column, its
+// top frame on top_row (or as high as the screen allows) and moved up to keep the items on the screen;
+// the items written in the normal colours. Returns the call's working state.
+ListCall lay_out_list(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
+                      const ItemList& items, int count, textui::ColorWord colours) {
   ListCall list;
   list.count = count;
   int longest = 0;
@@ -164,81 +161,113 @@ void choose_item(int centre_column, int top_row, std::string_view title, std::st
                      list.text[static_cast<size_t>(i)]);
     paint_normal(list, i);
   }
+  return list;
+}
 
-  bool marking = mode == choice_marking || mode == choice_mark_all;
-  if (!marking) {
-    paint_highlight(list, current);
-  } else {
-    int valid = std::clamp(result, 0, max_items);
-    int first = 0;
-    for (int k = 0; k < valid; ++k) {
-      int item = marks[static_cast<size_t>(k)];
-      if (item < 1 || item > count) continue;  // a mark of no item on this list
-      if (first == 0) first = item;
-      if (!list.marked[static_cast<size_t>(item)]) toggle_mark(list, item);
-    }
-    paint_highlight(list, first == 0 ? 1 : first);
+// One key of a list: the character (0 for an extended key) and the extended key's code.
+struct ListKey {
+  uint8_t ch = 0;
+  uint8_t code = 0;
+  bool extended() const { return ch == 0; }
+};
+
+// Reads a key; F1 shows the highlighted line's help. `target` is the item that Up or Down moves the
+// highlight to (round from the last to the first), the highlighted item for any other key.
+ListKey read_list_key(const ListCall& list, ListHelp help, int& target) {
+  ListKey key;
+  key.ch = platform::read_key();
+  key.code = key.extended() ? platform::read_key() : 0;
+  target = list.highlighted;
+  if (key.extended()) {
+    if (key.code == platform::ext_f1) show_help(list_help_topic(help, list.highlighted));
+    if (key.code == platform::ext_up) target = list.highlighted == 1 ? list.count : list.highlighted - 1;
+    if (key.code == platform::ext_down) target = list.highlighted == list.count ? 1 : list.highlighted + 1;
   }
+  return key;
+}
+
+// Mode 1: the item chosen by Enter or its hot key, 0 after Esc.
+int choose_one(ListCall& list, int current, ListHelp help) {
+  paint_highlight(list, current);
   platform::flush_keys();
-
-  bool done = false;
-  while (!done) {
-    uint8_t ch = platform::read_key();
-    bool extended = ch == 0;
-    uint8_t code = extended ? platform::read_key() : 0;
-    int target = list.highlighted;
-    if (extended) {
-      if (code == platform::ext_f1) show_help(list_help_topic(help, list.highlighted));
-      if (code == platform::ext_up) target = list.highlighted == 1 ? count : list.highlighted - 1;
-      if (code == platform::ext_down) target = list.highlighted == count ? 1 : list.highlighted + 1;
+  for (;;) {
+    int target = 0;
+    const ListKey key = read_list_key(list, help, target);
+    if (target != list.highlighted) {
+      move_highlight(list, target);
+    } else if (!key.extended() && key.ch == platform::key_esc) {
+      return 0;
+    } else if (!key.extended() && list.taken[key.ch]) {
+      const int chosen = item_of_hot_key(list, key.ch);
+      move_highlight(list, chosen);
+      return chosen;
+    } else if (!key.extended() && key.ch == platform::key_enter) {
+      return list.highlighted;
     }
+  }
+}
 
-    if (!marking) {
-      if (target != list.highlighted) {
-        move_highlight(list, target);
-      } else if (!extended && ch == platform::key_esc) {
-        result = 0;
-        done = true;
-      } else if (!extended && list.taken[ch]) {
-        int chosen = item_of_hot_key(list, ch);
-        move_highlight(list, chosen);
-        result = chosen;
-        done = true;
-      } else if (!extended && ch == platform::key_enter) {
-        result = list.highlighted;
-        done = true;
-      }
-      continue;
-    }
-
+// Modes 2 and 3: the marks of `valid` entries of `marks` shown, then Ins marks and unmarks until Enter
+// or Esc; result as choose_item describes it.
+void choose_marked(ListCall& list, ChoiceMarks& marks, int& result, int mode, ListHelp help) {
+  int valid = std::clamp(result, 0, max_items);
+  int first = 0;
+  for (int k = 0; k < valid; ++k) {
+    int item = marks[static_cast<size_t>(k)];
+    if (item < 1 || item > list.count) continue;  // a mark of no item on this list
+    if (first == 0) first = item;
+    if (!list.marked[static_cast<size_t>(item)]) toggle_mark(list, item);
+  }
+  paint_highlight(list, first == 0 ? 1 : first);
+  platform::flush_keys();
+  for (;;) {
+    int target = 0;
+    const ListKey key = read_list_key(list, help, target);
     if (target != list.highlighted) {
       move_highlight(list, target);
       result = list.highlighted;
-    } else if (!extended && list.taken[ch]) {
-      uint8_t capital = (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 'a' + 'A') : ch;
+    } else if (!key.extended() && list.taken[key.ch]) {
+      uint8_t capital = (key.ch >= 'a' && key.ch <= 'z') ? static_cast<uint8_t>(key.ch - 'a' + 'A') : key.ch;
       if (capital >= 'A' && capital <= 'Z') {
         move_highlight(list, item_of_hot_key(list, capital));
         result = list.highlighted;
       }
-    } else if (extended && code == platform::ext_ins) {
+    } else if (key.extended() && key.code == platform::ext_ins) {
       toggle_mark(list, list.highlighted);
-      paint_highlight(list, list.highlighted == count ? 1 : list.highlighted + 1);
+      paint_highlight(list, list.highlighted == list.count ? 1 : list.highlighted + 1);
       result = list.highlighted;
-    } else if (!extended && ch == platform::key_esc) {
+    } else if (!key.extended() && key.ch == platform::key_esc) {
       collect_marks(list, marks);
       result = 0;
-      done = true;
-    } else if (!extended && ch == platform::key_enter) {
+      return;
+    } else if (!key.extended() && key.ch == platform::key_enter) {
       if (mode == choice_mark_all && list.marked[1]) {
-        for (int i = 1; i <= count; ++i) marks[static_cast<size_t>(i) - 1] = static_cast<uint8_t>(i);
-        result = count;
+        for (int i = 1; i <= list.count; ++i) marks[static_cast<size_t>(i) - 1] = static_cast<uint8_t>(i);
+        result = list.count;
       } else {
         result = collect_marks(list, marks);
       }
-      done = true;
+      return;
     }
   }
+}
 
+}  // namespace
+
+void choose_item(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
+                 const ItemList& items, int count, int current, textui::ColorWord colours, ChoiceMarks& marks,
+                 int& result, int mode, ListHelp help) {
+  textui::set_cursor(false);
+  count = std::min(count, max_items);
+  if (count < 1) return;
+  if (current < 1 || current > count) current = 1;
+  ListCall list = lay_out_list(centre_column, top_row, title.substr(0, 80), subtitle.substr(0, 80), items, count,
+                               colours);
+  if (mode == choice_marking || mode == choice_mark_all) {
+    choose_marked(list, marks, result, mode, help);
+  } else {
+    result = choose_one(list, current, help);
+  }
   if (state.restore) textui::refresh_screen();
 }
 
