@@ -53,10 +53,10 @@ std::string_view driver_file(int adapter) {
 
 std::string driver_search(std::string_view file_name) {
   const char* env = std::getenv("PATH");
-  const std::string full = twindows::search_path(file_name, env ? env : "");
-  if (full.empty()) return "";
-  // The directory part up to and including the last '/'.
-  const std::string dir = full.substr(0, full.rfind('/') + 1);
+  std::string dir = twindows::directory_on_path(file_name, env ? env : "");
+  if (dir.empty()) return "";
+  // With its final '/' ("/" for the root directory stays as it is).
+  if (dir != "/") dir += '/';
   // Cut to 67 characters the directory would be another one: count it as not found.
   return dir.size() > max_dir ? "" : dir;
 }

@@ -119,9 +119,12 @@ std::string search_path(std::string_view file_name, std::string_view path) {
   while (start <= path.size()) {
     size_t end = path.find(':', start);
     if (end == std::string_view::npos) end = path.size();
-    const std::string dir(path.substr(start, end - start));
+    std::string dir(path.substr(start, end - start));
     // An empty entry names the current directory, which was tried first.
-    if (!dir.empty()) candidates.push_back(dir.back() == '/' ? dir + name : dir + "/" + name);
+    if (!dir.empty()) {
+      if (dir.back() != '/') dir += '/';
+      candidates.push_back(dir + name);
+    }
     start = end + 1;
   }
   for (const std::string& candidate : candidates) {
@@ -133,12 +136,15 @@ std::string search_path(std::string_view file_name, std::string_view path) {
   return "";
 }
 
+std::string directory_on_path(std::string_view file_name, std::string_view path) {
+  const std::string full = search_path(file_name, path);
+  return full.empty() ? "" : directory_part(full);
+}
+
 std::string find_on_path(std::string_view file_name) {
   const char* env = std::getenv("PATH");
   const std::string path = std::string(env ? env : "").substr(0, max_name);
-  const std::string full = search_path(file_name.substr(0, max_name), path);
-  if (full.empty()) return "";
-  const std::string dir = directory_part(full);
+  const std::string dir = directory_on_path(file_name.substr(0, max_name), path);
   // A longer directory cut to 67 characters would name another directory: count it as not found.
   return dir.size() > max_dir ? "" : dir;
 }

@@ -38,8 +38,12 @@ std::string find_on_path(std::string_view file_name);
 // The absolute, normalised path of the first regular file named `file_name`: relative to the current
 // directory first, then in each entry of `path` in order (entries separated by ':', '/' put between
 // directory and name unless the entry ends in '/'; an empty entry is the current directory, already
-// tried). "" when there is none. find_on_path and the graphics driver search both use it.
+// tried). "" when there is none.
 std::string search_path(std::string_view file_name, std::string_view path);
+// The directory of the file search_path finds for `file_name` along `path`, as directory_part gives it;
+// "" when there is none. find_on_path and the graphics driver search both are this search, each with
+// its own cuts of the name, PATH and the directory.
+std::string directory_on_path(std::string_view file_name, std::string_view path);
 // The directory of an absolute file path without its final '/': "/" for a file in the root directory.
 std::string directory_part(std::string_view full_path);
 
