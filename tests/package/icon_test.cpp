@@ -1,11 +1,11 @@
 // The icon tool kolventa_icon: screens of known cells drawn into square icons, its refusals, and the
 // icons the build drew from the title screen.
-#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -56,8 +56,8 @@ void write_screen(const testsupport::TempDir& dir, Cell cell) {
 
 // Runs the tool on the snapshot in `dir`; its exit status, its standard error in `error`.
 int run_icon_tool(const testsupport::TempDir& dir, const std::string& outputs, std::string* error = nullptr) {
-  const std::string command = std::string(KOLVENTA_ICON_TOOL) + " '" + dir.file("s.txt") + "' '" +
-                              dir.file("s.attr") + "' " + outputs + " 2>'" + dir.file("stderr") + "'";
+  const std::string command = std::string(KOLVENTA_ICON_TOOL) + " '" + dir.file("s.txt") + "' '" + dir.file("s.attr") +
+                              "' " + outputs + " 2>'" + dir.file("stderr") + "'";
   const int status = std::system(command.c_str());
   if (error) *error = testsupport::read_file(dir.file("stderr"));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -86,15 +86,12 @@ TEST_P(IconSizes, UniformScreenFillsTheBandOnly) {
     const bool inside = y >= band.top && y < band.top + band.height;
     for (int x = 0; x < band.size; ++x) {
       ASSERT_EQ(icon.alpha(x, y), inside ? 255 : 0) << "pixel " << x << "," << y;
-      if (inside) {
-        ASSERT_EQ(icon.rgb(x, y), blue) << "pixel " << x << "," << y;
-      }
+      if (inside) { ASSERT_EQ(icon.rgb(x, y), blue) << "pixel " << x << "," << y; }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Icon, IconSizes,
-                         ::testing::Values(Band{48, 6, 36}, Band{128, 16, 96}, Band{256, 32, 192}),
+INSTANTIATE_TEST_SUITE_P(Icon, IconSizes, ::testing::Values(Band{48, 6, 36}, Band{128, 16, 96}, Band{256, 32, 192}),
                          [](const ::testing::TestParamInfo<Band>& info) {
                            return "size" + std::to_string(info.param.size);
                          });
@@ -122,8 +119,8 @@ TEST(Icon, PixelsBetweenTwoColoursAreTheirAverage) {
   for (int x = 0; x < 48; ++x) {
     for (int y = 6; y < 6 + 17; ++y) ASSERT_EQ(icon.rgb(x, y), blue) << "pixel " << x << "," << y;
     // Row 17 of the band covers 0.28 blue and 0.72 red of its lines.
-    EXPECT_EQ(icon.rgb(x, 6 + 17), (uint32_t{static_cast<uint8_t>(0.72 * 0xAA + 0.5)} << 16) |
-                                        static_cast<uint8_t>(0.28 * 0xAA + 0.5))
+    EXPECT_EQ(icon.rgb(x, 6 + 17),
+              (uint32_t{static_cast<uint8_t>(0.72 * 0xAA + 0.5)} << 16) | static_cast<uint8_t>(0.28 * 0xAA + 0.5))
         << "column " << x;
     for (int y = 6 + 18; y < 42; ++y) ASSERT_EQ(icon.rgb(x, y), red) << "pixel " << x << "," << y;
   }
