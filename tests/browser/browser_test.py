@@ -7,6 +7,7 @@ act on, the pace of a run by the page's own clock, the pause, and the processor 
 the menu. Exits 77 (skipped) when the page, Chromium or its WebDriver cannot be had.
 
     browser_test.py --page build-web/kolventa.html --kolventa build-test/solver/kolventa
+    browser_test.py --page build-web/kolventa.html --screenshot docs/browser.png   # the README's picture
 """
 import argparse
 import glob
@@ -149,7 +150,9 @@ def headless_snapshot(kolventa, script, work, args):
     path = os.path.join(folder, 'keys')
     with open(path, 'w') as f:
         f.write(script + ' snap:end\n')
-    run = subprocess.run([kolventa, '--headless', '--keys', path, '--snap-dir', folder] + args,
+    first = [a for a in args if a == '-m']  # the monochrome switch counts only first
+    rest = [a for a in args if a != '-m']
+    run = subprocess.run([kolventa] + first + ['--headless', '--keys', path, '--snap-dir', folder] + rest,
                          capture_output=True, text=True, timeout=300)
     if run.returncode != 3:
         raise AssertionError('the headless run ended with %d: %s' % (run.returncode, run.stderr))
@@ -301,6 +304,50 @@ def test_screens(page, kolventa, work, failures):
         diff = differences(page.snapshot(), headless_snapshot(kolventa, script, work, ['--pace', '0']))
         failures.check(not diff, 'screen %s: the page shows what the headless display shows%s' % (
             name, ''.join('\n        ' + d for d in diff[:6])))
+        if name.startswith('run-'):
+            failures.check(canvas_shows_framebuffer(page), 'screen %s: the canvas shows the framebuffer pixel'
+                           ' for pixel' % name)
+
+
+def canvas_shows_framebuffer(page):
+    """The canvas holds the graphics screen at its own size, each colour number as one colour throughout."""
+    time.sleep(0.1)  # the next animation frame
+    return page.driver.execute_script("""
+        var snap = kolventa.snapshot(), canvas = document.getElementById('screen');
+        if (canvas.width !== snap.width || canvas.height !== snap.height) return false;
+        var data = canvas.getContext('2d').getImageData(0, 0, snap.width, snap.height).data;
+        var colour = {}, index = {};
+        for (var i = 0; i < snap.pixels.length; ++i) {
+          var c = (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2], p = snap.pixels[i];
+          if ((p in colour && colour[p] !== c) || (c in index && index[c] !== p)) return false;
+          colour[p] = c;
+          index[c] = p;
+        }
+        return Object.keys(colour).length > 2;""")
+
+
+def test_address(page, kolventa, work, failures):
+    """The page's address: ?m as -m, ?keys typed before the keyboard, a refused ?pace ends with its message."""
+    script = 'Enter Down Enter'
+    cases = [('?m: monochrome', '?m', True, ['-m']),
+             ('?keys: the script typed', '?keys=' + script.replace(' ', '%20'), False, [])]
+    for what, query, typed, args in cases:
+        page.open(query)
+        if typed:
+            page.type_script(script)
+        else:
+            page.wait_blocked(page.status()['waits'] - 1, 30)
+        diff = differences(page.snapshot(), headless_snapshot(kolventa, script, work, args))
+        failures.check(not diff, '%s: the page shows what the headless display shows%s' % (
+            what, ''.join('\n        ' + d for d in diff[:6])))
+    page.driver.get(page.url + '?pace=fast')
+    end = time.monotonic() + 20
+    while time.monotonic() < end and not (page.status() or {}).get('ended'):
+        time.sleep(0.05)
+    st = page.status()
+    notice = page.driver.execute_script('return document.getElementById("ended").textContent')
+    failures.check(st['ended'] and st['exitStatus'] == 2 and '--pace takes' in notice,
+                   '?pace=fast is refused with the program\'s message: %r' % notice[:160])
 
 
 def test_keys_stay_in_page(page, failures):
@@ -325,6 +372,25 @@ def test_keys_stay_in_page(page, failures):
     menu = page.snapshot()['text']
     failures.check(help_rows != menu, 'F1 opened the help viewer and Esc left it')
 
+    # Alt+Enter is the page's: full screen, and no key for the program.
+    before = page.status()['waits']
+    page.send(Keys.ALT, Keys.ENTER)
+    time.sleep(0.5)
+    full = page.driver.execute_script('return document.fullscreenElement !== null')
+    failures.check(full and page.status()['waits'] == before and page.snapshot()['text'] == menu,
+                   'Alt+Enter switches the page to full screen and types nothing (full screen: %s)' % full)
+    page.send(Keys.ALT, Keys.ENTER)
+
+    # Without the keyboard's focus the page says so; a click gives it back.
+    notice = 'return !document.getElementById("focus").hidden'
+    page.driver.execute_script('document.activeElement.blur()')
+    shown = page.driver.execute_script(notice)
+    page.driver.find_element('id', 'screen').click()
+    hidden = not page.driver.execute_script(notice)
+    focused = page.driver.execute_script('return document.activeElement === document.getElementById("screen")')
+    failures.check(shown and hidden and focused, 'the page says when it has no focus (%s) and takes it on a click'
+                   ' (%s, %s)' % (shown, hidden, focused))
+
 
 def panel_time(page):
     """The run's time t as the point panel shows it, with the page's clock; None before it shows."""
@@ -334,6 +400,17 @@ def panel_time(page):
         if texts[i] == 't' and texts[i + 1] == '=':
             return float(texts[i + 2]), clock
     return None, clock
+
+
+def test_blink(page, failures):
+    """The cursor of a form blinks (a new picture every quarter second); the menu, without one, shows none."""
+    page.open()
+    page.type_script('Enter Down Enter J Down Enter')
+    time.sleep(0.3)
+    f0 = page.status()['frames']
+    time.sleep(2)
+    f1 = page.status()['frames']
+    failures.check(6 <= f1 - f0 <= 10, 'the form\'s cursor blinks: %d pictures in 2 s' % (f1 - f0))
 
 
 def test_pace_and_pause(page, failures):
@@ -445,7 +522,8 @@ def test_start_up(page, failures):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--page', required=True)
-    parser.add_argument('--kolventa', required=True)
+    parser.add_argument('--kolventa')
+    parser.add_argument('--screenshot', help='save the page at the end of a run here, and test nothing')
     parser.add_argument('--only', default='')
     args = parser.parse_args()
     if not os.path.exists(args.page):
@@ -459,12 +537,24 @@ def main():
             print('browser tests skipped: chromium or chromedriver is not installed')
             return SKIP
         page = Page(driver, 'file://' + os.path.abspath(args.page))
+        if args.screenshot:
+            driver.set_window_size(1000, 820)
+            page.open('?pace=0')
+            page.type_script(method_run('E'))
+            time.sleep(0.5)
+            driver.save_screenshot(args.screenshot)
+            return 0
+        if not args.kolventa:
+            parser.error('--kolventa is needed for the tests')
         failures = Failures()
         tests = [('start', test_start_up), ('keys', test_keys_stay_in_page), ('pace', test_pace_and_pause),
-                 ('idle', test_waiting_costs_nothing), ('print', test_print), ('end', test_end)]
+                 ('idle', test_waiting_costs_nothing), ('print', test_print), ('end', test_end),
+                 ('blink', test_blink)]
         for name, test in tests:
             if not args.only or args.only == name:
                 test(page, failures)
+        if not args.only or args.only == 'address':
+            test_address(page, args.kolventa, work, failures)
         if not args.only or args.only == 'screens':
             test_screens(page, args.kolventa, work, failures)
         print('%d failed' % failures.count)
