@@ -2,7 +2,9 @@
 #include "platform/pictures.h"
 
 #include <fcntl.h>
+#if __has_include(<png.h>)
 #include <png.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@ struct {
   char png_message[200];  // libpng's last error text
 } pictures;
 
+#if __has_include(<png.h>)
 void png_failed(png_structp png, png_const_charp message) {
   std::snprintf(pictures.png_message, sizeof pictures.png_message, "%s", message);
   png_longjmp(png, 1);
@@ -31,6 +34,7 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 }
 
 void no_flush(png_structp) {}
+#endif
 
 struct Layout {
   int width, height;
@@ -39,6 +43,7 @@ struct Layout {
   uint32_t x, y;
 };
 
+#if __has_include(<png.h>)
 // The libpng part, free of objects with destructors because a libpng error leaves it by longjmp.
 // `rows` holds height rows of packed pixels, `stride` bytes apart.
 bool encode(const Layout& layout, const uint8_t* rows, size_t stride, std::string* out) {
@@ -65,6 +70,15 @@ bool encode(const Layout& layout, const uint8_t* rows, size_t stride, std::strin
   png_destroy_write_struct(&png, &info);
   return true;
 }
+#else
+// The browser build has no libpng: its page offers the prints itself, never as picture files.
+constexpr int PNG_COLOR_TYPE_GRAY = 0;  // the format's own colour type numbers
+constexpr int PNG_COLOR_TYPE_RGB = 2;
+bool encode(const Layout&, const uint8_t*, size_t, std::string*) {
+  std::snprintf(pictures.png_message, sizeof pictures.png_message, "this build has no PNG encoder");
+  return false;
+}
+#endif
 
 bool run_encoder(const Layout& layout, const std::vector<uint8_t>& rows, size_t stride, std::string& png,
                  std::string& error) {

@@ -11,11 +11,11 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/spooler.h"
 #if defined(__EMSCRIPTEN__)
 #include "platform/browser/browser.h"
 #else
 #include "platform/headless.h"
-#include "platform/spooler.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 #endif

@@ -14,6 +14,7 @@
 #include "platform/browser/browser.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -421,11 +422,19 @@ std::unique_ptr<Display> make_browser_display(std::string& error) {
 
 }  // namespace platform
 
-// The browser has no signals, so no stack for their handlers either: the C library lacks the call that
-// the fatal-signal handling makes, and it fails here as on a system without it.
+// Calls the browser's C library lacks, failing here as on a system without them: no signals (so no stack
+// for their handlers), no processes to start (the print spooler) and no memory files to hand them.
 extern "C" int sigaltstack(const stack_t*, stack_t*) {
   errno = ENOSYS;
   return -1;
+}
+extern "C" int memfd_create(const char*, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
+extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                            char* const[], char* const[]) {
+  return ENOSYS;
 }
 
 // The page's test hook: the screen now, as JSON (valid until the next call).
