@@ -2,7 +2,9 @@
 #include "platform/snapshot.h"
 
 #include <fcntl.h>
+#if __has_include(<png.h>)
 #include <png.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,7 @@ struct {
   char png_message[200];  // libpng's last error text, for the caller's message
 } snapshot;
 
+#if __has_include(<png.h>)
 void png_failed(png_structp png, png_const_charp message) {
   std::snprintf(snapshot.png_message, sizeof snapshot.png_message, "%s", message);
   png_longjmp(png, 1);
@@ -65,6 +68,13 @@ bool encode_png(FILE* file, int width, int height, const uint8_t* pixels, int st
   png_destroy_write_struct(&png, &info);
   return true;
 }
+#else
+// The browser build has no libpng: its snapshots are the page's test hook, never files.
+bool encode_png(FILE*, int, int, const uint8_t*, int, const uint32_t*, int, uint32_t, uint32_t) {
+  std::snprintf(snapshot.png_message, sizeof snapshot.png_message, "this build has no PNG encoder");
+  return false;
+}
+#endif
 
 bool write_all(int fd, const std::string& text) {
   size_t done = 0;

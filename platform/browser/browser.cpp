@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -32,6 +33,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyscript.h"
 #include "platform/render.h"
+#include "platform/snapshot.h"
 #include "platform/termpicture.h"
 
 // The page's side (library.js).
@@ -108,10 +110,10 @@ void take_page_keys() {
   }
 }
 
-std::string snapshot_json();
+std::string page_snapshot_json();
 
 void take_snaps(const std::vector<std::string>& names) {
-  for (const std::string& name : names) kv_snap(name.c_str(), snapshot_json().c_str());
+  for (const std::string& name : names) kv_snap(name.c_str(), page_snapshot_json().c_str());
 }
 
 // The script's keys as the headless display types them: an untimed key when the program waits for a
@@ -344,7 +346,7 @@ class BrowserDisplay final : public Display {
 
 // ---- The test hook ----
 
-void append_quoted(std::string& out, const std::string& text) {
+void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -353,14 +355,26 @@ void append_quoted(std::string& out, const std::string& text) {
   out += '"';
 }
 
-// The screen as the headless display's snapshot files hold it (see the page's window.kolventa).
-std::string snapshot_json() {
+// Lines of a snapshot file as a JSON array of strings.
+void append_lines(std::string& out, const std::string& lines) {
+  out += '[';
+  size_t start = 0;
+  for (size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', start)) {
+    if (start) out += ',';
+    append_quoted(out, std::string_view(lines).substr(start, end - start));
+    start = end + 1;
+  }
+  out += ']';
+}
+
+// The screen as the headless display's snapshot files hold it: NAME.json's fields, and the lines of
+// NAME.txt and NAME.attr or the colour numbers of NAME.png.
+std::string page_snapshot_json() {
   const bool graphics = graphics_mode();
   const WindowCorners w = window_corners();
-  std::string out = std::string("{\"mode\":\"") + (graphics ? "graphics" : "text") + "\",\"cursor\":{\"column\":" +
-                    std::to_string(w.left + where_x()) + ",\"row\":" + std::to_string(w.top + where_y()) +
-                    ",\"visible\":" + (!graphics && cursor_shown() ? "true" : "false") +
-                    "},\"clock\":" + std::to_string(clock_now_ms());
+  std::string out = platform::snapshot_json(graphics, w.left + where_x(), w.top + where_y(),
+                                            !graphics && cursor_shown(), clock_now_ms());
+  while (!out.empty() && (out.back() == '\n' || out.back() == '}')) out.pop_back();
   if (graphics) {
     const int width = get_max_x() + 1, height = get_max_y() + 1;
     out += ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + ",\"pixels\":[";
@@ -372,27 +386,10 @@ std::string snapshot_json() {
       }
     out += ']';
   } else {
-    static const char digits[] = "0123456789abcdef";
-    const uint8_t* cells = screen_block();
-    out += ",\"text\":[";
-    for (int y = 0; y < text_rows; ++y) {
-      std::string row;
-      for (int x = 0; x < text_cols; ++x) append_utf8(row, cells[(y * text_cols + x) * 2]);
-      if (y) out += ',';
-      append_quoted(out, row);
-    }
-    out += "],\"attr\":[";
-    for (int y = 0; y < text_rows; ++y) {
-      std::string row;
-      for (int x = 0; x < text_cols; ++x) {
-        const uint8_t a = cells[(y * text_cols + x) * 2 + 1];
-        row += digits[a >> 4];
-        row += digits[a & 15];
-      }
-      if (y) out += ',';
-      append_quoted(out, row);
-    }
-    out += ']';
+    out += ",\"text\":";
+    append_lines(out, screen_text_utf8(screen_block()));
+    out += ",\"attr\":";
+    append_lines(out, screen_attr_hex(screen_block()));
   }
   out += '}';
   return out;
@@ -439,7 +436,7 @@ extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_
 
 // The page's test hook: the screen now, as JSON (valid until the next call).
 extern "C" const char* kolventa_snapshot() {
-  platform::state.answer = platform::snapshot_json();
+  platform::state.answer = platform::page_snapshot_json();
   return platform::state.answer.c_str();
 }
 
