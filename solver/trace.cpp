@@ -136,7 +136,8 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-char* eight_digits(char* out, uint32_t v) {
+// (The fast form's helpers go unused in the browser build, whose reals are 128-bit.)
+[[maybe_unused]] char* eight_digits(char* out, uint32_t v) {
   for (int i = 3; i >= 0; --i) {
     std::memcpy(out + 2 * i, digit_pairs + 2 * (v % 100), 2);
     v /= 100;
@@ -151,7 +152,7 @@ size_t fallback_text(long double v, char* out) {
 
 // N = round(m * 2^e2 * 10^q) as a 128-bit integer; false when the rounding cannot be told from the
 // 128-bit power (within 2^64 of a half) or q is outside the table.
-bool scaled(uint64_t m, int e2, int q, unsigned __int128& n) {
+[[maybe_unused]] bool scaled(uint64_t m, int e2, int q, unsigned __int128& n) {
   if (q < lowest_power || q > highest_power) return false;
   const Power& pw = state.powers[static_cast<size_t>(q - lowest_power)];
   const unsigned __int128 lo = static_cast<unsigned __int128>(m) * static_cast<uint64_t>(pw.p);
@@ -172,7 +173,10 @@ bool scaled(uint64_t m, int e2, int q, unsigned __int128& n) {
 }  // namespace
 
 size_t real21_text(long double v, char* out) {
-  static_assert(LDBL_MANT_DIG == 64, "the fast form reads the x87 80-bit layout");
+#if LDBL_MANT_DIG != 64
+  // The fast form reads the x87 80-bit layout; the browser build's 128-bit reals take the exact one.
+  return fallback_text(v, out);
+#else
   unsigned char bytes[sizeof(long double)];
   std::memcpy(bytes, &v, sizeof v);
   uint64_t m = 0;
@@ -227,6 +231,7 @@ size_t real21_text(long double v, char* out) {
   std::memcpy(p, digit_pairs + 2 * e, 2);
   p += 2;
   return static_cast<size_t>(p - out);
+#endif
 }
 
 namespace {
