@@ -1,0 +1,204 @@
+// The graphics surface's shapes: lines in the line style, rectangles, bars, circles and single pixels.
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/graph.h"
+#include "platform/graph_surface.h"
+
+namespace platform {
+
+using namespace graph_detail;
+
+namespace {
+
+// One pixel wide line from (x1,y1) to (x2,y2) with both ends drawn; the pattern's bit 15 goes with the first
+// pixel and the pattern repeats every 16 pixels along the line. Step i along the main direction puts the
+// pixel at i across times the slope, rounded; only the steps whose main coordinate lies within the clip
+// rectangle are walked, so an end point far off the screen costs nothing.
+void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned pattern, const Clip& c) {
+  const long long l = c.left - surface.view.left, r = c.right - surface.view.left;
+  const long long t = c.top - surface.view.top, b = c.bottom - surface.view.top;
+  if ((x1 < l && x2 < l) || (x1 > r && x2 > r) || (y1 < t && y2 < t) || (y1 > b && y2 > b)) return;
+  const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  const bool x_major = dx >= dy;
+  const long long steps = x_major ? dx : dy, across = x_major ? dy : dx;
+  const long long start = x_major ? x1 : y1, side = x_major ? y1 : x1;
+  const int step_sign = x_major ? sx : sy, side_sign = x_major ? sy : sx;
+  const long long low = x_major ? l : t, high = x_major ? r : b;
+  long long first = step_sign > 0 ? low - start : start - high;
+  long long last = step_sign > 0 ? high - start : start - low;
+  first = std::max(first, 0LL);
+  last = std::min(last, steps);
+  if (first > last) return;
+  // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
+  const long long denominator = 2 * std::max(steps, 1LL);
+  // From the first step (every line that starts inside) that is 0 and `steps`, without the 128-bit division.
+  long long offset = 0, remainder = steps;
+  if (first > 0) {
+    const __int128 numerator = static_cast<__int128>(2 * first) * across + steps;  // up to 2^65
+    offset = static_cast<long long>(numerator / denominator);
+    remainder = static_cast<long long>(numerator % denominator);
+  }
+  for (long long i = first; i <= last; ++i) {
+    if (pattern & (0x8000u >> (i & 15))) {
+      const long long main = start + step_sign * i, cross = side + side_sign * offset;
+      if (x_major) plot(main, cross, surface.colour, c);
+      else plot(cross, main, surface.colour, c);
+    }
+    remainder += 2 * across;
+    while (remainder >= denominator) {
+      remainder -= denominator;
+      ++offset;
+    }
+  }
+}
+
+unsigned line_pattern() {
+  switch (surface.line.style) {
+    case dotted_line: return 0xCCCC;
+    case center_line: return 0xFC78;
+    case dashed_line: return 0xF8F8;
+    case userbit_line: return static_cast<unsigned>(surface.line.pattern) & 0xFFFF;
+    default: return 0xFFFF;
+  }
+}
+
+// A line in the current style: a thick line is three thin ones side by side, across its major direction.
+// The ends are widened to 64 bits: differences and the side lines of ends at the limits of int stay exact.
+void styled_line(int x1_in, int y1_in, int x2_in, int y2_in) {
+  const long long x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
+  const Clip c = clip_rect();
+  const unsigned pattern = line_pattern();
+  thin_line(x1, y1, x2, y2, pattern, c);
+  if (surface.line.thickness != thick_width) return;
+  if (std::llabs(x2 - x1) >= std::llabs(y2 - y1)) {
+    thin_line(x1, y1 - 1, x2, y2 - 1, pattern, c);
+    thin_line(x1, y1 + 1, x2, y2 + 1, pattern, c);
+  } else {
+    thin_line(x1 - 1, y1, x2 - 1, y2, pattern, c);
+    thin_line(x1 + 1, y1, x2 + 1, y2, pattern, c);
+  }
+}
+
+// The outline of the ellipse with half-axes a and b round viewport point (cx, cy), one pixel wide.
+void thin_ellipse(int cx, int cy, long long a, long long b, const Clip& c) {
+  if (a == 0 || b == 0) {  // a flat ellipse is a line through the centre
+    for (long long i = -a; i <= a; ++i) plot(cx + i, cy, surface.colour, c);
+    for (long long i = -b; i <= b; ++i) plot(cx, cy + i, surface.colour, c);
+    return;
+  }
+  auto put4 = [&](long long px, long long py) {
+    plot(cx + px, cy + py, surface.colour, c);
+    plot(cx - px, cy + py, surface.colour, c);
+    plot(cx + px, cy - py, surface.colour, c);
+    plot(cx - px, cy - py, surface.colour, c);
+  };
+  // Midpoint ellipse: region 1 steps in x from the top while the slope is under 1.
+  const long long a2 = a * a, b2 = b * b;
+  long long px = 0, py = b;
+  long long p = 4 * b2 - 4 * a2 * b + a2;  // 4 * (b^2 - a^2 b + a^2/4)
+  while (b2 * px <= a2 * py) {
+    put4(px, py);
+    if (p < 0) {
+      p += 4 * b2 * (2 * px + 3);
+    } else {
+      p += 4 * b2 * (2 * px + 3) - 8 * a2 * (py - 1);
+      --py;
+    }
+    ++px;
+  }
+  // Region 2 from the other end (x = a, y = 0) so that the points on the x axis are exact.
+  long long qx = a, qy = 0;
+  long long q = 4 * a2 - 4 * b2 * a + b2;
+  while (a2 * qy < b2 * qx) {
+    put4(qx, qy);
+    if (q < 0) {
+      q += 4 * a2 * (2 * qy + 3);
+    } else {
+      q += 4 * a2 * (2 * qy + 3) - 8 * b2 * (qx - 1);
+      --qx;
+    }
+    ++qy;
+  }
+}
+
+// The ring between the ellipses one pixel inside and one outside (a, b), filled row by row and column by
+// column: three pixels deep wherever it runs, without the holes that three separate outlines leave.
+void thick_ellipse(int cx, int cy, long long a, long long b, const Clip& c) {
+  const long long ao = a + 1, bo = b + 1, ai = a - 1, bi = b - 1;
+  auto half_width = [](long long axis_x, long long axis_y, long long dy) {
+    if (axis_y <= 0) return dy == 0 ? axis_x : -1LL;
+    const long double t = 1.0L - static_cast<long double>(dy * dy) / static_cast<long double>(axis_y * axis_y);
+    return t < 0 ? -1LL : static_cast<long long>(std::llround(axis_x * std::sqrt(t)));
+  };
+  for (long long dy = -bo; dy <= bo; ++dy) {
+    const long long outer = half_width(ao, bo, dy);
+    const long long inner = ai < 0 ? -1 : half_width(ai, bi, dy);
+    for (long long dx = -outer; dx <= outer; ++dx)
+      if (inner < 0 || dx >= inner || dx <= -inner) plot(cx + dx, cy + dy, surface.colour, c);
+  }
+  // The same by columns, so that the flat parts are three deep as well as the steep ones.
+  for (long long dx = -ao; dx <= ao; ++dx) {
+    const long long outer = half_width(bo, ao, dx);
+    const long long inner = bi < 0 ? -1 : half_width(bi, ai, dx);
+    for (long long dy = -outer; dy <= outer; ++dy)
+      if (inner < 0 || dy >= inner || dy <= -inner) plot(cx + dx, cy + dy, surface.colour, c);
+  }
+}
+
+}  // namespace
+
+// --- Drawing ---
+
+void move_to(int x, int y) {
+  surface.x = x;
+  surface.y = y;
+}
+
+void line_to(int x, int y) {
+  styled_line(surface.x, surface.y, x, y);
+  move_to(x, y);
+}
+
+void line(int x1, int y1, int x2, int y2) { styled_line(x1, y1, x2, y2); }
+
+void rectangle(int x1, int y1, int x2, int y2) {
+  styled_line(x1, y1, x2, y1);
+  styled_line(x2, y1, x2, y2);
+  styled_line(x2, y2, x1, y2);
+  styled_line(x1, y2, x1, y1);
+}
+
+void bar(int x1, int y1, int x2, int y2) {
+  const int colour = surface.fill.pattern == empty_fill ? surface.bk_colour : surface.fill.colour;
+  const long long l = surface.view.left, t = surface.view.top;  // 64 bits: corners at the limits of int stay exact
+  fill_screen_rect(x1 + l, y1 + t, x2 + l, y2 + t, colour, clip_rect());
+}
+
+void circle(int cx, int cy, int radius) {
+  if (radius < 0) return;
+  int xasp = 0, yasp = 0;
+  get_aspect_ratio(xasp, yasp);
+  const long long ry_scaled = static_cast<long long>(radius) * xasp;
+  const long long ry = (ry_scaled + yasp / 2) / yasp;
+  const long long rx = radius;
+  const Clip c = clip_rect();
+  const bool thick = surface.line.thickness == thick_width;
+  const int half = thick ? 1 : 0;
+  // A circle wholly beside the clip rectangle draws nothing.
+  const long long scx = static_cast<long long>(cx) + surface.view.left;
+  const long long scy = static_cast<long long>(cy) + surface.view.top;
+  if (scx + rx + half < c.left || scx - rx - half > c.right || scy + ry + half < c.top || scy - ry - half > c.bottom)
+    return;
+  if (thick) thick_ellipse(cx, cy, rx, ry, c);
+  else thin_ellipse(cx, cy, rx, ry, c);
+}
+
+void put_pixel(int x, int y, int colour) {
+  assert(valid_colour(colour) && "put_pixel: colours are 0..15");
+  plot(x, y, colour & 15, clip_rect());
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// The graphics surface's state and the clipped pixel writes, shared by the files of the graphics surface
+// (graph.cpp, graph_shapes.cpp, graph_text.cpp, graph_images.cpp) and by nothing else.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/graph.h"
+
+namespace platform::graph_detail {
+
+// Everything the surface knows: the pixels, the mode, and the drawing state that the operations read back.
+struct Surface {
+  uint8_t pixels[max_height][max_width] = {};  // colour numbers 0..15, rows of the full width
+  bool started = false;       // init_graph succeeded and close_graph has not run
+  int mode = vga_med;         // the mode in force (vga_lo, vga_med, vga_hi)
+  int height = 350;           // rows of the mode
+  int text_mode_before = 3;   // the console's text mode when init_graph ran
+  int result = gr_ok;         // the last result code
+  int colour = 15;            // drawing colour
+  int bk_colour = 0;          // background colour: what clearing fills with
+  int x = 0, y = 0;           // current position, relative to the viewport
+  LineSettings line = {solid_line, 0xFFFF, norm_width};
+  FillSettings fill = {solid_fill, 15};
+  TextSettings text = {default_font, horiz_dir, 1, left_text, top_text};
+  ViewportSettings view = {0, 0, 639, 349, true};
+  uint64_t glyph_masks[256][8] = {};  // per character and row, byte k 0xFF where the glyph's pixel k is set
+  bool glyph_masks_made = false;      // glyph_masks filled from the font (on the first text replacement)
+};
+// The one surface (graph.cpp).
+extern Surface surface;
+
+// The rectangle that drawing may touch, in screen coordinates: the viewport when clipping, else the screen.
+struct Clip {
+  int left, top, right, bottom;
+};
+inline Clip clip_rect() {
+  const ViewportSettings& v = surface.view;
+  if (v.clip) return {v.left, v.top, v.right, v.bottom};
+  return {0, 0, max_width - 1, surface.height - 1};
+}
+
+// Sets one pixel given in viewport coordinates, clipped.
+inline void plot(long long x, long long y, int colour, const Clip& c) {
+  const long long sx = x + surface.view.left, sy = y + surface.view.top;
+  if (sx < c.left || sx > c.right || sy < c.top || sy > c.bottom) return;
+  surface.pixels[sy][sx] = static_cast<uint8_t>(colour);
+}
+
+// Fills a rectangle given in screen coordinates, clipped.
+inline void fill_screen_rect(long long x1, long long y1, long long x2, long long y2, int colour, const Clip& c) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max<long long>(x1, c.left);
+  y1 = std::max<long long>(y1, c.top);
+  x2 = std::min<long long>(x2, c.right);
+  y2 = std::min<long long>(y2, c.bottom);
+  if (x1 > x2 || y1 > y2) return;  // wholly beside the clip rectangle: not even a pointer into the rows
+  for (long long y = y1; y <= y2; ++y) std::memset(&surface.pixels[y][x1], colour, static_cast<size_t>(x2 - x1 + 1));
+}
+
+[[maybe_unused]] inline bool valid_colour(int colour) { return colour >= 0 && colour <= 15; }  // for the asserts
+
+inline void set_result(int code) { surface.result = code; }
+
+}  // namespace platform::graph_detail
