@@ -3,10 +3,9 @@
 // Implements platform::Display for a terminal (xterm and its kin, tmux, the Linux console, over ssh):
 //  - raw mode on the alternate screen, entered in one place together with the restore, which runs on
 //    every way out (shutdown, the exit at any point, a crash signal) and is harmless twice;
-//  - the cell block in code page 437 as UTF-8, the 16 PC colours as ANSI colours, the cursor placed,
-//    shown or hidden and shaped; each frame built in one buffer with only the changed cells, written once;
-//  - the graphics screen as sixel graphics where the terminal's device attributes name them, otherwise
-//    in block characters with its texts as characters (platform/termpicture.h), at most 30 frames a second;
+//  - the frame step's frames (at most 30 a second), composed by platform/termframe.h (the cells in code
+//    page 437 as UTF-8 and ANSI colours, the cursor, the graphics screen as sixel graphics where the
+//    terminal's device attributes name them, otherwise in block characters), each written at once;
 //  - a notice in place of the screen while the terminal is smaller than 80x25 (SIGWINCH is followed);
 //    keys typed meanwhile are dropped with the bell;
 //  - job control: on a stop (SIGTSTP, SIGTTIN, SIGTTOU) the terminal is put back as the shell expects
@@ -36,13 +35,10 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/frame.h"
-#include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "platform/render.h"
 #include "platform/termkeys.h"
-#include "platform/termpicture.h"
+#include "platform/termframe.h"
 
 namespace platform {
 
@@ -52,13 +48,6 @@ namespace {
 constexpr int64_t esc_wait_ms = 50;
 // The shortest time between two frames: at most 30 a second.
 constexpr int64_t frame_ms = 34;
-// The sixel picture is at most twice the screen's own size, so that a frame stays small.
-constexpr int sixel_most_width = 1280;
-
-// The program's screen needs this much.
-constexpr int need_cols = 80;
-constexpr int need_rows = 25;
-
 // Asked for at the start where the terminal has them: modified keys reported (xterm's modifyOtherKeys,
 // the kitty keyboard's first level) and Alt as an ESC before the key (not as the eighth bit), so that
 // Ctrl+Enter, Ctrl+Backspace and Alt+G are told apart.
@@ -69,19 +58,12 @@ constexpr char restore_sequence[] =
     "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[>4m\x1b[<u\x1b[?1036l\x1b[?1049l";
 constexpr char restore_sequence_linux[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-// The PC colours as ANSI colour numbers (the PC has blue at 1 and red at 4, ANSI the other way round).
-constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// What the terminal shows now.
-enum class Shown { nothing, cells, sixel };
-
 struct TerminalState {
   bool open = false;                 // between a successful start and shutdown
   int in_fd = 0, out_fd = 1;
   struct termios saved {};           // the terminal's mode as found
   volatile std::sig_atomic_t raw = 0;  // raw mode and the alternate screen are in force (read by the crash hook)
   bool away = false;                 // the terminal was given back for a stop and is not yet taken again
-  bool linux_console = false;        // TERM=linux: no quadrant glyphs, no cursor-shape sequence
   timespec start {};                 // the clock's zero
   // Input.
   TermKeyOptions keys;
@@ -89,23 +71,7 @@ struct TerminalState {
   int64_t incomplete_since = -1;     // when the front of `input` became an unfinished sequence
   bool bell_allowed = true;          // no bell yet since the last key typed
   // The terminal.
-  int cols = 80, rows = 25;
-  int area_w = 0, area_h = 0;        // the text area in pixels, when the terminal tells it
-  bool sixel = false;                // the device attributes name sixel graphics
-  // What the terminal shows, to send only what changed.
-  Shown shown = Shown::nothing;
-  TermGrid grid;                     // the cells shown (Shown::cells)
-  TermCell pen;                      // the attributes in force on the terminal
-  bool pen_known = false;
-  int at_col = -1, at_row = -1;      // where the terminal's cursor stands, -1: not known
-  bool cursor_on = false;            // the cursor is shown
-  int cursor_shape = -1;             // the shape sent last (1 block, 3 underline)
-  int sixel_at[6] = {-1};            // the sixel picture shown: width, height, column, row, cell width, height
-  bool full_redraw = true;           // clear and send everything at the next frame
-  uint32_t palette[16]{};
-  BlockPicture blocks;               // the graphics screen in block characters, made again where it changed
-  TermGrid next;                     // the frame being composed
-  std::string out;                   // the frame being written
+  TermGeometry term;                 // its size, its size in pixels, sixel graphics or not, the Linux console
 } state;
 
 int64_t clock_now_ms() {
@@ -136,8 +102,8 @@ void write_all(int fd, const char* data, size_t size) {
 void restore_in_signal() {
   if (!state.raw) return;
   state.raw = 0;
-  const char* seq = state.linux_console ? restore_sequence_linux : restore_sequence;
-  const size_t len = state.linux_console ? sizeof restore_sequence_linux - 1 : sizeof restore_sequence - 1;
+  const char* seq = state.term.linux_console ? restore_sequence_linux : restore_sequence;
+  const size_t len = state.term.linux_console ? sizeof restore_sequence_linux - 1 : sizeof restore_sequence - 1;
   [[maybe_unused]] const ssize_t n = ::write(state.out_fd, seq, len);
   tcsetattr(state.in_fd, TCSAFLUSH, &state.saved);
 }
@@ -146,7 +112,7 @@ void restore_terminal() {
   if (!state.raw) return;
   state.raw = 0;
   set_crash_restore(nullptr);
-  if (state.linux_console) write_all(state.out_fd, restore_sequence_linux, sizeof restore_sequence_linux - 1);
+  if (state.term.linux_console) write_all(state.out_fd, restore_sequence_linux, sizeof restore_sequence_linux - 1);
   else write_all(state.out_fd, restore_sequence, sizeof restore_sequence - 1);
   tcsetattr(state.in_fd, TCSAFLUSH, &state.saved);
 }
@@ -182,13 +148,8 @@ bool take_terminal(bool first, std::string& error) {
   const char start[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[c\x1b[14t";
   const size_t queries = 8;  // the last two sequences
   write_all(state.out_fd, start, sizeof start - 1 - (first ? 0 : queries));
-  if (!state.linux_console) write_all(state.out_fd, keys_sequence, sizeof keys_sequence - 1);
-  // What the terminal shows and where its cursor stands are no longer known.
-  state.pen_known = false;
-  state.at_col = state.at_row = -1;
-  state.cursor_on = false;
-  state.cursor_shape = -1;
-  state.full_redraw = true;
+  if (!state.term.linux_console) write_all(state.out_fd, keys_sequence, sizeof keys_sequence - 1);
+  term_frames_forget();  // what the terminal shows and where its cursor stands are no longer known
   return true;
 }
 
@@ -240,259 +201,26 @@ void follow_job_control() {
 void read_size(bool ask) {
   winsize ws {};
   if (ioctl(state.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    state.cols = ws.ws_col;
-    state.rows = ws.ws_row;
-    state.area_w = ws.ws_xpixel;
-    state.area_h = ws.ws_ypixel;
+    state.term.cols = ws.ws_col;
+    state.term.rows = ws.ws_row;
+    state.term.area_w = ws.ws_xpixel;
+    state.term.area_h = ws.ws_ypixel;
     if ((ws.ws_xpixel == 0 || ws.ws_ypixel == 0) && ask) write_all(state.out_fd, "\x1b[14t", 5);
   }
-}
-
-void move_to(int col, int row) {
-  if (state.at_col == col && state.at_row == row) return;
-  state.out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-  state.at_col = col;
-  state.at_row = row;
-}
-
-void set_pen(const TermCell& cell) {
-  if (state.pen_known && state.pen.plain == cell.plain && state.pen.fg == cell.fg && state.pen.bg == cell.bg &&
-      state.pen.blink == cell.blink && state.pen.underline == cell.underline)
-    return;
-  state.out += "\x1b[0";
-  if (!cell.plain) {
-    if (cell.blink) state.out += ";5";
-    if (cell.underline) state.out += ";4";
-    const int fg = ansi_of_pc[cell.fg & 7] + ((cell.fg & 8) ? 90 : 30);
-    const int bg = ansi_of_pc[cell.bg & 7] + ((cell.bg & 8) ? 100 : 40);
-    state.out += ";" + std::to_string(fg) + ";" + std::to_string(bg);
-  }
-  state.out += "m";
-  state.pen = cell;
-  state.pen_known = true;
-}
-
-void put_utf8(char32_t c) {
-  if (c < 0x80) {
-    state.out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    state.out += static_cast<char>(0xC0 | (c >> 6));
-    state.out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    state.out += static_cast<char>(0xE0 | (c >> 12));
-    state.out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    state.out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The changed cells of `state.next` against the cells shown (all of them after a full redraw).
-void send_cells(bool all) {
-  const TermGrid& next = state.next;
-  for (int row = 0; row < next.rows; ++row) {
-    for (int col = 0; col < next.cols; ++col) {
-      const TermCell& cell = next.at(col, row);
-      if (!all && state.grid.at(col, row) == cell) continue;
-      move_to(col, row);
-      set_pen(cell);
-      put_utf8(cell.ch);
-      // Without line wrap the cursor stays in the last column.
-      state.at_col = col + 1 < next.cols ? col + 1 : -1;
-      if (state.at_col < 0) state.at_row = -1;
-    }
-  }
-  state.grid = next;
-}
-
-void show_cursor(bool on) {
-  if (on == state.cursor_on) return;
-  state.out += on ? "\x1b[?25h" : "\x1b[?25l";
-  state.cursor_on = on;
-}
-
-// ---- Composing ----
-
-// True while the terminal is too small for the program's screen (the notice stands in its place).
-bool too_small() { return state.cols < need_cols || state.rows < need_rows; }
-
-void compose_notice() {
-  clear_grid(state.next, state.cols, state.rows);
-  const std::string lines[] = {
-      "Terminal jest za maly: " + std::to_string(state.cols) + " x " + std::to_string(state.rows) + " znakow.",
-      "Potrzeba co najmniej 80 x 25.",
-      "Powieksz okno terminala - program pracuje dalej.",
-      "Klawisze nacisniete teraz sa pomijane.",
-  };
-  // Each line cut into pieces as wide as the terminal, the whole in the middle.
-  std::vector<std::string> pieces;
-  for (const std::string& line : lines)
-    for (size_t at = 0; at < line.size(); at += static_cast<size_t>(state.cols))
-      pieces.push_back(line.substr(at, static_cast<size_t>(state.cols)));
-  const int top = std::max(0, (state.rows - static_cast<int>(pieces.size())) / 2);
-  for (size_t i = 0; i < pieces.size() && top + static_cast<int>(i) < state.rows; ++i) {
-    const int left = std::max(0, (state.cols - static_cast<int>(pieces[i].size())) / 2);
-    for (size_t c = 0; c < pieces[i].size(); ++c) state.next.at(left + static_cast<int>(c), top + static_cast<int>(i)).ch =
-        static_cast<unsigned char>(pieces[i][c]);
-  }
-}
-
-// The cell colours of an attribute, in colour or as the monochrome adapter shows it.
-TermCell text_cell(uint8_t ch, uint8_t attr, bool mono) {
-  TermCell cell;
-  cell.ch = cp437_to_unicode(ch);
-  cell.blink = (attr & 0x80) != 0;
-  if (!mono) {
-    cell.fg = attr & 0x0F;
-    cell.bg = (attr >> 4) & 0x07;
-    return cell;
-  }
-  const int low = attr & 0x77;
-  if (low == 0x00) cell.fg = cell.bg = 0;
-  else if (low == 0x70) cell.fg = 0, cell.bg = 7;
-  else cell.fg = (attr & 0x08) ? 15 : 7, cell.bg = 0, cell.underline = (attr & 0x07) == 0x01;
-  return cell;
-}
-
-// The text screen in the middle of the terminal; the cursor's place on the terminal in `cursor_col/row`.
-void compose_text(int& cursor_col, int& cursor_row) {
-  clear_grid(state.next, state.cols, state.rows);
-  const int columns = screen_columns();
-  const int left = (state.cols - columns) / 2, top = (state.rows - text_rows) / 2;
-  const uint8_t* cells = screen_block();
-  const bool mono = current_mode() == mode_mono;
-  for (int row = 0; row < text_rows; ++row)
-    for (int col = 0; col < columns; ++col) {
-      const uint8_t* c = cells + row * text_cols * 2 + col * 2;
-      state.next.at(left + col, top + row) = text_cell(c[0], c[1], mono);
-    }
-  const WindowCorners corners = window_corners();
-  cursor_col = left + corners.left + where_x() - 1;
-  cursor_row = top + corners.top + where_y() - 1;
-}
-
-// ---- Frames ----
-
-// The cell size in pixels, when the terminal has told its size in pixels.
-bool cell_pixels(int& w, int& h) {
-  if (state.area_w <= 0 || state.area_h <= 0) return false;
-  w = state.area_w / state.cols;
-  h = state.area_h / state.rows;
-  return w > 0 && h > 0;
-}
-
-void begin_frame(bool clear) {
-  state.out.clear();
-  state.out += "\x1b[?2026h";  // synchronized output, where the terminal has it
-  if (clear) {
-    state.out += "\x1b[0m\x1b[2J";
-    state.pen_known = false;
-    state.at_col = state.at_row = -1;
-  }
-}
-
-void end_frame() {
-  state.out += "\x1b[?2026l";
-  write_all(state.out_fd, state.out.data(), state.out.size());
-  state.out.clear();
-}
-
-void text_frame() {
-  const bool clear = state.full_redraw || state.shown != Shown::cells;
-  begin_frame(clear);
-  int cursor_col = 0, cursor_row = 0;
-  const bool fits = !too_small();
-  if (fits) compose_text(cursor_col, cursor_row);
-  else compose_notice();
-  if (clear) clear_grid(state.grid, state.cols, state.rows);
-  send_cells(clear);
-  const CursorLines lines = cursor_scan_lines(cursor_start_line(), cursor_end_line());
-  const bool cursor = fits && cursor_shown() && lines.visible && cursor_col >= 0 && cursor_col < state.cols &&
-                      cursor_row >= 0 && cursor_row < state.rows;
-  if (cursor) {
-    const int shape = lines.first <= cell_lines / 2 ? 1 : 3;  // blinking block or blinking underline
-    if (shape != state.cursor_shape && !state.linux_console) {
-      state.out += "\x1b[" + std::to_string(shape) + " q";
-      state.cursor_shape = shape;
-    }
-    state.at_col = state.at_row = -1;
-    move_to(cursor_col, cursor_row);
-  }
-  show_cursor(cursor);
-  end_frame();
-  state.shown = Shown::cells;
-}
-
-// `before`: the framebuffer of the frame before, where it has the same size (a sixel frame then sends
-// only the cells that changed), else null.
-void graphics_frame(const uint8_t* pixels, int height, const uint8_t* before) {
-  int cw = 0, ch = 0;
-  const bool fits = !too_small();
-  if (fits && state.sixel && cell_pixels(cw, ch) && state.rows >= 2) {
-    // The picture at 4:3, as large as the terminal allows, one row kept free below it (no scrolling).
-    const int room_w = state.cols * cw, room_h = (state.rows - 1) * ch;
-    int w = std::min(room_w, room_h * 4 / 3);
-    w = std::min(w, sixel_most_width);
-    const int h = w * 3 / 4;
-    const int col = std::max(0, (state.cols - (w + cw - 1) / cw) / 2);
-    const int row = std::max(0, (state.rows - 1 - (h + ch - 1) / ch) / 2);
-    // The same place and size as the picture shown: only the cells that changed are sent again.
-    const int at[6] = {w, h, col, row, cw, ch};
-    const bool again = !state.full_redraw && state.shown == Shown::sixel &&
-                       std::memcmp(at, state.sixel_at, sizeof at) == 0 && before;
-    begin_frame(!again);
-    show_cursor(false);
-    if (again) {
-      for (const SixelPart& part : changed_cells(before, pixels, max_width, height, w, h, cw, ch)) {
-        state.at_col = state.at_row = -1;
-        move_to(col + part.x0 / cw, row + part.y0 / ch);
-        append_sixel(state.out, pixels, max_width, height, w, h, part, state.palette);
-      }
-    } else {
-      state.at_col = state.at_row = -1;
-      move_to(col, row);
-      append_sixel(state.out, pixels, max_width, height, w, h, state.palette);
-    }
-    state.at_col = state.at_row = -1;
-    end_frame();
-    std::memcpy(state.sixel_at, at, sizeof at);
-    state.shown = Shown::sixel;
-    return;
-  }
-  const bool clear = state.full_redraw || state.shown != Shown::cells;
-  begin_frame(clear);
-  if (fits) {
-    clear_grid(state.next, state.cols, state.rows);
-    // The cells' shape: the terminal's own when it tells it, else the usual one of twice as high as wide.
-    if (!cell_pixels(cw, ch)) cw = 1, ch = 2;
-    const CellBox box = fit_box(state.cols, state.rows, cw, ch);
-    for (int y = 0; y < state.rows; ++y)
-      for (int x = 0; x < state.cols; ++x) {
-        TermCell& cell = state.next.at(x, y);
-        cell.plain = false;
-        cell.fg = 7;
-        cell.bg = 0;
-      }
-    update_block_picture(state.blocks, pixels, max_width, height, box, !state.linux_console, state.next);
-  } else {
-    compose_notice();
-  }
-  if (clear) clear_grid(state.grid, state.cols, state.rows);
-  send_cells(clear);
-  show_cursor(false);
-  end_frame();
-  state.shown = Shown::cells;
 }
 
 // Sends the frame step's frame.
 void present(const FrameChange& change) {
   if (state.away) return;  // the shell has the terminal: the whole screen is drawn once it is back
-  if (change.graphics) graphics_frame(change.pixels, change.height, change.before);
-  else text_frame();
-  state.full_redraw = false;
+  const std::string& out = change.graphics
+                               ? term_graphics_frame(state.term, change.pixels, change.height, change.before)
+                               : term_text_frame(state.term);
+  write_all(state.out_fd, out.data(), out.size());
 }
 
 // The whole screen is sent anew at the next frame, the terminal cleared first.
 void redraw_all() {
-  state.full_redraw = true;
+  term_frames_redraw();
   frame_redraw();
 }
 
@@ -504,20 +232,20 @@ void decode_input(bool at_end) {
     const TermInput in = decode_term_input(std::string_view(state.input).substr(at), at_end, state.keys);
     if (in.used == 0) break;
     at += in.used;
-    if (in.has_key && too_small()) {
+    if (in.has_key && term_too_small(state.term)) {
       // The screen is hidden behind the notice: the key is not acted on blind, and the bell says so.
       write_all(state.out_fd, "\a", 1);
     } else if (in.has_key) {
       type_key(in.key);  // into a full buffer the key is lost, as on a PC
       state.bell_allowed = true;
     }
-    if (in.attributes && in.sixel != state.sixel) {
-      state.sixel = in.sixel;
+    if (in.attributes && in.sixel != state.term.sixel) {
+      state.term.sixel = in.sixel;
       redraw_all();
     }
     if (in.area_width > 0 && in.area_height > 0) {
-      state.area_w = in.area_width;
-      state.area_h = in.area_height;
+      state.term.area_w = in.area_width;
+      state.term.area_h = in.area_height;
       redraw_all();
     }
   }
@@ -627,14 +355,14 @@ std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, s
     return nullptr;
   }
   state = TerminalState{};
+  term_frames_start();
   state.in_fd = options.in_fd;
   state.out_fd = options.out_fd;
   const char* term = std::getenv("TERM");
-  state.linux_console = term && std::strncmp(term, "linux", 5) == 0;
+  state.term.linux_console = term && std::strncmp(term, "linux", 5) == 0;
   if (!enter_raw_mode(error)) return nullptr;
   state.keys.erase = state.saved.c_cc[VERASE] == 8 ? 8 : 127;
   clock_gettime(CLOCK_MONOTONIC, &state.start);
-  for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
   read_size(false);  // the start has asked already
   FrameOptions frames;
   frames.frame_ms = frame_ms;

@@ -394,10 +394,66 @@ struct TextLine {
 // whose cells another has taken moves to the row below, or else above, when that is free. Beside a line,
 // cells that show only its background on its pixel rows become blanks of that background, so that a
 // text on a bar (a key's label) stands on the bar whole.
+// The cell a pixel column falls nearest to the start of.
+int nearest_col(const PictureView& v, int x) {
+  return static_cast<int>((static_cast<int64_t>(x) * v.box.cols * 2 + v.width) / (2 * v.width));
+}
+
+// The columns of the line of runs from `runs[i]` on (its runs after one another, at least a blank
+// apart); `i` moves past the line. A line longer in cells than in pixels (cells narrower than the font)
+// reaches out on both sides alike, so that a label stays on its bar and a panel's line inside its frame.
+// No columns when the line starts beyond the box.
+TextLine lay_out_line(const PictureView& v, const std::vector<TextRun>& runs, size_t& i) {
+  TextLine line{i, i, {}};
+  int col = nearest_col(v, runs[i].x);
+  for (; i < runs.size() && (i == line.first || same_line(runs[i - 1], runs[i])); ++i) {
+    if (i > line.first) col = std::max(nearest_col(v, runs[i].x), line.end + 1);
+    if (col >= v.box.cols) break;
+    line.last = i;
+    line.cols.push_back(col);
+    line.end = std::min(v.box.cols, col + static_cast<int>(runs[i].codes.size()));
+  }
+  while (i < runs.size() && i > line.first && same_line(runs[i - 1], runs[i])) ++i;  // beyond the box
+  if (line.cols.empty()) {
+    i = std::max(i, line.first + 1);
+    return line;
+  }
+  const TextRun& tail = runs[line.last];
+  const int over = line.end - nearest_col(v, tail.x + 8 * static_cast<int>(tail.codes.size()));
+  if (over >= 2) {
+    const int shift = std::min(over / 2, line.cols[0]);
+    for (int& c : line.cols) c -= shift;
+    line.end -= shift;
+  }
+  return line;
+}
+
+// The line's characters on its row in its colour on its background, blanks between its runs where
+// they hide nothing (a line crossing between two numbers stays).
+void write_line(const PictureView& v, const std::vector<TextRun>& runs, const TextLine& line, TermGrid& grid) {
+  const TextRun& head = runs[line.first];
+  const auto put = [&](int c, char32_t ch) {
+    TermCell& cell = grid.at(v.box.left + c, v.box.top + line.row);
+    cell.bg = static_cast<uint8_t>(line.bg);
+    cell.fg = head.colour;
+    cell.ch = ch;
+  };
+  const int y0 = head.y, y1 = std::min(v.height, head.y + 8);
+  for (size_t r = line.first; r <= line.last; ++r) {
+    const int col0 = line.cols[r - line.first];
+    if (r > line.first)
+      for (int c = line.cols[r - line.first - 1] + static_cast<int>(runs[r - 1].codes.size()); c < col0; ++c)
+        if (blank_beside_text(v, c, line.row, y0, y1, line.bg)) put(c, U' ');
+    for (int k = 0; k < static_cast<int>(runs[r].codes.size()) && col0 + k < v.box.cols; ++k) {
+      const uint8_t code = runs[r].codes[static_cast<size_t>(k)];
+      put(col0 + k, code ? cp437_to_unicode(code) : U' ');
+    }
+  }
+}
+
 void place_texts(const PictureView& v, const std::vector<TextRun>& runs,
                  std::vector<BlockPicture::LineBackground>& backgrounds, TermGrid& grid) {
   const CellBox& box = v.box;
-  const int width = v.width, height = v.height;
   const std::vector<BlockPicture::LineBackground> known = std::move(backgrounds);
   backgrounds.clear();
   std::vector<uint8_t> taken(static_cast<size_t>(box.cols) * box.rows, 0);
@@ -407,36 +463,13 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs,
       if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
     return true;
   };
-  const auto nearest_col = [&](int x) {
-    return static_cast<int>((static_cast<int64_t>(x) * box.cols * 2 + width) / (2 * width));
-  };
   std::vector<TextLine> lines;
   for (size_t i = 0; i < runs.size();) {
-    TextLine line{i, i, {}};
-    int col = nearest_col(runs[i].x);
-    for (; i < runs.size() && (i == line.first || same_line(runs[i - 1], runs[i])); ++i) {
-      if (i > line.first) col = std::max(nearest_col(runs[i].x), line.end + 1);
-      if (col >= box.cols) break;
-      line.last = i;
-      line.cols.push_back(col);
-      line.end = std::min(box.cols, col + static_cast<int>(runs[i].codes.size()));
-    }
-    while (i < runs.size() && i > line.first && same_line(runs[i - 1], runs[i])) ++i;  // beyond the box
-    if (line.cols.empty()) {
-      i = std::max(i, line.first + 1);
-      continue;
-    }
+    TextLine line = lay_out_line(v, runs, i);
+    if (line.cols.empty()) continue;
     const TextRun& head = runs[line.first];
     const TextRun& tail = runs[line.last];
-    // A line longer in cells than in pixels (cells narrower than the font) reaches out on both sides
-    // alike, so that a label stays on its bar and a panel's line inside its frame.
-    const int over = line.end - nearest_col(tail.x + 8 * static_cast<int>(tail.codes.size()));
-    if (over >= 2) {
-      const int shift = std::min(over / 2, line.cols[0]);
-      for (int& col : line.cols) col -= shift;
-      line.end -= shift;
-    }
-    line.row = static_cast<int>(static_cast<int64_t>(head.y + 4) * box.rows / height);
+    line.row = static_cast<int>(static_cast<int64_t>(head.y + 4) * box.rows / v.height);
     if (!is_free(line.row, line.cols[0], line.end)) {
       if (is_free(line.row + 1, line.cols[0], line.end)) ++line.row;
       else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
@@ -450,33 +483,15 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs,
     if (line.bg < 0) line.bg = text_background(v, head.x, x_end, head.y, head.colour);
     backgrounds.push_back(BlockPicture::LineBackground{head.x, x_end, head.y, head.colour, line.bg});
     for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
-    const auto put = [&](int c, char32_t ch) {
-      TermCell& cell = grid.at(box.left + c, box.top + line.row);
-      cell.bg = static_cast<uint8_t>(line.bg);
-      cell.fg = head.colour;
-      cell.ch = ch;
-    };
-    const int y0 = head.y, y1 = std::min(height, head.y + 8);
-    for (size_t r = line.first; r <= line.last; ++r) {
-      const int col0 = line.cols[r - line.first];
-      // Between two runs, blanks where they hide nothing (a line crossing between two numbers stays).
-      if (r > line.first)
-        for (int c = line.cols[r - line.first - 1] + static_cast<int>(runs[r - 1].codes.size()); c < col0; ++c)
-          if (blank_beside_text(v, c, line.row, y0, y1, line.bg)) put(c, U' ');
-      for (int k = 0; k < static_cast<int>(runs[r].codes.size()) && col0 + k < box.cols; ++k) {
-        const uint8_t code = runs[r].codes[static_cast<size_t>(k)];
-        put(col0 + k, code ? cp437_to_unicode(code) : U' ');
-      }
-    }
+    write_line(v, runs, line, grid);
     lines.push_back(std::move(line));
   }
   // The blanks beside each line, on cells no text has taken.
   for (const TextLine& line : lines) {
-    const int y0 = runs[line.first].y, y1 = std::min(height, y0 + 8);
+    const int y0 = runs[line.first].y, y1 = std::min(v.height, y0 + 8);
     for (const int step : {-1, 1}) {
       for (int c = step < 0 ? line.cols[0] - 1 : line.end; c >= 0 && c < box.cols; c += step) {
-        if (taken[static_cast<size_t>(line.row) * box.cols + c] ||
-            !blank_beside_text(v, c, line.row, y0, y1, line.bg))
+        if (taken[static_cast<size_t>(line.row) * box.cols + c] || !blank_beside_text(v, c, line.row, y0, y1, line.bg))
           break;
         TermCell& cell = grid.at(box.left + c, box.top + line.row);
         cell.bg = static_cast<uint8_t>(line.bg);
@@ -517,121 +532,118 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h) {
   return CellBox{(cols - box_cols) / 2, (rows - box_rows) / 2, box_cols, box_rows};
 }
 
-void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
-                          bool quadrants, TermGrid& grid) {
-  assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
-  assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
-         box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
-  const size_t size = static_cast<size_t>(width) * height;
-  const bool again = picture.width == width && picture.height == height && picture.quadrants == quadrants &&
-                     picture.box.cols == box.cols && picture.box.rows == box.rows && picture.pixels.size() == size;
-  // The pixel rows that changed, each from its first to its last changed column (all of them anew).
-  std::vector<int> first(static_cast<size_t>(height), 0), last(static_cast<size_t>(height), width - 1);
-  if (again) {
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* a = picture.pixels.data() + static_cast<size_t>(y) * width;
-      const uint8_t* b = pixels + static_cast<size_t>(y) * width;
-      int& f = first[static_cast<size_t>(y)];
-      int& l = last[static_cast<size_t>(y)];
-      if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) {
-        f = width, l = -1;
-        continue;
-      }
-      while (a[f] == b[f]) ++f;
-      while (a[l] == b[l]) --l;
+namespace {
+
+// The pixel rows that changed since the picture was made, each from its first to its last changed
+// column (first > last: none); every pixel when there is nothing to compare with.
+void changed_spans(const BlockPicture& picture, const uint8_t* pixels, int width, int height, bool again,
+                   std::vector<int>& first, std::vector<int>& last) {
+  first.assign(static_cast<size_t>(height), 0);
+  last.assign(static_cast<size_t>(height), width - 1);
+  if (!again) return;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* a = picture.pixels.data() + static_cast<size_t>(y) * width;
+    const uint8_t* b = pixels + static_cast<size_t>(y) * width;
+    int& f = first[static_cast<size_t>(y)];
+    int& l = last[static_cast<size_t>(y)];
+    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) {
+      f = width, l = -1;
+      continue;
     }
-  } else {
-    picture = BlockPicture{};
-    picture.width = width;
-    picture.height = height;
-    picture.quadrants = quadrants;
-    picture.text_pixels.assign(size, 0);
-    picture.blocks.assign(static_cast<size_t>(box.cols) * box.rows, TermCell{});
-    picture.row_colours.assign(static_cast<size_t>(height) * box.cols, 0);
+    while (a[f] == b[f]) ++f;
+    while (a[l] == b[l]) --l;
   }
-  picture.box = box;
-  // The texts: found again only where a window could see a changed pixel (it reads one pixel around
-  // itself), in bands of changed rows.
-  std::vector<FoundGlyph> glyphs;
-  std::vector<std::pair<int, int>> zones_y;  // the window rows searched again
-  std::vector<std::pair<int, int>> zones_x;  // and their columns
+}
+
+// Window positions (inclusive) whose texts are looked for again.
+struct Zone {
+  int x0, y0, x1, y1;
+  bool holds(const FoundGlyph& g) const { return g.y >= y0 && g.y <= y1 && g.x >= x0 && g.x <= x1; }
+};
+
+// Where a window of the font could see a changed pixel (it reads one pixel around itself): one zone
+// for each band of changed rows less than a window apart, as wide as their changes.
+std::vector<Zone> search_zones(const std::vector<int>& first, const std::vector<int>& last, int height) {
+  std::vector<Zone> zones;
   for (int y = 0; y < height;) {
     if (last[static_cast<size_t>(y)] < 0) {
       ++y;
       continue;
     }
     int y1 = y, x0 = first[static_cast<size_t>(y)], x1 = last[static_cast<size_t>(y)];
-    // Rows less than a window apart are one band.
     for (int k = y + 1; k < height && k <= y1 + 9; ++k)
       if (last[static_cast<size_t>(k)] >= 0) {
         y1 = k;
         x0 = std::min(x0, first[static_cast<size_t>(k)]);
         x1 = std::max(x1, last[static_cast<size_t>(k)]);
       }
-    zones_y.emplace_back(y - 9, y1 + 1);
-    zones_x.emplace_back(x0 - 9, x1 + 1);
+    zones.push_back(Zone{x0 - 9, y - 9, x1 + 1, y1 + 1});
     y = y1 + 1;
   }
-  const auto in_zone = [&](const FoundGlyph& g) {
-    for (size_t z = 0; z < zones_y.size(); ++z)
-      if (g.y >= zones_y[z].first && g.y <= zones_y[z].second && g.x >= zones_x[z].first && g.x <= zones_x[z].second)
-        return true;
-    return false;
-  };
-  // The cells to make again: those with changed pixels and those a text appears in or leaves.
-  std::vector<int> col_first, col_last, row_first, row_last;
-  cells_of_pixels(box.cols, width, col_first, col_last);
-  cells_of_pixels(box.rows, height, row_first, row_last);
-  std::vector<uint8_t> dirty(static_cast<size_t>(box.cols) * box.rows, again ? 0 : 1);
-  const auto mark = [&](int x0, int y0, int x1, int y1) {  // inclusive pixels
+  return zones;
+}
+
+// The box's cells over the pixels, and which of them are made again in this frame.
+struct CellMap {
+  int cols = 0;
+  std::vector<int> col_first, col_last, row_first, row_last;  // the cells that hold each pixel column, row
+  std::vector<uint8_t> dirty;                                  // [row * cols + col]
+  CellMap(const CellBox& box, int width, int height, bool all) : cols(box.cols) {
+    cells_of_pixels(box.cols, width, col_first, col_last);
+    cells_of_pixels(box.rows, height, row_first, row_last);
+    dirty.assign(static_cast<size_t>(box.cols) * box.rows, all ? 1 : 0);
+  }
+  void mark(int x0, int y0, int x1, int y1) {  // inclusive pixels
     for (int r = row_first[static_cast<size_t>(y0)]; r <= row_last[static_cast<size_t>(y1)]; ++r)
       for (int c = col_first[static_cast<size_t>(x0)]; c <= col_last[static_cast<size_t>(x1)]; ++c)
-        dirty[static_cast<size_t>(r) * box.cols + c] = 1;
-  };
-  const auto text_mask = [&](const FoundGlyph& g, uint8_t on) {
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c)
-        if (font8x8[g.code][r] & (0x80 >> c)) picture.text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = on;
-    mark(g.x, g.y, g.x + 7, g.y + 7);
-  };
-  std::vector<FoundGlyph> gone;
-  if (again) {
-    for (const FoundGlyph& g : picture.glyphs) {
-      if (in_zone(g)) {
-        text_mask(g, 0);
-        gone.push_back(g);
-      } else {
-        glyphs.push_back(g);
-      }
-    }
-    for (int y = 0; y < height; ++y)
-      if (last[static_cast<size_t>(y)] >= 0) mark(first[static_cast<size_t>(y)], y, last[static_cast<size_t>(y)], y);
+        dirty[static_cast<size_t>(r) * cols + c] = 1;
+  }
+};
+
+void mark_text_pixels(BlockPicture& picture, const FoundGlyph& g, uint8_t on) {
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c)
+      if (font8x8[g.code][r] & (0x80 >> c))
+        picture.text_pixels[static_cast<size_t>(g.y + r) * picture.width + g.x + c] = on;
+}
+
+// The texts found again in the zones, the others kept; the cells they appear in or leave are marked.
+void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vector<Zone>& zones, CellMap& cells) {
+  std::vector<FoundGlyph> glyphs, gone;
+  for (const FoundGlyph& g : picture.glyphs) {
+    const bool again = std::any_of(zones.begin(), zones.end(), [&](const Zone& z) { return z.holds(g); });
+    (again ? gone : glyphs).push_back(g);
+  }
+  for (const FoundGlyph& g : gone) {
+    mark_text_pixels(picture, g, 0);
+    cells.mark(g.x, g.y, g.x + 7, g.y + 7);
   }
   const size_t kept = glyphs.size();
-  for (size_t z = 0; z < zones_y.size(); ++z)
-    find_glyphs_in(pixels, width, height, zones_x[z].first, zones_y[z].first, zones_x[z].second, zones_y[z].second,
-                   glyphs);
-  for (size_t k = kept; k < glyphs.size(); ++k) text_mask(glyphs[k], 1);
+  for (const Zone& z : zones) find_glyphs_in(pixels, picture.width, picture.height, z.x0, z.y0, z.x1, z.y1, glyphs);
+  for (size_t k = kept; k < glyphs.size(); ++k) {
+    mark_text_pixels(picture, glyphs[k], 1);
+    cells.mark(glyphs[k].x, glyphs[k].y, glyphs[k].x + 7, glyphs[k].y + 7);
+  }
   std::sort(glyphs.begin(), glyphs.end(), glyph_before);
   // The texts that stay are marked again where one that left overlapped them.
   for (const FoundGlyph& g : glyphs)
-    for (const FoundGlyph& left : gone)
-      if (std::abs(g.x - left.x) < 8 && std::abs(g.y - left.y) < 8) {
-        for (int r = 0; r < 8; ++r)
-          for (int c = 0; c < 8; ++c)
-            if (font8x8[g.code][r] & (0x80 >> c))
-              picture.text_pixels[static_cast<size_t>(g.y + r) * width + g.x + c] = 1;
-        break;
-      }
+    if (std::any_of(gone.begin(), gone.end(),
+                    [&](const FoundGlyph& left) { return std::abs(g.x - left.x) < 8 && std::abs(g.y - left.y) < 8; }))
+      mark_text_pixels(picture, g, 1);
   picture.glyphs = std::move(glyphs);
-  picture.pixels.assign(pixels, pixels + size);
-  // The blocks, with the texts' pixels left out: they are written as characters.
+}
+
+// The marked cells in blocks again, with the texts' pixels left out (they are written as characters),
+// and the colours of their pixel rows; every cell of the box into the grid.
+void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& box, const CellMap& cells,
+                   TermGrid& grid) {
+  const int width = picture.width, height = picture.height;
   const uint8_t* skip = picture.text_pixels.data();
   for (int row = 0; row < box.rows; ++row)
     for (int col = 0; col < box.cols; ++col) {
       const size_t i = static_cast<size_t>(row) * box.cols + col;
-      if (dirty[i]) {
-        picture.blocks[i] = block_cell(pixels, skip, width, height, box, quadrants, col, row);
+      if (cells.dirty[i]) {
+        picture.blocks[i] = block_cell(pixels, skip, width, height, box, picture.quadrants, col, row);
         int x0, x1, y0, y1;
         span(col, box.cols, width, x0, x1);
         span(row, box.rows, height, y0, y1);
@@ -646,8 +658,40 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
       }
       grid.at(box.left + col, box.top + row) = picture.blocks[i];
     }
-  const PictureView view{pixels, skip, width, height, box, picture.row_colours.data(), dirty,
-                         col_first, col_last, row_first, row_last};
+}
+
+}  // namespace
+
+void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
+                          bool quadrants, TermGrid& grid) {
+  assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
+  assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
+         box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
+  const size_t size = static_cast<size_t>(width) * height;
+  const bool again = picture.width == width && picture.height == height && picture.quadrants == quadrants &&
+                     picture.box.cols == box.cols && picture.box.rows == box.rows && picture.pixels.size() == size;
+  std::vector<int> first, last;
+  changed_spans(picture, pixels, width, height, again, first, last);
+  if (!again) {
+    picture = BlockPicture{};
+    picture.width = width;
+    picture.height = height;
+    picture.quadrants = quadrants;
+    picture.text_pixels.assign(size, 0);
+    picture.blocks.assign(static_cast<size_t>(box.cols) * box.rows, TermCell{});
+    picture.row_colours.assign(static_cast<size_t>(height) * box.cols, 0);
+  }
+  picture.box = box;
+  // The cells to make again: those with changed pixels and those a text appears in or leaves.
+  CellMap cells(box, width, height, !again);
+  for (int y = 0; y < height; ++y)
+    if (again && last[static_cast<size_t>(y)] >= 0)
+      cells.mark(first[static_cast<size_t>(y)], y, last[static_cast<size_t>(y)], y);
+  update_texts(picture, pixels, search_zones(first, last, height), cells);
+  picture.pixels.assign(pixels, pixels + size);
+  update_blocks(picture, pixels, box, cells, grid);
+  const PictureView view{pixels, picture.text_pixels.data(), width, height, box, picture.row_colours.data(),
+                         cells.dirty, cells.col_first, cells.col_last, cells.row_first, cells.row_last};
   place_texts(view, text_runs(picture.glyphs), picture.backgrounds, grid);
 }
 
