@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes data/KOLVENTA.HLP: the program's 17 help topics in code page 437 with CR LF line ends.
+"""Writes data/KOLVENTA.HLP: the program's 18 help topics in code page 437 with CR LF line ends.
 
 The file opens with a header line of the topics' line counts; the topics' lines follow in order.
 Each line holds at most 60 characters and each topic at most 80 lines (the help viewer's limits).
@@ -114,6 +114,7 @@ Klawisze w czasie obliczen:
   Spacja - przerwa; nastepna Spacja - dalej,
   D      - wydruk ekranu graficznego na drukarce,
   N      - nowe wartosci i od razu nastepny przebieg,
+  C      - porownanie pieciu metod (F1 tam: pomoc),
   Esc    - koniec obliczen i powrot do menu.
 
 Obliczenia koncza sie same, gdy abs(t) osiagnie
@@ -184,8 +185,9 @@ KLAWISZE W CZASIE OBLICZEN
   Spacja - przerwa; nastepna Spacja - dalej,
   D      - wydruk ekranu graficznego,
   N      - nowe wartosci i od razu nastepny przebieg,
+  C      - porownanie pieciu metod (F1 tam: pomoc),
   Esc    - koniec obliczen i powrot do menu.
-Po koncu obliczen dzialaja klawisze D, N i Esc.
+Po koncu obliczen dzialaja klawisze D, N, C i Esc.
 
 W menu, na listach i w formularzach F1 pokazuje
 pomoc do miejsca, w ktorym jestes.
@@ -453,6 +455,40 @@ Liczby z kropka dziesietna, np. 0.05 lub 2.5E-3;
 abs(wartosci) nie wieksze niz 1.0E+35, a wartosc musi
 zmiescic sie w polu. Ins: wstawianie lub zastepowanie.
 """,
+    # 18: the comparison screens
+    """
+POROWNANIE METOD
+
+Klawisz C na ekranie obliczen (w czasie obliczen, w
+przerwie albo po ich koncu) konczy przebieg jak N i Esc
+i otwiera porownanie pieciu metod z tymi samymi
+wartosciami Omega, h i Tmax. Metoda Stabilna liczy z P
+przebiegu metoda Stabilna, a po innej metodzie z P = 1.
+
+  1 - piec metod na jednym rysunku: kazda swoim kolorem
+      (na ekranie jednobarwnym swoim rodzajem linii),
+      krok po kroku w tempie obliczen; kazda konczy sie
+      sama jak jej przebieg. Legenda podaje koncowe t,
+      R i Blad kazdej metody.
+  2 - Blad w zaleznosci od czasu t, skala pionowa
+      logarytmiczna (potegi dziesieciu).
+  3 - Blad w chwili N*h przy krokach h, h/2, h/4, h/8
+      i h/16, obie skale logarytmiczne. N to liczba
+      calych krokow h w krotszym z czasow Tmax i
+      2*Pi/abs(Omega). Nachylenie ostatniego odcinka to
+      rzad metody: okolo 1 dla metod Eulera i Stabilnej
+      (P <> 0.5), okolo 2 dla Eulera-Cauchy'ego i wzoru
+      Trapezow. Krzyzyk u gory: przy tym kroku metoda
+      wyszla poza rysunek (niestabilna).
+
+Klawisze porownania:
+  1, 2, 3 - widoki,
+  Spacja  - przerwa w rysowaniu widoku 1 i dalej,
+  D       - wydruk ekranu graficznego,
+  N       - nowe wartosci, potem znow porownanie,
+  Esc     - powrot do menu,
+  F1      - ta strona pomocy.
+""",
 ]
 
 
@@ -462,7 +498,7 @@ def topic_lines(text):
 
 
 def main():
-    assert len(TOPICS) == 17, "the program asks for topics 1 to 17"
+    assert len(TOPICS) == 18, "the program asks for topics 1 to 18"
     topics = [topic_lines(t) for t in TOPICS]
     problems = []
     for number, lines in enumerate(topics, start=1):

@@ -7,6 +7,7 @@
 #include "dialogs/help.h"
 #include "platform/display.h"
 #include "solver/cmdline.h"
+#include "solver/compare.h"
 #include "solver/run.h"
 #include "solver/selection.h"
 #include "solver/startup.h"
@@ -117,6 +118,12 @@ void carry_out(Outcome next) {
         break;
       case Outcome::new_values:
         next = method_chosen(Opener::run);
+        break;
+      case Outcome::compare:
+        next = run_comparison();
+        break;
+      case Outcome::compare_values:
+        next = method_chosen(Opener::compare);
         break;
       case Outcome::to_menu:
         break;

@@ -39,11 +39,11 @@ struct {
 } state;
 
 // What a key while stepping or paused asks for.
-enum class KeyAction { step_on, resync, to_menu, new_values };
+enum class KeyAction { step_on, resync, to_menu, new_values, compare };
 
 void solid_thin() { platform::set_line_style(platform::solid_line, 0xFFFF, platform::norm_width); }
 
-// Paused: Space resumes, D prints and stays paused, N and Esc leave; other keys are ignored.
+// Paused: Space resumes, D prints and stays paused, N, C and Esc leave; other keys are ignored.
 KeyAction pause_run() {
   platform::delay_ms(pause_wait_ms);
   for (;;) {
@@ -52,13 +52,14 @@ KeyAction pause_run() {
       case textui::key_space: return KeyAction::resync;
       case 'D': print_run_screen(); break;
       case 'N': return KeyAction::new_values;
+      case 'C': return KeyAction::compare;
       case textui::key_esc: return KeyAction::to_menu;
       default: break;
     }
   }
 }
 
-// A key waits while stepping: of several the last counts; only Space, D, N and Esc do anything.
+// A key waits while stepping: of several the last counts; only Space, D, N, C and Esc do anything.
 KeyAction step_key() {
   textui::read_key();
   switch (textui::last_key()) {
@@ -67,17 +68,19 @@ KeyAction step_key() {
       print_run_screen();
       return KeyAction::resync;
     case 'N': return KeyAction::new_values;
+    case 'C': return KeyAction::compare;
     case textui::key_esc: return KeyAction::to_menu;
     default: return KeyAction::step_on;
   }
 }
 
-// After the end of the run: N, D and Esc; other keys are ignored.
+// After the end of the run: N, C, D and Esc; other keys are ignored.
 LoopEnd keys_after_end() {
   for (;;) {
     textui::get_key();
     switch (textui::last_key()) {
       case 'N': return LoopEnd::new_values;
+      case 'C': return LoopEnd::compare;
       case 'D': print_run_screen(); break;
       case textui::key_esc: return LoopEnd::to_menu;
       default: break;
@@ -177,8 +180,10 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
     } else if (platform::key_pressed()) {
       action = step_key();
     }
-    if (action == KeyAction::to_menu || action == KeyAction::new_values) {
-      end = action == KeyAction::to_menu ? LoopEnd::to_menu : LoopEnd::new_values;
+    if (action == KeyAction::to_menu || action == KeyAction::new_values || action == KeyAction::compare) {
+      end = action == KeyAction::to_menu      ? LoopEnd::to_menu
+            : action == KeyAction::new_values ? LoopEnd::new_values
+                                              : LoopEnd::compare;
       break;
     }
   }
@@ -227,6 +232,7 @@ Outcome run_solution() {
     end = keys_after_end();
   }
   textui::leave_graphics();
+  if (end == LoopEnd::compare) return Outcome::compare;
   return end == LoopEnd::new_values ? Outcome::new_values : Outcome::to_menu;
 }
 

@@ -9,7 +9,7 @@ namespace solver {
 
 // One run with the driver state (method, P, Omega, h, Tmax, line_mode, label_fill). It returns when
 // the run is over: Outcome::to_menu when the user went back to the menu (Esc), Outcome::new_values
-// after N, when the user wants new values. The graphics screen is closed on return.
+// after N, when the user wants new values, Outcome::compare after C (the comparison of the five methods). The graphics screen is closed on return.
 Outcome run_solution();
 
 // Set while the step loop of the last run has ended; the driver clears it with its defaults.
@@ -25,7 +25,7 @@ long double clip_fraction(long double a, long double b, long double& increment);
 // The run screen drawn for the driver state on the open graphics screen, the start point set (steps 3-8).
 void set_up_run();
 // How a step loop ended.
-enum class LoopEnd { bound, to_menu, new_values };
+enum class LoopEnd { bound, to_menu, new_values, compare };
 // The step loop with its keys, making `pace` steps a second (0: as fast as it goes); at most `max_steps`
 // steps when that is not negative (a loop cut short so ends as if at a bound, without the end labels).
 LoopEnd step_loop(int pace, int64_t max_steps = -1);

@@ -57,7 +57,7 @@ std::string stability_hint(long double P) {
 }
 
 FormPosition values_form_position(Opener from) {
-  return from == Opener::run ? FormPosition{35, 10} : FormPosition{40, 5};
+  return from == Opener::menu ? FormPosition{40, 5} : FormPosition{35, 10};
 }
 
 FormPosition drawing_question_position(Opener from, int method) {
@@ -65,7 +65,13 @@ FormPosition drawing_question_position(Opener from, int method) {
   return {form.column + 5, form.row + 7 + (method == method_modified ? 1 : 0)};
 }
 
-Outcome chain_end(Opener from) { return from == Opener::run ? Outcome::run : Outcome::to_menu; }
+Outcome chain_end(Opener from) {
+  switch (from) {
+    case Opener::run: return Outcome::run;
+    case Opener::compare: return Outcome::compare;
+    default: return Outcome::to_menu;
+  }
+}
 
 long double signed_step(long double h, long double Tmax) {
   if (Tmax > 0) return std::fabs(h);
@@ -91,7 +97,7 @@ Outcome choose_method() {
 Outcome method_chosen(Opener from) {
   DriverState& s = driver_state();
   textui::set_cursor(true);
-  if (from == Opener::run) dialogs::set_restore_flag(false);
+  if (from != Opener::menu) dialogs::set_restore_flag(false);
   if (s.method == method_euler_cauchy) s.P = 0.5L;
   if (s.method == method_modified) {
     dialogs::set_restore_flag(false);
@@ -105,7 +111,7 @@ Outcome method_chosen(Opener from) {
       if (std::fabs(s.P) < eps) textui::message_box(p_message);
     } while (!(std::fabs(s.P) > eps));
   }
-  if (from == Opener::run) return enter_parameters(from);
+  if (from != Opener::menu) return enter_parameters(from);
   dialogs::set_restore_flag(true);
   textui::refresh_screen();
   return chain_end(from);

@@ -8,7 +8,7 @@
 namespace solver {
 
 // Each step of the chain returns what follows it: Outcome::to_menu when opened from the menu,
-// Outcome::run when opened from a run (by N).
+// Outcome::run when opened from a run (by N), Outcome::compare when opened from the comparison (by N).
 
 // Menu choice "wybor Metody": the method list; Esc leaves no method chosen, a choice goes on in
 // method_chosen.

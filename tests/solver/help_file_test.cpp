@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int topic_count = 17;
+constexpr int topic_count = 18;
 
 std::string help_bytes() { return testsupport::read_file(KOLVENTA_SOURCE_DIR "/data/KOLVENTA.HLP"); }
 
@@ -121,6 +121,9 @@ TEST(HelpFile, EachTopicTeachesWhatItsPlaceAsksFor) {
       {15, "NIE jest stabilna dla zadnego h"},
       {16, "abs(Omega*h) <= sqrt(2*P-1)/P."},
       {17, "Niejawna Eulera: stabilna dla kazdego q"},
+      {18, "POROWNANIE METOD"},
+      {18, "Nachylenie ostatniego odcinka to"},
+      {5, "C      - porownanie pieciu metod"},
   };
   for (const TopicPhrase& c : cases) {
     std::string text;

@@ -62,7 +62,7 @@ inline std::string message_on(const testsupport::Screen& s, std::string_view mes
 // The topic of data/KOLVENTA.HLP whose first page the help viewer shows on `s`, 0 when none does.
 inline int help_topic_shown(const testsupport::Screen& s) {
   const std::string file = testsupport::read_file(KOLVENTA_SOURCE_DIR "/data/KOLVENTA.HLP");
-  for (int topic = 1; topic <= 17; ++topic) {
+  for (int topic = 1; topic <= 18; ++topic) {
     const std::vector<std::string> lines = dialogs::read_help_topic(file, topic).lines;
     const int m = std::min<int>(dialogs::help_page_lines, static_cast<int>(lines.size()));
     if (m == 0) continue;

@@ -1,0 +1,128 @@
+// The comparison from the whole program: C in a run opens it, and the keys of its three views.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_screens.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+using run_e2e::Picture;
+
+const run_e2e::RunSetup short_run{'J', "", "", "", "1"};  // ten steps of explicit Euler
+const run_e2e::RunSetup long_run{'J', "", "", "", "10"};  // a hundred
+
+constexpr const char* view_titles[4] = {"", " PIEC METOD NA JEDNYM RYSUNKU ", " BLAD W ZALEZNOSCI OD CZASU t ",
+                                        " BLAD W CHWILI N*h W ZALEZNOSCI OD KROKU h "};
+
+// The view whose title stands on the picture, 0 when none does.
+int view_shown(const Picture& p) {
+  for (int v = 1; v <= 3; ++v)
+    if (run_e2e::shows_label(p, 320, 12, view_titles[v], 15, 1, 15)) return v;
+  return 0;
+}
+
+std::string text_of(const testsupport::Run& run, const std::string& name) {
+  testsupport::Screen s;
+  EXPECT_TRUE(testsupport::read_text_snap(run, name, s)) << testsupport::last_read_error();
+  std::string all;
+  for (int row = 1; row <= 25; ++row) all += testsupport::screen_row(s, row) + "\n";
+  return all;
+}
+
+bool same_picture(const Picture& a, const Picture& b) { return a.pixels == b.pixels; }
+
+// C (or c) while the run steps, while it is paused and after its end: the comparison, view 1, with the run's
+// values; Esc from there goes back to the menu.
+TEST(CompareKeys, COpensTheComparisonWithTheRunsValuesFromEveryStateOfTheRun) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    bool paced;
+  };
+  for (const Case& c : {Case{"stepping", "wait:22 C", true}, Case{"paused", "wait:22 Space wait:150 c", true},
+                        Case{"ended", "C", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string script =
+        run_e2e::script_to_run(short_run) + c.keys + " wait:1000 snap:view Esc snap:menu Esc T";
+    const testsupport::Run run =
+        c.paced ? testsupport::run_kolventa(script, std::vector<std::string>{}) : run_e2e::run_program(script);
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    const Picture view = run_e2e::picture(run, "view");
+    EXPECT_EQ(view_shown(view), 1);
+    EXPECT_TRUE(run_e2e::find_text(view, "Tmax=1.00000", 15)) << "the run's values";
+    EXPECT_TRUE(run_e2e::find_text(view, "1.00000", 15)) << "every method's final t in the legend";
+    EXPECT_NE(text_of(run, "menu").find("    Start"), std::string::npos) << "Esc: the menu";
+  }
+}
+
+// 1, 2 and 3 switch views from every view; F1 shows the comparison's help page over the text screen and Esc
+// goes back to the same view; Esc from any view goes to the menu.
+TEST(CompareKeys, ViewKeysHelpAndEscFromEachView) {
+  for (int from = 1; from <= 3; ++from) {
+    SCOPED_TRACE("view " + std::to_string(from));
+    const std::string open = "C " + (from == 1 ? std::string() : std::to_string(from) + " ");
+    const std::string script = run_e2e::script_to_run(short_run) + open + "snap:from 1 snap:v1 2 snap:v2 3 snap:v3 " +
+                               std::to_string(from) + " snap:again F1 snap:help Esc snap:back Esc snap:menu Esc T";
+    const testsupport::Run run = run_e2e::run_program(script);
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    EXPECT_EQ(view_shown(run_e2e::picture(run, "from")), from);
+    EXPECT_EQ(view_shown(run_e2e::picture(run, "v1")), 1);
+    EXPECT_EQ(view_shown(run_e2e::picture(run, "v2")), 2);
+    EXPECT_EQ(view_shown(run_e2e::picture(run, "v3")), 3);
+    EXPECT_TRUE(same_picture(run_e2e::picture(run, "again"), run_e2e::picture(run, "from")))
+        << "the view drawn again is the same picture";
+    EXPECT_NE(text_of(run, "help").find("POROWNANIE METOD"), std::string::npos);
+    EXPECT_TRUE(same_picture(run_e2e::picture(run, "back"), run_e2e::picture(run, "from"))) << "after the help";
+    EXPECT_NE(text_of(run, "menu").find("    Start"), std::string::npos);
+  }
+}
+
+// Space pauses view 1's race and starts it again; on views 2 and 3 it changes nothing.
+TEST(CompareKeys, SpacePausesTheRaceOfView1Only) {
+  const std::string script = run_e2e::script_to_run(long_run) +
+                             "C wait:100 Space snap:paused wait:400 x snap:still Space wait:1000 snap:done 2 snap:v2 "
+                             "Space snap:v2space Esc Esc T";
+  const testsupport::Run run = testsupport::run_kolventa(script, std::vector<std::string>{});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  const Picture paused = run_e2e::picture(run, "paused"), still = run_e2e::picture(run, "still"),
+                done = run_e2e::picture(run, "done");
+  EXPECT_TRUE(same_picture(paused, still)) << "paused: nothing is drawn";
+  EXPECT_FALSE(same_picture(paused, done)) << "Space: the race goes on";
+  // The trapezoidal rule's final t in the legend: there only once the race has ended.
+  EXPECT_FALSE(run_e2e::shows_text(paused, 547, 76 + 12 * 11, "  10.00000", 15, 0)) << "paused before the end";
+  EXPECT_TRUE(run_e2e::shows_text(done, 547, 76 + 12 * 11, "  10.00000", 15, 0));
+  EXPECT_TRUE(same_picture(run_e2e::picture(run, "v2"), run_e2e::picture(run, "v2space")));
+}
+
+// D prints the view as the run screen prints (one mode 0 print per D, the labels put back after it); N goes
+// through the values form and back into the comparison with the new values.
+TEST(CompareKeys, DPrintsEachViewAndNTakesNewValuesBackToTheComparison) {
+  testsupport::TempDir dir;
+  const std::string printer = dir.write("lpt1.prn", "");
+  const std::string script = run_e2e::script_to_run(short_run) +
+                             "C snap:v1 D snap:v1d 2 D 3 snap:v3 D snap:v3d N snap:form Ctrl+Backspace \"2\" Esc Enter "
+                             "snap:again Esc Esc T";
+  const testsupport::Run run = run_e2e::run_program(script, {"--printer", printer});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  std::string error;
+  const auto prints = run_e2e::decode_prints(testsupport::read_file(printer), error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(prints.size(), 3u);
+  const Picture v1 = run_e2e::picture(run, "v1"), v3 = run_e2e::picture(run, "v3");
+  EXPECT_TRUE(same_picture(v1, run_e2e::picture(run, "v1d"))) << "the screen is put back after printing";
+  EXPECT_TRUE(same_picture(v3, run_e2e::picture(run, "v3d")));
+  // The plot area prints dot for dot.
+  for (const auto& [print, screen] : {std::pair{&prints[0], &v1}, std::pair{&prints[2], &v3}})
+    for (int y = 40; y < 350; ++y)
+      for (int x = 0; x < 440; ++x)
+        ASSERT_EQ((*print)[static_cast<size_t>(y) * 640 + x] != 0, screen->at(x, y) != 0) << x << "," << y;
+  EXPECT_NE(text_of(run, "form").find(" WYBOR WARTOSCI PARAMETROW "), std::string::npos);
+  const Picture again = run_e2e::picture(run, "again");
+  EXPECT_EQ(view_shown(again), 1);
+  EXPECT_TRUE(run_e2e::find_text(again, "Omega=2.00000", 15)) << "the new Omega";
+}
+
+}  // namespace
