@@ -180,7 +180,7 @@ page="$root/usr/share/man/man1/kolventa.1.gz"
 warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$work/man.txt")
 expect "manual page renders without warnings" "$warnings" ""
 expect "man finds kolventa(1)" "$(MANPATH="$root/usr/share/man" man -w kolventa 2>&1)" "$page"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS PRINTING "KEY SCRIPT" FILES "EXIT STATUS"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS COMPARISON PRINTING "KEY SCRIPT" FILES "EXIT STATUS"; do
   grep -q "^$section\$" "$work/man.txt" && pass "manual section $section" || fail "manual page lacks section $section"
 done
 options=$("$root/usr/lib/kolventa/kolventa" --help | sed -n '/^Options:/,/^$/p' |
