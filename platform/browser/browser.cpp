@@ -1,9 +1,9 @@
 // The browser display: the text and graphics screens on the page's canvas, keys, tones and time from the browser.
 //
 // Implements platform::Display for a web page (compiled to WebAssembly, page side in library.js and shell.html):
-//  - presents the core's cell block (9-dot VGA cells, blinking cursor and attributes) or its framebuffer as
-//    a picture at its own size; the page scales it sharply into the largest 4:3 box and draws it at most
-//    once an animation frame;
+//  - presents the frames of the frame step (platform/frame.h: the cell block in 9-dot VGA cells with the
+//    blinking cursor and attributes, or the framebuffer) as a picture at its own size; the page scales it
+//    sharply into the largest 4:3 box and draws it at most once an animation frame;
 //  - types the page's keys (mapped there from KeyboardEvent) into the keyboard buffer, after the page
 //    address's key script (?keys=), which is typed as the headless display types it;
 //  - sounds tones as square waves through Web Audio (the page starts it at the first key or click);
@@ -29,6 +29,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/escpdots.h"
+#include "platform/frame.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/keyscript.h"
@@ -58,34 +59,20 @@ namespace {
 constexpr int page_extended = 256;
 constexpr int page_unicode = 4096;
 
-// Cursor and attribute blink, as a VGA's: the cursor turns every quarter second, bit 7 every half second.
-constexpr int64_t cursor_half_ms = 250;
-constexpr int64_t attr_blink_half_ms = 500;
-// At most one picture a frame (the page draws the newest at its next animation frame).
+// At most one picture a frame (the page draws the newest at its next animation frame), and a computation
+// that only polls gives the browser its thread as often.
 constexpr int64_t frame_ms = 16;
 // The printer channel: a file in the page's memory, ready as every file is.
 constexpr const char* print_file = "/kolventa.prn";
 
-// What the page last showed, to tell whether a new picture is needed.
-struct Shown {
-  bool valid = false;             // false: draw anew at the next chance
-  bool graphics = false;          // the graphics screen
-  int height = 0;                 // framebuffer rows (graphics)
-  std::vector<uint8_t> pixels;    // framebuffer copy (graphics)
-  uint8_t cells[screen_bytes]{};  // cell block copy (text)
-  TextView view{};                // cursor, mode and blink phases the text was drawn with (cells excepted)
-};
-
-// The display's state: the picture, the frame timing, the key script and the print offered last.
+// The display's state: the picture, the key script and the print offered last.
 struct BrowserState {
   bool open = false;
   std::vector<uint32_t> picture;  // the screen at its own size, 0xRRGGBB
   std::vector<uint8_t> rgba;      // the same as the canvas takes it
   uint32_t palette[16]{};
-  Shown shown;
-  int64_t next_frame_ms = 0;      // the earliest clock for the next picture
-  bool frame_pending = false;     // the screen changed while it was too early to show it
-  int64_t next_poll_yield_ms = 0; // when a computation that only polls next gives the browser its thread
+  bool in_wait_key = false;       // the program waits for a key (the script's untimed keys come then)
+  int64_t next_yield_ms = 0;      // when a computation that only polls next gives the browser its thread
   KeyScript script;               // the page address's key script
   size_t next_key = 0;            // its next key
   int64_t last_typed_ms = 0;      // when its last key was typed (0: the start)
@@ -141,55 +128,7 @@ bool script_key_untimed() {
   return state.next_key < state.script.keys.size() && !state.script.keys[state.next_key].timed;
 }
 
-void take_input() {
-  take_page_keys();
-  type_due_script_keys();
-}
-
 // ---- Picture ----
-
-// The text screen as the core holds it now, with the blink phases of the clock `now`.
-TextView current_text_view(int64_t now) {
-  TextView view{};
-  view.cells = screen_block();
-  view.row_bytes = text_cols * 2;
-  view.columns = screen_columns();
-  view.mono = current_mode() == mode_mono;
-  view.blink_visible = (now / attr_blink_half_ms) % 2 == 0;
-  const WindowCorners corners = window_corners();
-  view.cursor_column = corners.left + where_x() - 1;
-  view.cursor_row = corners.top + where_y() - 1;
-  view.cursor_start = cursor_start_line();
-  view.cursor_end = cursor_end_line();
-  view.cursor_visible = cursor_shown() && (now / cursor_half_ms) % 2 == 0;
-  return view;
-}
-
-bool any_blinking_cell(const uint8_t* cells) {
-  for (int i = 1; i < screen_bytes; i += 2)
-    if (cells[i] & 0x80) return true;
-  return false;
-}
-
-bool text_changed(const TextView& view) {
-  const Shown& s = state.shown;
-  if (!s.valid || s.graphics) return true;
-  if (std::memcmp(s.cells, view.cells, screen_bytes) != 0) return true;
-  const TextView& old = s.view;
-  if (old.columns != view.columns || old.mono != view.mono || old.cursor_visible != view.cursor_visible)
-    return true;
-  if (view.cursor_visible &&
-      (old.cursor_column != view.cursor_column || old.cursor_row != view.cursor_row ||
-       old.cursor_start != view.cursor_start || old.cursor_end != view.cursor_end))
-    return true;
-  return old.blink_visible != view.blink_visible && any_blinking_cell(view.cells);
-}
-
-bool graphics_changed(const uint8_t* pixels, int height) {
-  const Shown& s = state.shown;
-  if (!s.valid || !s.graphics || s.height != height) return true;
-  return std::memcmp(s.pixels.data(), pixels, static_cast<size_t>(max_width) * height) != 0;
-}
 
 void send_picture(int width, int height) {
   state.rgba.resize(static_cast<size_t>(width) * height * 4);
@@ -203,56 +142,17 @@ void send_picture(int width, int height) {
   kv_present(state.rgba.data(), width, height);
 }
 
-// Shows the core's screen if it changed since it was last shown, at most once a frame; a change that
-// comes too early is remembered and shown when the frame is due.
-void refresh() {
-  const int64_t now = clock_now_ms();
-  const bool changed = graphics_mode() ? graphics_changed(framebuffer(), get_max_y() + 1)
-                                       : text_changed(current_text_view(now));
-  if (!changed) {
-    state.frame_pending = false;
-    return;
-  }
-  if (now < state.next_frame_ms) {
-    state.frame_pending = true;
-    return;
-  }
-  state.frame_pending = false;
-  state.next_frame_ms = now + frame_ms;
-  Shown& s = state.shown;
-  if (graphics_mode()) {
-    const int height = std::clamp(get_max_y() + 1, 1, max_height);
-    const uint8_t* pixels = framebuffer();
-    s.pixels.assign(pixels, pixels + static_cast<size_t>(max_width) * height);
-    s.graphics = true;
-    s.height = height;
-    state.picture.resize(static_cast<size_t>(max_width) * height);
-    render_framebuffer(pixels, max_width, height, state.palette, state.picture.data());
-    send_picture(max_width, height);
+// The frame step's frame: the screen at its own size for the page's canvas.
+void present(const FrameChange& change) {
+  if (change.graphics) {
+    state.picture.resize(static_cast<size_t>(max_width) * change.height);
+    render_framebuffer(change.pixels, max_width, change.height, state.palette, state.picture.data());
+    send_picture(max_width, change.height);
   } else {
-    const TextView view = current_text_view(now);
-    std::memcpy(s.cells, view.cells, screen_bytes);
-    s.view = view;
-    s.graphics = false;
     state.picture.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
-    render_text(view, state.palette, state.picture.data());
+    render_text(change.text, state.palette, state.picture.data());
     send_picture(text_pixel_width, text_pixel_height);
   }
-  s.valid = true;
-}
-
-// How long a wait may sleep before the picture needs a look (the pending frame, the next blink turn);
-// -1 when nothing on the screen changes by itself.
-int64_t picture_wait_ms() {
-  const int64_t now = clock_now_ms();
-  int64_t until = -1;
-  auto sooner = [&](int64_t at) { until = until < 0 ? at : std::min(until, at); };
-  if (state.frame_pending) sooner(state.next_frame_ms);
-  if (!graphics_mode()) {
-    if (cursor_shown()) sooner((now / cursor_half_ms + 1) * cursor_half_ms);
-    if (any_blinking_cell(screen_block())) sooner((now / attr_blink_half_ms + 1) * attr_blink_half_ms);
-  }
-  return until < 0 ? -1 : std::max<int64_t>(0, until - now);
 }
 
 // ---- Printing ----
@@ -272,20 +172,38 @@ void offer_new_print() {
   if (page.width > 0 && page.height > 0) kv_print(page.dots.data(), page.width, page.height);
 }
 
-// ---- Waits ----
+// ---- Input and sleep (the frame step's hooks) ----
 
-// Sleeps until the clock reaches `deadline` (-1: no limit), a key comes, or the picture needs a look.
-void sleep_until(int64_t deadline) {
-  int64_t ms = picture_wait_ms();
-  const int64_t due = script_due();
-  if (due >= 0) deadline = deadline < 0 ? due : std::min(deadline, due);
-  if (deadline >= 0) {
-    const int64_t left = std::max<int64_t>(0, deadline - clock_now_ms());
-    ms = ms < 0 ? left : std::min(ms, left);
+// Takes in the page's keys and the script's, after sleeping at most `sleep_ms` (-1: until a key comes).
+// Every sleep gives the browser its thread; a computation that only polls (sleep 0) gives it once a frame,
+// so that the page shows it and takes keys.
+void take_input(int64_t sleep_ms) {
+  const int64_t now = clock_now_ms();
+  if (state.in_wait_key && !key_waiting() && script_key_untimed()) {
+    type_script_key();
+    sleep_ms = 0;
   }
-  kv_sleep(static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
-  state.next_poll_yield_ms = clock_now_ms() + frame_ms;
+  const int64_t due = script_due();
+  if (due >= 0 && sleep_ms != 0) {
+    const int64_t left = std::max<int64_t>(0, due - now);
+    sleep_ms = sleep_ms < 0 ? left : std::min(sleep_ms, left);
+  }
+  if (sleep_ms != 0) {
+    offer_new_print();
+    const bool blocked = state.in_wait_key && !key_waiting();
+    if (blocked) kv_blocked(1);
+    kv_sleep(static_cast<int>(std::min<int64_t>(sleep_ms, 1 << 30)));
+    if (blocked) kv_blocked(0);
+    state.next_yield_ms = clock_now_ms() + frame_ms;
+  } else if (now >= state.next_yield_ms) {
+    kv_sleep(0);
+    state.next_yield_ms = clock_now_ms() + frame_ms;
+  }
+  take_page_keys();
+  type_due_script_keys();
 }
+
+bool page_open() { return state.open; }
 
 class BrowserDisplay final : public Display {
  public:
@@ -294,46 +212,14 @@ class BrowserDisplay final : public Display {
   int64_t now_ms() override { return clock_now_ms(); }
 
   void wait_key() override {
-    take_input();
-    offer_new_print();
-    while (!key_waiting()) {
-      if (script_key_untimed()) {
-        type_script_key();
-        break;
-      }
-      refresh();
-      kv_blocked(1);
-      sleep_until(-1);
-      kv_blocked(0);
-      take_input();
-    }
-    refresh();
+    state.in_wait_key = true;
+    frame_wait_key();
+    state.in_wait_key = false;
   }
 
-  void wait_until(int64_t deadline_ms, bool stop_on_key) override {
-    take_input();
-    offer_new_print();
-    for (;;) {
-      if (stop_on_key && key_waiting()) break;
-      refresh();
-      if (clock_now_ms() >= deadline_ms) break;
-      sleep_until(deadline_ms);
-      take_input();
-    }
-    refresh();
-  }
+  void wait_until(int64_t deadline_ms, bool stop_on_key) override { frame_wait_until(deadline_ms, stop_on_key); }
 
-  // A computation that only polls (an unpaced run) gives the browser its thread once a frame, so that the
-  // page shows it and takes keys.
-  void poll() override {
-    const int64_t now = clock_now_ms();
-    if (now >= state.next_poll_yield_ms) {
-      refresh();
-      kv_sleep(0);
-      state.next_poll_yield_ms = clock_now_ms() + frame_ms;
-    }
-    take_input();
-  }
+  void poll() override { frame_poll(); }
 
   void tone(int hz) override { kv_tone(hz > 0 ? hz : 0); }
 
@@ -413,6 +299,10 @@ std::unique_ptr<Display> make_browser_display(std::string& error) {
   }
   for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
   state.open = true;
+  FrameOptions frames;
+  frames.frame_ms = frame_ms;
+  frames.draws_blink = true;  // no signals in a page: a sleep needs no limit
+  frame_start(FrameHost{clock_now_ms, take_input, present, page_open}, frames);
   init_console(mode_co80);
   return std::make_unique<BrowserDisplay>();
 }

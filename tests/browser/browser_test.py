@@ -511,6 +511,31 @@ def test_end(page, failures):
                    'a key then starts the program again at its title screen')
 
 
+def test_tones(page, kolventa, work, failures):
+    """The refused number's tones: the headless display's frequencies, as long, and sounded (after a key)."""
+    script = SCREENS[3][1]
+    page.open()
+    first_key = page.clock()
+    page.type_script(script)
+    time.sleep(0.3)
+    tones = page.status()['tones']
+    folder = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(folder, 'keys'), 'w') as f:
+        f.write(script)
+    subprocess.run([kolventa, '--headless', '--keys', os.path.join(folder, 'keys'), '--snap-dir', folder],
+                   capture_output=True, timeout=60)
+    logged = [tuple(int(v) for v in line.split()) for line in open(os.path.join(folder, 'sound.log'))]
+    failures.check([t[1] for t in tones] == [hz for _, hz in logged],
+                   'the page sounds the headless display\'s tones: %s, headless %s' % (tones, logged))
+    lengths = [b[0] - a[0] for a, b in zip(tones, tones[1:]) if a[1] > 0]
+    expected = [b[0] - a[0] for a, b in zip(logged, logged[1:]) if a[1] > 0]
+    failures.check(len(lengths) == len(expected) and all(abs(x - y) <= 25 for x, y in zip(lengths, expected)),
+                   'each as long (%s ms, headless %s ms)' % (lengths, expected))
+    after = [t for t in tones if t[0] >= first_key]
+    failures.check(after and all(t[2] for t in after),
+                   'those after the first key through Web Audio (the start-up tone before it is silent)')
+
+
 def test_start_up(page, failures):
     page.open()
     first = page.status()['firstWaitAt']
@@ -553,6 +578,8 @@ def main():
         for name, test in tests:
             if not args.only or args.only == name:
                 test(page, failures)
+        if not args.only or args.only == 'tones':
+            test_tones(page, args.kolventa, work, failures)
         if not args.only or args.only == 'address':
             test_address(page, args.kolventa, work, failures)
         if not args.only or args.only == 'screens':
