@@ -46,11 +46,6 @@ struct Track {
   bool stopped = false;    // it met its bound (time, or |x| or |y| at 2.5)
 };
 
-// One run of a method to its bound, sampled at every step for view 2.
-struct Series {
-  std::vector<long double> t, error;
-};
-
 // The comparison in progress.
 struct {
   long double Omega = 1, h = 0.1L, Tmax = 10, P = 1;  // the values compared
@@ -487,16 +482,16 @@ void vertical_grid_line(const LogBox& b, int x, const std::string& number, bool 
   platform::out_text_xy(x, b.bottom + g.th, number);
 }
 
-// Method m run to its bound with the comparison's values, its error after every step.
-Series error_series(int m) {
-  Series s;
+// Method m run to its bound with the comparison's values: `each(t, error)` after every step. Gives the last point.
+// View 2 runs each method twice (its scales, then its curve) rather than keep every step of a long run.
+template <typename Each>
+RunState for_each_error(int m, Each each) {
   RunState p = initial_run_state(m, state.Omega, state.h, method_P(m));
   while (!at_bound(p)) {
     advance_run(m, state.Omega, state.h, p);
-    s.t.push_back(p.t);
-    s.error.push_back(point_error(state.Omega, p.t, p.x, p.y));
+    each(p.t, point_error(state.Omega, p.t, p.x, p.y));
   }
-  return s;
+  return p;
 }
 
 void draw_column(const Column& c) {
@@ -509,15 +504,13 @@ void draw_errors_view() {
   measure_plot(false);
   textui::clear_float_errors();
   const Column c = column_layout();
-  Series series[methods + 1];
   long double smallest = 10, span = 0;
-  for (int m = 1; m <= methods; ++m) {
-    series[m] = error_series(m);
-    for (size_t i = 0; i < series[m].t.size(); ++i) {
-      if (series[m].error[i] > 0) smallest = std::min(smallest, series[m].error[i]);
-      span = std::max(span, std::fabs(series[m].t[i]));
-    }
-  }
+  RunState ends[methods + 1];
+  for (int m = 1; m <= methods; ++m)
+    ends[m] = for_each_error(m, [&](long double t, long double e) {
+      if (e > 0) smallest = std::min(smallest, e);
+      span = std::max(span, std::fabs(t));
+    });
   if (span == 0) span = std::max(std::fabs(state.Tmax), std::fabs(state.h));
   const int low = std::max(static_cast<int>(std::floor(std::log10(smallest))), -12);
   const LogBox b = log_box(low, 1);
@@ -530,27 +523,22 @@ void draw_errors_view() {
     vertical_grid_line(b, column_of(t), trimmed(textui::fixed_text(t, 7, span >= 10 ? 1 : 2)), i > 0);
   }
   for (int m = 1; m <= methods; ++m) {
-    const Series& s = series[m];
     path_style(m);
     platform::set_color(method_colour(m));
     int px = b.left, py = b.bottom;
     bool first = true;
-    for (size_t i = 0; i < s.t.size(); ++i) {
-      if (!(s.error[i] > 0)) continue;
-      const int x = column_of(s.t[i]), y = error_row(b, s.error[i]);
+    for_each_error(m, [&](long double t, long double e) {
+      if (!(e > 0)) return;
+      const int x = column_of(t), y = error_row(b, e);
       if (first) platform::put_pixel(x, y, method_colour(m));
       else if (x != px || y != py) platform::line(px, py, x, y);
       first = false;
       px = x;
       py = y;
-    }
+    });
   }
   draw_column(c);
-  for (int m = 1; m <= methods; ++m) {
-    RunState end = initial_run_state(m, state.Omega, state.h, method_P(m));
-    while (!at_bound(end)) advance_run(m, state.Omega, state.h, end);
-    legend_values(c, m, end);
-  }
+  for (int m = 1; m <= methods; ++m) legend_values(c, m, ends[m]);
   textui::clear_float_errors();
 }
 

@@ -1,6 +1,7 @@
 // The comparison from the whole program: C in a run opens it, and the keys of its three views.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,28 @@ TEST(CompareKeys, ViewKeysHelpAndEscFromEachView) {
     EXPECT_NE(text_of(run, "help").find("POROWNANIE METOD"), std::string::npos);
     EXPECT_TRUE(same_picture(run_e2e::picture(run, "back"), run_e2e::picture(run, "from"))) << "after the help";
     EXPECT_NE(text_of(run, "menu").find("    Start"), std::string::npos);
+  }
+}
+
+// View 2: the powers of ten from the smallest error's up to 10 labelled down the vertical scale, one every
+// (height / decades) pixels, and every method's curve in its colour.
+TEST(CompareKeys, View2LabelsThePowersOfTenAndDrawsEveryMethod) {
+  const testsupport::Run run = run_e2e::run_program(run_e2e::script_to_run(long_run) + "C 2 snap:v2 Esc Esc T");
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  const Picture v2 = run_e2e::picture(run, "v2");
+  // The trapezoidal rule's first step misses by about 8E-5: the scale goes from 1E-05 to 1E+01 over the
+  // 260 rows of the plot from row 65, and each label ends two "0" left of the scale's line at column 72.
+  const std::vector<std::string> labels = {"1E-05", "1E-04", "1E-03", "1E-02", "1E-01", "1E+00", "1E+01"};
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const int row = 325 - static_cast<int>(std::lrint(i * 260.0 / 6));
+    EXPECT_TRUE(run_e2e::shows_text(v2, 72 - 16 - 40, row - 4, labels[i], 15, -1)) << labels[i];
+  }
+  EXPECT_FALSE(run_e2e::find_text(v2, "1E-06", 15));
+  for (int colour : {12, 10, 13, 9, 6}) {
+    int count = 0;
+    for (int y = 65; y <= 325; ++y)
+      for (int x = 72; x <= 432; ++x) count += v2.at(x, y) == colour;
+    EXPECT_GT(count, 20) << "colour " << colour << " (the modification lies mostly under implicit Euler)";
   }
 }
 

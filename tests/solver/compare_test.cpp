@@ -254,7 +254,7 @@ TEST_F(Comparison, MonochromeGivesEachMethodItsOwnLineStyle) {
   std::vector<std::vector<uint8_t>> samples;
   Picture background;
   for (int m = 0; m <= solver::method_count; ++m) {
-    start_solver("snap:mono Esc", {"-m"});
+    start_solver("snap:mono 2 snap:mono2 3 snap:mono3 Esc", {"-m"});
     solver::set_driver_defaults();
     set_values(v, v.run_method);
     solver::set_compared_methods(1u << m);
@@ -262,6 +262,12 @@ TEST_F(Comparison, MonochromeGivesEachMethodItsOwnLineStyle) {
     const Picture p = snap_picture("mono");
     const solver::PlotLayout layout = solver::plot_layout();
     if (m == 0) background = p;
+    for (const char* view : {"mono2", "mono3"}) {
+      const Picture other = snap_picture(view);
+      for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < layout.xr + 8; ++x)
+          ASSERT_TRUE(other.at(x, y) == 0 || other.at(x, y) == 15) << view << " pixel " << x << "," << y;
+    }
     int changed = 0;
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < layout.xr + 8; ++x) {
