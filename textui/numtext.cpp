@@ -560,13 +560,12 @@ bool panel_text_settled(long double v, long double d) {
   if (!(v > 1e-60L && v < 1e15L) || !(d >= 0) || !(d < v * 0.001L)) return false;
   const long double lo = v - 2 * d, hi = v + 2 * d;  // doubled: the ends themselves are rounded
   constexpr long double margin = 0x1p-56L;           // the relative error of the scaled value, with room
-  if (panel_fixed_form(v)) {
-    if (!panel_fixed_form(lo) || !panel_fixed_form(hi)) return false;
+  if (lo >= panel_fixed_small && hi <= panel_fixed_high) {  // v > 0: the fixed form on all of [lo, hi]
     // The text changes where v * 10^5 crosses a half: v's distance to the nearest one, against d.
     const long double scaled = v * 100000;
     return half_distance(scaled) > d * 100000 + scaled * margin;
   }
-  if (!(hi < panel_fixed_small || lo > panel_fixed_high)) return false;
+  if (!(hi < panel_fixed_small || lo > panel_fixed_high)) return false;  // across an edge of the forms
   // The floating form's two digits change where v * 10^-j crosses 10.5, 11.5, .. 99.5, for the scale j that
   // puts v * 10^-j into [10, 100); below 10.5 the text holds down to 9.95 (which rounds up to "1.0" of the same
   // exponent), from 99.5 up to 105 (the "1.0" of the next one). The scale comes from the binary exponent.
