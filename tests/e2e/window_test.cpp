@@ -23,6 +23,7 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
+#include "tests/e2e/pty_run.h"
 #include "tests/e2e/run_screens.h"
 #include "tests/support/headless_run.h"
 
@@ -636,6 +637,20 @@ TEST_F(InProcessWindow, KeysTypedOnTheDesktopArriveOnceInPcCodes) {
   const std::string mark = "DISPLAY=" + x->display + " xdotool key alt+Return m";
   ASSERT_EQ(std::system(mark.c_str()), 0);
   EXPECT_EQ(platform::read_key(), 'm') << "a key was typed twice, or Alt+Enter was passed on";
+}
+
+// Ctrl+S and F12 on the desktop save the screen as a picture in the current directory and never reach
+// the program: the next key it reads is the one typed after them.
+TEST_F(InProcessWindow, CtrlSAndF12SaveTheScreenAndAreNotPassedOn) {
+  testsupport::TempDir pictures;
+  const e2e_pty::InDirectory in_pictures(pictures.path());
+  const std::string command = "DISPLAY=" + x->display +
+                              " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key ctrl+s F12 m";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(platform::read_key(), 'm');
+  EXPECT_EQ(testsupport::read_file(pictures.file("kolventa-001.png")).substr(1, 3), "PNG");
+  EXPECT_EQ(testsupport::read_file(pictures.file("kolventa-002.png")).substr(1, 3), "PNG");
+  EXPECT_EQ(testsupport::read_file(pictures.file("kolventa-003.png")), "") << "two keys, two pictures";
 }
 
 }  // namespace
