@@ -59,24 +59,36 @@ TEST(CompareKeys, COpensTheComparisonWithTheRunsValuesFromEveryStateOfTheRun) {
   }
 }
 
-// 1, 2 and 3 switch views from every view; F1 shows the comparison's help page over the text screen and Esc
-// goes back to the same view; Esc from any view goes to the menu.
-TEST(CompareKeys, ViewKeysHelpAndEscFromEachView) {
+// From every view: 1, 2 and 3 switch views; Space changes nothing once view 1's race is over; D prints the
+// view and leaves it as it was; F1 shows the comparison's help page over the text screen and Esc goes back
+// to the same view; N opens the values form and comes back to the comparison's view 1; Esc goes to the menu.
+TEST(CompareKeys, EveryKeyFromEveryView) {
   for (int from = 1; from <= 3; ++from) {
     SCOPED_TRACE("view " + std::to_string(from));
-    const std::string open = "C " + (from == 1 ? std::string() : std::to_string(from) + " ");
-    const std::string script = run_e2e::script_to_run(short_run) + open + "snap:from 1 snap:v1 2 snap:v2 3 snap:v3 " +
-                               std::to_string(from) + " snap:again F1 snap:help Esc snap:back Esc snap:menu Esc T";
-    const testsupport::Run run = run_e2e::run_program(script);
+    testsupport::TempDir dir;
+    const std::string printer = dir.write("lpt1.prn", "");
+    const std::string view = std::to_string(from) + " ";
+    const std::string script = run_e2e::script_to_run(short_run) + "C " + view +
+                               "snap:from 1 snap:v1 2 snap:v2 3 snap:v3 " + view + "snap:again Space snap:space D " +
+                               "snap:printed F1 snap:help Esc snap:back N snap:form Esc Enter snap:values " + view +
+                               "snap:menu_from Esc snap:menu Esc T";
+    const testsupport::Run run = run_e2e::run_program(script, {"--printer", printer});
     EXPECT_EQ(run.status, 0) << run.stderr_text;
-    EXPECT_EQ(view_shown(run_e2e::picture(run, "from")), from);
+    const Picture shown = run_e2e::picture(run, "from");
+    EXPECT_EQ(view_shown(shown), from);
     EXPECT_EQ(view_shown(run_e2e::picture(run, "v1")), 1);
     EXPECT_EQ(view_shown(run_e2e::picture(run, "v2")), 2);
     EXPECT_EQ(view_shown(run_e2e::picture(run, "v3")), 3);
-    EXPECT_TRUE(same_picture(run_e2e::picture(run, "again"), run_e2e::picture(run, "from")))
-        << "the view drawn again is the same picture";
+    EXPECT_TRUE(same_picture(run_e2e::picture(run, "again"), shown)) << "the view drawn again is the same picture";
+    EXPECT_TRUE(same_picture(run_e2e::picture(run, "space"), shown)) << "Space";
+    EXPECT_TRUE(same_picture(run_e2e::picture(run, "printed"), shown)) << "after D";
+    std::string error;
+    EXPECT_EQ(run_e2e::decode_prints(testsupport::read_file(printer), error).size(), 1u) << error;
     EXPECT_NE(text_of(run, "help").find("POROWNANIE METOD"), std::string::npos);
-    EXPECT_TRUE(same_picture(run_e2e::picture(run, "back"), run_e2e::picture(run, "from"))) << "after the help";
+    EXPECT_TRUE(same_picture(run_e2e::picture(run, "back"), shown)) << "after the help";
+    EXPECT_NE(text_of(run, "form").find(" WYBOR WARTOSCI PARAMETROW "), std::string::npos) << "N";
+    EXPECT_EQ(view_shown(run_e2e::picture(run, "values")), 1) << "after the values form";
+    EXPECT_TRUE(same_picture(run_e2e::picture(run, "menu_from"), shown)) << "the same values: the same view";
     EXPECT_NE(text_of(run, "menu").find("    Start"), std::string::npos);
   }
 }

@@ -55,6 +55,7 @@ TEST_F(RunLoop, ManyNewValuesInARowKeepTheCallDepth) {
 TEST_F(RunLoop, TheChainEndsWhereItWasOpenedFrom) {
   EXPECT_EQ(solver::chain_end(solver::Opener::run), solver::Outcome::run);
   EXPECT_EQ(solver::chain_end(solver::Opener::menu), solver::Outcome::to_menu);
+  EXPECT_EQ(solver::chain_end(solver::Opener::compare), solver::Outcome::compare);
   start_runs("Esc Enter", 1, 0);
   EXPECT_EQ(solver::method_chosen(solver::Opener::run), solver::Outcome::run);
   EXPECT_EQ(fake.calls, 0) << "the chain itself starts no run";
