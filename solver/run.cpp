@@ -45,6 +45,7 @@ void solid_thin() { platform::set_line_style(platform::solid_line, 0xFFFF, platf
 
 // Paused: Space resumes, D prints and stays paused, N, C and Esc leave; other keys are ignored.
 KeyAction pause_run() {
+  flush_trace();  // a paused run's points so far are in the trace file
   platform::delay_ms(pause_wait_ms);
   for (;;) {
     textui::get_key();

@@ -1,7 +1,9 @@
 // Tests of the trace's decimal form of 80-bit reals: printf's "%.20Le" text exactly, read back to the same value.
 #include "solver/trace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -70,6 +72,33 @@ TEST_F(RealText, IsPrintfsTextAndReadsBackToTheSameValue) {
   }
   const std::string nan = fast(std::nanl(""));
   EXPECT_EQ(nan, reference(std::nanl("")));
+}
+
+// A write that fails in the middle of a run (here a terminal whose other side went away) ends the trace
+// with one line on standard error at the next flush; the points after it are dropped without a word.
+TEST(TraceFile, AWriteThatFailsMidRunEndsTheTraceWithOneLine) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string line = ::ptsname(master);
+  std::string error;
+  ASSERT_TRUE(solver::open_trace(line, error)) << error;
+  ASSERT_TRUE(solver::trace_open());
+  char header[128] = {};
+  ASSERT_GT(::read(master, header, sizeof header - 1), 0);
+  EXPECT_NE(std::string(header).find("run,method,omega"), std::string::npos);
+  ::close(master);
+  ::testing::internal::CaptureStderr();
+  solver::trace_run_start(1, 1, 0.1L, 0, 500, 0, 1, 0);
+  for (int i = 0; i < 10000; ++i) solver::trace_step(i * 0.1L, 1, 0);
+  solver::flush_trace();
+  EXPECT_FALSE(solver::trace_open());
+  solver::trace_step(1, 1, 0);  // nothing more happens
+  solver::flush_trace();
+  solver::close_trace();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "kolventa: the trace " + line + " cannot be written (Input/output error); it ends here\n");
 }
 
 }  // namespace
