@@ -112,7 +112,8 @@ struct ColourPlanes {
   }
 };
 
-// The planes of rows `y0`..`y1`-1, filled in columns `x0`..`x1`-1 (elsewhere they read clear).
+// The planes of rows `y0`..`y1`-1, filled in columns `x0`..`x1`-1 (whole words of 64 pixels: `x0` a
+// multiple of 64); elsewhere they read clear.
 ColourPlanes colour_planes(const uint8_t* pixels, int width, int x0, int y0, int x1, int y1) {
   ColourPlanes planes;
   planes.words = (width + 63) / 64 + 2;  // word 0 and the last one stay clear
@@ -120,12 +121,20 @@ ColourPlanes colour_planes(const uint8_t* pixels, int width, int x0, int y0, int
   planes.y1 = y1;
   planes.bits.assign(static_cast<size_t>(16) * (y1 - y0) * planes.words, 0);
   planes.clear.assign(static_cast<size_t>(planes.words), 0);
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const int c = pixels[static_cast<size_t>(y) * width + x] & 0x0F;
-      planes.present[c] = true;
-      const_cast<uint64_t*>(planes.row(c, y))[1 + (x >> 6)] |= uint64_t{1} << (x & 63);
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+    for (int from = x0; from < x1; from += 64) {
+      // One word of each colour at a time, in registers.
+      uint64_t word[16]{};
+      const int to = std::min(from + 64, x1);
+      for (int x = from; x < to; ++x) word[row[x] & 0x0F] |= uint64_t{1} << (x - from);
+      for (int c = 0; c < 16; ++c)
+        if (word[c]) {
+          planes.present[c] = true;
+          const_cast<uint64_t*>(planes.row(c, y))[1 + (from >> 6)] = word[c];
+        }
     }
+  }
   return planes;
 }
 
