@@ -98,10 +98,20 @@ void write_all(int fd, const char* data, size_t size) {
   }
 }
 
-// The crash hook: only async-signal-safe calls.
+// True when the program's process group is the terminal's foreground group (or the terminal does not
+// say: it is no controlling terminal).
+bool in_foreground() {
+  const pid_t group = tcgetpgrp(state.in_fd);
+  return group < 0 || group == getpgrp();
+}
+
+// The crash hook: only async-signal-safe calls. A program that ends in the background (stopped by
+// SIGSTOP, then ended) leaves the terminal to the shell that has it: a write or a change of mode from
+// there would stop the process again.
 void restore_in_signal() {
   if (!state.raw) return;
   state.raw = 0;
+  if (!in_foreground()) return;
   const char* seq = state.term.linux_console ? restore_sequence_linux : restore_sequence;
   const size_t len = state.term.linux_console ? sizeof restore_sequence_linux - 1 : sizeof restore_sequence - 1;
   [[maybe_unused]] const ssize_t n = ::write(state.out_fd, seq, len);
@@ -112,6 +122,7 @@ void restore_terminal() {
   if (!state.raw) return;
   state.raw = 0;
   set_crash_restore(nullptr);
+  if (!in_foreground()) return;
   if (state.term.linux_console) write_all(state.out_fd, restore_sequence_linux, sizeof restore_sequence_linux - 1);
   else write_all(state.out_fd, restore_sequence, sizeof restore_sequence - 1);
   tcsetattr(state.in_fd, TCSAFLUSH, &state.saved);
@@ -167,13 +178,6 @@ bool enter_raw_mode(std::string& error) {
   return true;
 }
 
-// True when the program's process group is the terminal's foreground group (or the terminal does not
-// say: it is no controlling terminal).
-bool in_foreground() {
-  const pid_t group = tcgetpgrp(state.in_fd);
-  return group < 0 || group == getpgrp();
-}
-
 // A stop asked for (Ctrl+Z in the shell's sense, `kill -TSTP`, a read or mode change from the
 // background): the terminal goes back to the shell as it was found, then the process stops. Going on
 // after any stop (SIGSTOP too, which the program cannot see coming): the terminal is taken again
@@ -187,6 +191,9 @@ void follow_job_control() {
   }
   if (!take_continued() && !state.away) return;
   while (!in_foreground()) {
+    // Gone on in the background to take a signal that ends the program (`kill` of a stopped job): the
+    // program ends at its next wait, without the terminal.
+    if (signal_pending()) return;
     stop_process(SIGTTOU);
     if (!take_continued()) return;  // no shell to go on from a stop: tried again at the next SIGCONT
   }

@@ -586,6 +586,31 @@ TEST_F(TerminalRun, AStoppedProgramGivesTheTerminalBackAndTakesItAgainOnFg) {
   pane.send("T");
   ASSERT_TRUE(command("stty -a > after; echo end$((1+1))", "end2")) << last;
   EXPECT_EQ(testsupport::read_file(dir.file("after")), testsupport::read_file(dir.file("before")));
+
+  // Stopped and then ended from the shell (which goes on the job in the background to take the
+  // signal): it ends with 128 + SIGTERM, leaving the terminal to the shell, instead of stopping again
+  // on the change of mode it may no longer make.
+  // (Without the leak checker: its tracer stops the threads at the exit, which the shell would report.)
+  dir.write("job2.sh", "echo $$ > pid\nASAN_OPTIONS=detect_leaks=0 exec '" KOLVENTA_BIN "' --terminal --pace 0 2> err\n");
+  ASSERT_TRUE(command("sh job2.sh", "Esc - koniec")) << last;
+  const int again = pane.program_pid();
+  ASSERT_GT(again, 0);
+  ASSERT_NE(again, pid);
+  ASSERT_EQ(kill(again, SIGSTOP), 0);
+  ASSERT_TRUE(shown("Stopped")) << last;
+  // The shell reports the job's end with its status at the next prompt.
+  pane.send("'kill -TERM %1' Enter");
+  bool reported = false;
+  for (int attempt = 0; attempt < 100 && !reported; ++attempt) {
+    usleep(100000);
+    pane.send("Enter");  // the shell tells of a job's change at its next prompt
+    last = pane.capture();
+    reported = last.find("Exit 143") != std::string::npos || last.find("Stopped (tty") != std::string::npos;
+  }
+  EXPECT_NE(last.find("Exit 143"), std::string::npos) << last;
+  EXPECT_EQ(last.find("Stopped (tty"), std::string::npos) << "the program stopped again on its way out\n" << last;
+  ASSERT_TRUE(command("stty -a > after2; echo end$((2+1))", "end3")) << last;
+  EXPECT_EQ(testsupport::read_file(dir.file("after2")), testsupport::read_file(dir.file("before")));
   command("echo modes=done", "modes=done");
 }
 
