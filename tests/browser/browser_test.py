@@ -340,6 +340,11 @@ def test_address(page, kolventa, work, failures):
         diff = differences(page.snapshot(), headless_snapshot(kolventa, script, work, args))
         failures.check(not diff, '%s: the page shows what the headless display shows%s' % (
             what, ''.join('\n        ' + d for d in diff[:6])))
+    # A snap: of the script keeps the screen of its moment for the test hook.
+    page.open('?keys=snap:title%20' + script.replace(' ', '%20'))
+    kept = page.driver.execute_script('return kolventa.snaps.title || null')
+    diff = differences(kept, headless_snapshot(kolventa, '', work, [])) if kept else ['no snapshot kept']
+    failures.check(not diff, '?keys with snap:title keeps the title screen%s' % ''.join('\n        ' + d for d in diff[:6]))
     page.driver.get(page.url + '?pace=fast')
     end = time.monotonic() + 20
     while time.monotonic() < end and not (page.status() or {}).get('ended'):
