@@ -9,7 +9,6 @@
 // meanwhile everything it writes is read and counted. The figure: that time against the wall time.
 // Usage: terminal_bench PROGRAM [SECONDS]   (default 10)
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,8 +29,8 @@ using Clock = std::chrono::steady_clock;
 struct Program {
   pid_t pid = -1;
   int fd = -1;
-  size_t bytes = 0;   // everything it wrote
-  std::string tail;   // the last of it, to look for texts
+  size_t bytes = 0;  // everything it wrote
+  std::string tail;  // the last of it, to look for texts
 };
 
 // Reads what the program writes for `ms` milliseconds (or until `text` shows, when given).

@@ -1,4 +1,5 @@
-// The terminal's frames: the text screen or the graphics picture composed in cells, and the bytes that change what the terminal shows into it.
+// The terminal's frames: the text screen or the graphics picture composed in cells, and the bytes that change what the
+// terminal shows into it.
 //
 // Keeps what the terminal shows (its cells, the attributes in force, where its cursor stands, the
 // sixel picture's place) so that a frame sends only what changed, cleared and whole after a redraw;
@@ -31,20 +32,20 @@ constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 enum class Shown { nothing, cells, sixel };
 
 struct {
-  TermGeometry term;                 // the terminal, as the display last told it
+  TermGeometry term;  // the terminal, as the display last told it
   Shown shown = Shown::nothing;
-  TermGrid grid;                     // the cells shown (Shown::cells)
-  TermCell pen;                      // the attributes in force on the terminal
+  TermGrid grid;  // the cells shown (Shown::cells)
+  TermCell pen;   // the attributes in force on the terminal
   bool pen_known = false;
-  int at_col = -1, at_row = -1;      // where the terminal's cursor stands, -1: not known
-  bool cursor_on = false;            // the cursor is shown
-  int cursor_shape = -1;             // the shape sent last (1 block, 3 underline)
-  int sixel_at[6] = {-1};            // the sixel picture shown: width, height, column, row, cell width, height
-  bool full_redraw = true;           // clear and send everything at the next frame
+  int at_col = -1, at_row = -1;  // where the terminal's cursor stands, -1: not known
+  bool cursor_on = false;        // the cursor is shown
+  int cursor_shape = -1;         // the shape sent last (1 block, 3 underline)
+  int sixel_at[6] = {-1};        // the sixel picture shown: width, height, column, row, cell width, height
+  bool full_redraw = true;       // clear and send everything at the next frame
   uint32_t palette[16]{};
-  BlockPicture blocks;               // the graphics screen in block characters, made again where it changed
-  TermGrid next;                     // the frame being composed
-  std::string out;                   // the frame's bytes
+  BlockPicture blocks;  // the graphics screen in block characters, made again where it changed
+  TermGrid next;        // the frame being composed
+  std::string out;      // the frame's bytes
 } frames;
 
 // ---- Output ----
@@ -115,7 +116,8 @@ void show_cursor(bool on) {
 void compose_notice() {
   clear_grid(frames.next, frames.term.cols, frames.term.rows);
   const std::string lines[] = {
-      "Terminal jest za maly: " + std::to_string(frames.term.cols) + " x " + std::to_string(frames.term.rows) + " znakow.",
+      "Terminal jest za maly: " + std::to_string(frames.term.cols) + " x " + std::to_string(frames.term.rows) +
+          " znakow.",
       "Potrzeba co najmniej 80 x 25.",
       "Powieksz okno terminala - program pracuje dalej.",
       "Klawisze nacisniete teraz sa pomijane.",
@@ -128,8 +130,9 @@ void compose_notice() {
   const int top = std::max(0, (frames.term.rows - static_cast<int>(pieces.size())) / 2);
   for (size_t i = 0; i < pieces.size() && top + static_cast<int>(i) < frames.term.rows; ++i) {
     const int left = std::max(0, (frames.term.cols - static_cast<int>(pieces[i].size())) / 2);
-    for (size_t c = 0; c < pieces[i].size(); ++c) frames.next.at(left + static_cast<int>(c), top + static_cast<int>(i)).ch =
-        static_cast<unsigned char>(pieces[i][c]);
+    for (size_t c = 0; c < pieces[i].size(); ++c)
+      frames.next.at(left + static_cast<int>(c), top + static_cast<int>(i)).ch =
+          static_cast<unsigned char>(pieces[i][c]);
   }
 }
 

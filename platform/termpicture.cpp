@@ -202,7 +202,7 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int heigh
   for (int y = y0 - 1; y <= y1 + 8; ++y) spread(planes.row(colour, y), near_row(y), words, w0, w1, -1, 8);
   // The candidate columns x0..x1 as a mask per word.
   std::vector<uint64_t> columns(static_cast<size_t>(words), 0);
-  for (int x = x0; x <= x1; ++x) columns[static_cast<size_t>(1 + (x >> 6))] |= uint64_t{1} << (x & 63);
+  for (int x = x0; x <= x1; ++x) columns[static_cast<size_t>(x >> 6) + 1] |= uint64_t{1} << (x & 63);
   std::vector<uint64_t> any(static_cast<size_t>(words)), inside(static_cast<size_t>(words));
   for (int y = y0; y <= y1; ++y) {
     // The windows holding the colour at all.
