@@ -8,15 +8,16 @@ namespace platform {
 namespace {
 
 constexpr uint8_t esc = 0x1B;
-constexpr int dots_per_inch = 60;     // across: single density
-constexpr int rows_per_inch = 72;     // down: one needle
-constexpr int spacing_units = 216;    // ESC 3 counts line spacing in 1/216 inch
-constexpr int char_advance = 6;       // a character at 10 an inch, in dots
+constexpr int dots_per_inch = 60;   // across: single density
+constexpr int rows_per_inch = 72;   // down: one needle
+constexpr int spacing_units = 216;  // ESC 3 counts line spacing in 1/216 inch
+constexpr int char_advance = 6;     // a character at 10 an inch, in dots
 
 // Dots an inch across for each bit image density ESC * m.
 int density(uint8_t mode) {
   switch (mode) {
-    case 1: case 2: return 120;
+    case 1:
+    case 2: return 120;
     case 3: return 240;
     case 4: return 80;
     case 5: return 72;

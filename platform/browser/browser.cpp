@@ -14,13 +14,13 @@
 #include "platform/browser/browser.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,13 +38,13 @@
 
 // The page's side (library.js).
 extern "C" {
-double kv_now();                   // performance.now() since the page's start, ms
-int kv_take_key();                 // the next key the page typed, -1 when none (encoding below)
-void kv_sleep(int ms);             // gives the thread back until a key comes or `ms` pass (-1: no limit)
+double kv_now();        // performance.now() since the page's start, ms
+int kv_take_key();      // the next key the page typed, -1 when none (encoding below)
+void kv_sleep(int ms);  // gives the thread back until a key comes or `ms` pass (-1: no limit)
 void kv_present(const uint8_t* rgba, int width, int height);
 void kv_tone(int hz);
-void kv_blocked(int blocked);      // for the test hook: the program waits for a key with nothing typed
-char* kv_script_text();            // the ?keys= script (malloc'd UTF-8), or null
+void kv_blocked(int blocked);  // for the test hook: the program waits for a key with nothing typed
+char* kv_script_text();        // the ?keys= script (malloc'd UTF-8), or null
 void kv_print(const uint8_t* dots, int width, int height);
 void kv_snap(const char* name, const char* json);
 }
@@ -70,13 +70,13 @@ struct BrowserState {
   std::vector<uint32_t> picture;  // the screen at its own size, 0xRRGGBB
   std::vector<uint8_t> rgba;      // the same as the canvas takes it
   uint32_t palette[16]{};
-  bool in_wait_key = false;       // the program waits for a key (the script's untimed keys come then)
-  int64_t next_yield_ms = 0;      // when a computation that only polls next gives the browser its thread
-  KeyScript script;               // the page address's key script
-  size_t next_key = 0;            // its next key
-  int64_t last_typed_ms = 0;      // when its last key was typed (0: the start)
-  long printed = 0;               // bytes of the printer file already offered
-  std::string answer;             // the test hook's last answer
+  bool in_wait_key = false;   // the program waits for a key (the script's untimed keys come then)
+  int64_t next_yield_ms = 0;  // when a computation that only polls next gives the browser its thread
+  KeyScript script;           // the page address's key script
+  size_t next_key = 0;        // its next key
+  int64_t last_typed_ms = 0;  // when its last key was typed (0: the start)
+  long printed = 0;           // bytes of the printer file already offered
+  std::string answer;         // the test hook's last answer
 } state;
 
 int64_t clock_now_ms() { return static_cast<int64_t>(kv_now()); }

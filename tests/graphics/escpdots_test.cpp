@@ -1,10 +1,10 @@
 // The printed dots of an ESC/P stream: the program's own print of the screen, and streams made by hand.
-#include <gtest/gtest.h>
+#include "platform/escpdots.h"
 
+#include <gtest/gtest.h>
 #include <string>
 
 #include "graphics/vports.h"
-#include "platform/escpdots.h"
 #include "platform/graph.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -61,20 +61,36 @@ TEST(EscpDots, HeadMovesLineSpacingAndDensities) {
   };
   const std::string esc = "\x1B";
   const std::vector<Case> cases{
-      {"one column, top needle and bottom needle", esc + "*" + std::string("\0\x01\0", 3) + "\x81", 1, 8,
+      {"one column, top needle and bottom needle",
+       esc + "*" + std::string("\0\x01\0", 3) + "\x81",
+       1,
+       8,
        {{0, 0}, {0, 7}}},
-      {"a blank moves the head a tenth of an inch", " " + esc + "*" + std::string("\0\x01\0", 3) + "\x80", 7, 8,
+      {"a blank moves the head a tenth of an inch",
+       " " + esc + "*" + std::string("\0\x01\0", 3) + "\x80",
+       7,
+       8,
        {{6, 0}}},
       {"the default spacing is a sixth of an inch (12 needles)",
-       esc + "*" + std::string("\0\x01\0", 3) + "\x80\r\n" + esc + "*" + std::string("\0\x01\0", 3) + "\x80", 1,
-       20, {{0, 0}, {0, 12}}},
+       esc + "*" + std::string("\0\x01\0", 3) + "\x80\r\n" + esc + "*" + std::string("\0\x01\0", 3) + "\x80",
+       1,
+       20,
+       {{0, 0}, {0, 12}}},
       {"ESC 3 24 makes the bands meet",
        esc + "3\x18" + esc + "*" + std::string("\0\x01\0", 3) + "\x01\r\n" + esc + "*" + std::string("\0\x01\0", 3) +
            "\x80",
-       1, 16, {{0, 7}, {0, 8}}},
-      {"double density puts two columns on each sixtieth", esc + "*" + std::string("\x01\x04\0", 3) + "\x80\x80\x80\x80",
-       2, 8, {{0, 0}, {1, 0}}},
-      {"a cut-off image leaves what came", esc + "*" + std::string("\0\x05\0", 3) + "\xFF", 5, 8,
+       1,
+       16,
+       {{0, 7}, {0, 8}}},
+      {"double density puts two columns on each sixtieth",
+       esc + "*" + std::string("\x01\x04\0", 3) + "\x80\x80\x80\x80",
+       2,
+       8,
+       {{0, 0}, {1, 0}}},
+      {"a cut-off image leaves what came",
+       esc + "*" + std::string("\0\x05\0", 3) + "\xFF",
+       5,
+       8,
        {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}}},
   };
   for (const Case& c : cases) {
