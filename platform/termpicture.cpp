@@ -168,14 +168,10 @@ void spread(const uint64_t* row, uint64_t* out, int words, int w0, int w1, int f
 // The glyph whose eight rows the window at (x, y) holds in `colour` exactly, with no stroke of its edge
 // columns running on beyond it; 0 when there is none.
 uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
+  // The star's middle row is full: a line through the window is told from it by the edge check below.
   uint64_t key = 0;
-  bool full_row = false;
-  for (int r = 0; r < 8; ++r) {
-    const unsigned bits = byte_at(planes.row(colour, y + r), x);
-    full_row = full_row || bits == 0xFF;
-    key = (key << 8) | bits;
-  }
-  if (key == 0 || full_row) return 0;
+  for (int r = 0; r < 8; ++r) key = (key << 8) | byte_at(planes.row(colour, y + r), x);
+  if (key == 0) return 0;
   const auto& table = glyph_table();
   const auto hit = table.find(key);
   if (hit == table.end()) return 0;

@@ -101,6 +101,14 @@ const std::vector<GlyphCase> glyph_cases = {
        line(300, 20, 300, 320);
      },
      {}},
+    {"a star, whose middle row is full, between letters and beside a line", [] {
+       filled(90, 30, 400, 50, 1);
+       text_at(101, 37, 15, "N*h W");
+       set_color(15);
+       line(10, 80, 300, 80);
+       text_at(301, 77, 15, "*");
+     },
+     {"101,37,15:N*h", "133,37,15:W"}},
     {"text overdrawn in its background's colour is gone", [] {
        filled(450, 100, 610, 160, 7);
        text_at(460, 120, 7, "0.79349");
