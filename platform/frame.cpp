@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/screensave.h"
 
 namespace platform {
 
@@ -202,7 +203,8 @@ int64_t frame_sleep_ms(int64_t now, int64_t deadline_ms) {
 void frame_wait_key() {
   const FrameHost& host = state.host;
   host.take_input(0);
-  while (host.open() && !key_waiting() && !signal_pending()) {
+  // A save key ends the wait too: the keyboard saves the screen now, not once the next key comes.
+  while (host.open() && !key_waiting() && !screen_save_requested() && !signal_pending()) {
     frame_step(host.now_ms());
     host.take_input(frame_sleep_ms(host.now_ms(), -1));
   }

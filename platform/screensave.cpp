@@ -47,6 +47,8 @@ bool is_save_key(Key key) { return (key.ch == 19) || (key.ch == 0 && key.code ==
 
 void request_screen_save() { ++save.requests; }
 
+bool screen_save_requested() { return save.requests > 0 && !save.saving; }
+
 void serve_screen_saves() {
   if (save.saving) return;
   save.saving = true;

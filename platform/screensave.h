@@ -14,6 +14,9 @@ bool is_save_key(Key key);
 // A display typed a save key: the screen is saved at the next wait or look at the keyboard.
 void request_screen_save();
 
+// A save key was typed and its save is still to come: a wait for a key ends for it.
+bool screen_save_requested();
+
 // Saves the screen for every request since the last call: kolventa-NNN.png in the current directory
 // (the first free number from 001, never over an existing file), then one short tone (a long low one
 // when the picture could not be written). The program's keys, screen and tone are left as they were.

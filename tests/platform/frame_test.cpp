@@ -2,6 +2,8 @@
 #include "platform/frame.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "tests/support/headless_run.h"
 
 namespace {
 
@@ -333,6 +336,25 @@ TEST_F(FrameStep, RedrawMakesAFrameOfAnUnchangedScreen) {
   fake.open = false;
   frame_redraw();
   EXPECT_FALSE(frame_step(1000)) << "a closed display presents nothing";
+}
+
+// Ctrl+S typed while the program waits for a key is saved at once, not when the next key comes: the
+// wait ends for it, read_key saves the screen and waits on for the key the program reads.
+TEST_F(FrameStep, ASaveKeyIsServedBeforeTheNextKeyComes) {
+  testsupport::TempDir dir;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  start(34);
+  frame_step(0);
+  fake.keys = {{300, Key{19, 0}}, {5000, Key{'k', 0}}};
+  frame_wait_key();
+  EXPECT_EQ(fake.clock, 300) << "the wait went on past the save key";
+  EXPECT_FALSE(key_waiting()) << "the save key reached the program";
+  EXPECT_EQ(read_key(), 'k');
+  struct stat saved {};
+  EXPECT_EQ(::stat(dir.file("kolventa-001.png").c_str(), &saved), 0) << "no picture saved";
+  EXPECT_EQ(chdir(here), 0);
 }
 
 }  // namespace
