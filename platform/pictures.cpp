@@ -130,7 +130,7 @@ uint32_t per_metre(int dots_per_inch) { return static_cast<uint32_t>((dots_per_i
 std::string write_numbered_file(std::string (*name)(const std::string& base, int n), const std::string& base,
                                 int last, const std::string& bytes, std::string& error) {
   for (int n = 1; n <= last; ++n) {
-    const std::string path = name(base, n);
+    std::string path = name(base, n);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;

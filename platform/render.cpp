@@ -114,7 +114,7 @@ void axis_setup(ScaleAxis& axis, int src, int dst) {
     const int a = left / factor, b = right / factor;  // back to source pixels
     axis.first[i] = a;
     axis.second[i] = b;
-    axis.weight[i] = a == b ? 0 : static_cast<uint16_t>(frac * 256.0 + 0.5);
+    axis.weight[i] = a == b ? 0 : static_cast<uint16_t>(frac * 256.0 + 0.5);  // NOLINT(bugprone-incorrect-roundings): frac is in [0, 1)
   }
 }
 

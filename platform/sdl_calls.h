@@ -27,6 +27,7 @@ namespace platform {
   X(PauseAudioDevice) X(LockAudioDevice) X(UnlockAudioDevice)
 
 struct SdlCalls {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument names a member, it is no expression
 #define KOLVENTA_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
   KOLVENTA_SDL_CALLS(KOLVENTA_SDL_MEMBER)
 #undef KOLVENTA_SDL_MEMBER

@@ -210,7 +210,7 @@ bool write_snapshot(int dir_fd, const std::string& name, int64_t clock_ms, std::
       uint32_t phys_x = 0, phys_y = 0;
       four_by_three_phys(width, height, phys_x, phys_y);
       ok = write_png_fd(fd, width, height, framebuffer(), max_width, palette, 16, phys_x, phys_y, error);
-      if (!ok) error = file + ": " + error;
+      if (!ok) error.insert(0, file + ": ");
     } else {
       const std::string text = i + 1 == files.size() ? json
                                : i == 0              ? screen_text_utf8(screen_block())
