@@ -257,7 +257,7 @@ def start_browser(work):
     options.binary_location = chromium
     arguments = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--user-data-dir=' + tempfile.mkdtemp(dir=work),
-                 '--window-size=1024,768']
+                 '--window-size=1024,768', '--disable-dev-shm-usage']  # small /dev/shm in containers
     if os.geteuid() == 0:
         arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
     for a in arguments:
