@@ -152,16 +152,20 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
     error = "cannot read the key script " + name + ": it is a directory";
     return false;
   }
-  std::string bytes(max_script_bytes + 1, '\0');
-  size_t got = 0;
+  // Read in pieces and kept as it comes: a buffer of the whole limit, filled with zeros first, would cost
+  // every start 256 page faults for a script of a few bytes.
+  std::string bytes;
+  char piece[16384];
   int read_errno = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+  while (bytes.size() <= max_script_bytes) {
+    const size_t want = std::min(sizeof piece, max_script_bytes + 1 - bytes.size());
+    const ssize_t n = ::read(fd, piece, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) read_errno = errno;
     if (n <= 0) break;
-    got += static_cast<size_t>(n);
+    bytes.append(piece, static_cast<size_t>(n));
   }
+  const size_t got = bytes.size();
   if (fd != STDIN_FILENO) ::close(fd);
   if (read_errno != 0) {
     error = "cannot read the key script " + name + ": " + std::strerror(read_errno);
