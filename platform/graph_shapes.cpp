@@ -34,6 +34,25 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
   if (first > last) return;
   // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
   const long long denominator = 2 * std::max(steps, 1LL);
+  if (x1 >= l && x1 <= r && x2 >= l && x2 <= r && y1 >= t && y1 <= b && y2 >= t && y2 <= b) {
+    // Both ends inside (a run's segment): every pixel is, so they are stored by their index in the pixel rows
+    // without a test each; the offset grows by at most one a step, since 2 across <= 2 steps.
+    uint8_t* const pixels = &surface.pixels[0][0];
+    const uint8_t colour = static_cast<uint8_t>(surface.colour);
+    const long long main_stride = x_major ? step_sign : step_sign * max_width;
+    const long long side_stride = x_major ? side_sign * max_width : side_sign;
+    long long at = (y1 + surface.view.top) * max_width + (x1 + surface.view.left), remainder = steps;
+    for (long long i = 0; i <= steps; ++i) {
+      if (pattern & (0x8000u >> (i & 15))) pixels[at] = colour;
+      at += main_stride;
+      remainder += 2 * across;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        at += side_stride;
+      }
+    }
+    return;
+  }
   // From the first step (every line that starts inside) that is 0 and `steps`, without the 128-bit division.
   long long offset = 0, remainder = steps;
   if (first > 0) {
