@@ -34,6 +34,9 @@ namespace {
 // What libX11 calls when the connection to the X server breaks.
 using XConnectionLostHandler = int (*)(_XDisplay*);
 using XSetConnectionLostHandler = XConnectionLostHandler (*)(XConnectionLostHandler);
+// What libX11 calls when the X server refuses a request (the event is not looked into).
+using XRefusalHandler = int (*)(_XDisplay*, void*);
+using XSetRefusalHandler = XRefusalHandler (*)(XRefusalHandler);
 
 // How often the watchdog looks.
 constexpr int64_t look_ms = 250;
@@ -46,6 +49,8 @@ struct {
   void* x11 = nullptr;              // libX11 as SDL loaded it (X11 only), to put our handler in place
   XSetConnectionLostHandler set_lost_handler = nullptr;    // libX11's XSetIOErrorHandler
   XConnectionLostHandler previous_lost_handler = nullptr;  // the handler ours replaced, put back at the close
+  XSetRefusalHandler set_refusal_handler = nullptr;        // libX11's XSetErrorHandler
+  XRefusalHandler previous_refusal_handler = nullptr;      // the handler ours replaced, put back at the close
   std::jmp_buf close_jump;          // where a connection lost during the close goes back to (close_watched)
   // The watchdog thread (X11 only): it closes the X connection under the program when the X server keeps
   // it waiting too long at a time it must be quick (a signal to act on, the close).
@@ -77,6 +82,20 @@ extern "C" int on_x_connection_lost(_XDisplay*) {
   [[maybe_unused]] const ssize_t n = ::write(2, message, std::strlen(message));
   // Only C frames (SDL's, libX11's) lie between close_watched and here: nothing is left undestroyed.
   if (state.closing) std::longjmp(state.close_jump, 1);
+  if (signal_pending()) check_signals();
+  halt_at_once(1);
+}
+
+// libX11 calls this when the X server refuses a request of the window's (another program destroyed the
+// window, say). Its own handler would call exit() from inside libX11, past the display's shutdown and
+// with the watchdog still running, and the program would then hang in its error box on a window that is
+// gone. This one says so on one line and ends the program with status 1 as on a lost connection, sending
+// nothing more. A refusal while the window closes is let pass: the close goes on.
+extern "C" int on_x_request_refused(_XDisplay*, void*) {
+  if (state.closing || state.connection_lost) return 0;
+  state.connection_lost = true;
+  const char* message = "kolventa: the window's display refused a request of the window\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, message, std::strlen(message));
   if (signal_pending()) check_signals();
   halt_at_once(1);
 }
@@ -135,6 +154,8 @@ void watch_x_connection() {
   if (!state.x11) return;
   state.set_lost_handler = reinterpret_cast<XSetConnectionLostHandler>(dlsym(state.x11, "XSetIOErrorHandler"));
   if (state.set_lost_handler) state.previous_lost_handler = state.set_lost_handler(on_x_connection_lost);
+  state.set_refusal_handler = reinterpret_cast<XSetRefusalHandler>(dlsym(state.x11, "XSetErrorHandler"));
+  if (state.set_refusal_handler) state.previous_refusal_handler = state.set_refusal_handler(on_x_request_refused);
 }
 
 void start_x_watchdog(SDL_Window* window) {
@@ -192,6 +213,9 @@ void forget_x_connection() {
   if (state.set_lost_handler) state.set_lost_handler(state.previous_lost_handler);
   state.set_lost_handler = nullptr;
   state.previous_lost_handler = nullptr;
+  if (state.set_refusal_handler) state.set_refusal_handler(state.previous_refusal_handler);
+  state.set_refusal_handler = nullptr;
+  state.previous_refusal_handler = nullptr;
   if (state.x11) dlclose(state.x11);
   state.x11 = nullptr;
 }

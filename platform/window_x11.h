@@ -8,6 +8,8 @@ namespace platform {
 // Puts the program's own handler of a broken X connection in place of libX11's, in the libX11 that
 // SDL has loaded (nothing on another window system). Then a lost connection says so on one line and
 // ends the program with status 1 (or a waiting signal's status) without touching the connection again.
+// A request the X server refuses (the window destroyed by another program) ends it the same way, outside
+// the window's close.
 void watch_x_connection();
 // Starts the watchdog thread for the window's X connection (X11 only): when a signal has waited more
 // than 3 s with the program held inside the window system, or the close takes that long, it closes the

@@ -346,6 +346,7 @@ bool ask_window_to_close(const std::string& display, unsigned long window) {
 enum class Ending {
   sigterm,
   window_closed,
+  window_destroyed,  // another program destroys the window: the X server refuses the window's requests
   x_server_gone,
   sigterm_x_server_stopped,  // SIGTERM while the X server is stopped: it answers nothing any more
 };
@@ -361,6 +362,7 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* connection_lost = "kolventa: the window's display connection was lost\n";
 constexpr const char* not_answered = "kolventa: the window's display did not answer\n";
+constexpr const char* refused = "kolventa: the window's display refused a request of the window\n";
 
 // The keys of a headless key script (Enter, Esc, Down and letters) as xdotool names them.
 std::string xdotool_keys(const std::string& script) {
@@ -445,6 +447,9 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
       }
       break;
     }
+    case Ending::window_destroyed:
+      ASSERT_EQ(std::system(("DISPLAY=" + x.display + " xdotool search --name '^KOLVENTA$' windowclose").c_str()), 0);
+      break;
     case Ending::x_server_gone:
       x.stop();
       break;
@@ -455,7 +460,7 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
   }
   EXPECT_EQ(wait_status(pid, 30), c.status) << program_log();
   const std::string log = program_log();
-  for (const char* line : {connection_lost, not_answered}) {
+  for (const char* line : {connection_lost, not_answered, refused}) {
     const size_t said = log.find(line);
     if (line == c.message) {
       EXPECT_NE(said, std::string::npos) << log;
@@ -465,6 +470,7 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
     }
   }
   EXPECT_EQ(log.find("X connection to"), std::string::npos) << "libX11's own handler ran\n" << log;
+  EXPECT_EQ(log.find("X Error of failed request"), std::string::npos) << "libX11's own handler ran\n" << log;
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
@@ -474,6 +480,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowEnd,
                              EndCase{"sigterm_in_paced_run", Ending::sigterm, true, 128 + SIGTERM, nullptr},
                              EndCase{"closed_at_key_wait", Ending::window_closed, false, 0, nullptr},
                              EndCase{"closed_in_paced_run", Ending::window_closed, true, 0, nullptr},
+                             EndCase{"destroyed_at_key_wait", Ending::window_destroyed, false, 1, refused},
+                             EndCase{"destroyed_in_paced_run", Ending::window_destroyed, true, 1, refused},
                              EndCase{"x_server_gone_at_key_wait", Ending::x_server_gone, false, 1, connection_lost},
                              EndCase{"x_server_gone_in_paced_run", Ending::x_server_gone, true, 1, connection_lost},
                              EndCase{"sigterm_x_server_stopped_at_key_wait", Ending::sigterm_x_server_stopped, false,
