@@ -466,6 +466,27 @@ void draw_log_frame(const LogBox& b, std::string_view horizontal_name) {
   platform::out_text_xy(b.right, b.bottom - g.hth, horizontal_name);
 }
 
+// The short floating form of a scale's number: "6.3E-6", "1.5E+7"; "0" for 0.
+std::string short_float_text(long double v) {
+  if (v == 0) return "0";
+  std::string text = trimmed(textui::float_text(v, 10));  // d.dE+eeee
+  const size_t digits = text.find('E') + 2;
+  while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+  return text;
+}
+
+// The numbers under a horizontal scale whose lines stand `room` pixels apart: `texts` as they are when
+// they tell the values apart (`distinct`) and each fits with a blank to spare, otherwise all of `values`
+// in the short floating form, so that no two numbers read the same or run into each other.
+std::vector<std::string> scale_numbers(const std::vector<long double>& values, std::vector<std::string> texts,
+                                       bool distinct, int room) {
+  bool fit = distinct;
+  for (const std::string& text : texts) fit = fit && static_cast<int>(text.size() + 1) * state.plot.w0 <= room;
+  if (!fit)
+    for (size_t i = 0; i < values.size(); ++i) texts[i] = short_float_text(values[i]);
+  return texts;
+}
+
 // A vertical grid line with its tick and its number below the box.
 void vertical_grid_line(const LogBox& b, int x, const std::string& number, bool grid) {
   const PlotLayout& g = state.plot;
@@ -518,10 +539,18 @@ void draw_errors_view() {
   const auto column_of = [&](long double t) {
     return b.left + static_cast<int>(run_round(std::fabs(t) / span * (b.right - b.left)));
   };
+  // As many decimals as tell the numbers apart: one or two, more for a short span.
+  int decimals = span >= 10 ? 1 : 2;
+  const auto distinct = [&] { return span / grid_lines * std::pow(10.0L, static_cast<long double>(decimals)) >= 1; };
+  while (decimals < 5 && !distinct()) ++decimals;
+  std::vector<long double> times;
+  std::vector<std::string> texts;
   for (int i = 0; i <= 2 * grid_lines; i += 2) {
-    const long double t = span * i / (2 * grid_lines) * (state.Tmax < 0 ? -1 : 1);
-    vertical_grid_line(b, column_of(t), trimmed(textui::fixed_text(t, 7, span >= 10 ? 1 : 2)), i > 0);
+    times.push_back(span * i / (2 * grid_lines) * (state.Tmax < 0 ? -1 : 1));
+    texts.push_back(trimmed(textui::fixed_text(times.back(), 7, decimals)));
   }
+  texts = scale_numbers(times, texts, distinct(), column_of(times[1]) - column_of(times[0]));
+  for (size_t i = 0; i < times.size(); ++i) vertical_grid_line(b, column_of(times[i]), texts[i], i > 0);
   for (int m = 1; m <= methods; ++m) {
     path_style(m);
     platform::set_color(method_colour(m));
@@ -592,10 +621,14 @@ void draw_order_view() {
   const auto column_of = [&](int k) {
     return b.right - margin - static_cast<int>(run_round(k * (b.right - b.left - 2 * margin) / (order_steps - 1.0L)));
   };
+  std::vector<long double> steps;
+  std::vector<std::string> texts;
   for (int k = 0; k < order_steps; ++k) {
-    const long double step = std::fabs(state.h) / static_cast<long double>(1 << k);
-    vertical_grid_line(b, column_of(k), trimmed(panel_string(step)), true);
+    steps.push_back(std::fabs(state.h) / static_cast<long double>(1 << k));
+    texts.push_back(trimmed(panel_string(steps.back())));
   }
+  texts = scale_numbers(steps, texts, true, column_of(0) - column_of(1));
+  for (int k = 0; k < order_steps; ++k) vertical_grid_line(b, column_of(k), texts[static_cast<size_t>(k)], true);
   struct Box {
     int x1, y1, x2, y2;
   };

@@ -115,6 +115,36 @@ TEST(CompareKeys, View2LabelsThePowersOfTenAndDrawsEveryMethod) {
   }
 }
 
+// The numbers under the scales of views 2 and 3 stay apart and tell their lines apart however small the
+// values: more decimals for a short span, the short floating form where the fixed one would read the same
+// or run into its neighbour; the usual values keep the fixed form.
+TEST(CompareKeys, ScaleNumbersStayApartForTinyValues) {
+  struct Case {
+    run_e2e::RunSetup setup;
+    std::vector<std::string> times, steps;  // the numbers under views 2 and 3
+  };
+  const std::vector<Case> cases{
+      {{'T', "", "-1", "0.0001", "0.0002"},
+       {"0.00000", "0.00004", "0.00008", "0.00012", "0.00016", "0.00020"},
+       {"6.3E-6", "1.3E-5", "2.5E-5", "5.0E-5", "1.0E-4"}},
+      {{'J', "", "0.000001", "1e-7", "1e-6"},
+       {"0", "2.0E-7", "4.0E-7", "6.0E-7", "8.0E-7", "1.0E-6"},
+       {"2.5E-8", "5.0E-8", "1.0E-7"}},  // the errors lie below the scale: slopes hide the smaller steps
+      {{'J', "", "", "", "1"},
+       {"0.00", "0.20", "0.40", "0.60", "0.80", "1.00"},
+       {"0.00625", "0.01250", "0.02500", "0.05000", "0.10000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup.h + " " + c.setup.Tmax);
+    const testsupport::Run run =
+        run_e2e::run_program(run_e2e::script_to_run(c.setup) + "C 2 snap:v2 3 snap:v3 Esc Esc T");
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    const Picture v2 = run_e2e::picture(run, "v2"), v3 = run_e2e::picture(run, "v3");
+    for (const std::string& t : c.times) EXPECT_TRUE(run_e2e::find_text(v2, t, 15)) << "view 2: " << t;
+    for (const std::string& h : c.steps) EXPECT_TRUE(run_e2e::find_text(v3, h, 15)) << "view 3: " << h;
+  }
+}
+
 // Space pauses view 1's race and starts it again; on views 2 and 3 it changes nothing.
 TEST(CompareKeys, SpacePausesTheRaceOfView1Only) {
   const std::string script = run_e2e::script_to_run(long_run) +
