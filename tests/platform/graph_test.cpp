@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,53 @@ TEST_F(Graph, ThickLinesAreThreePixelsAcrossTheirMainDirection) {
   for (int dx = -2; dx <= 2; ++dx) {
     EXPECT_EQ(screen_pixel(400 + dx, 50), std::abs(dx) <= 1 ? 15 : 0) << dx;
     EXPECT_EQ(screen_pixel(410 + dx, 150), std::abs(dx) <= 1 ? 15 : 0) << dx;
+  }
+}
+
+// A segment with both ends inside the clip rectangle is drawn without clipping; the same segment with one end
+// just outside is clipped pixel by pixel. Both give the same pixels wherever both may draw: every octant, both
+// directions, short and long, solid, dotted and thick, in a viewport away from the screen's corner.
+TEST_F(Graph, SegmentsInsideTheClipDrawTheSamePixelsAsClippedOnes) {
+  struct Segment {
+    int x1, y1, x2, y2;
+  };
+  std::vector<Segment> segments = {{0, 0, 0, 0},     {3, 4, 3, 4},     {10, 10, 17, 12}, {17, 12, 10, 10},
+                                   {10, 10, 12, 17}, {12, 17, 10, 10}, {20, 5, 5, 9},    {5, 9, 20, 5},
+                                   {0, 0, 349, 259}, {349, 0, 0, 259}, {40, 40, 80, 40}, {40, 80, 40, 40},
+                                   {7, 7, 9, 8},     {100, 50, 101, 90}};
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> x_of(0, 349), y_of(0, 259), near(-12, 12);
+  for (int i = 0; i < 120; ++i) {
+    const int x = x_of(random), y = y_of(random);
+    segments.push_back({x, y, std::clamp(x + near(random), 0, 349), std::clamp(y + near(random), 0, 259)});
+  }
+  const int left = 50, top = 40;
+  struct Style {
+    int style, thickness;
+  };
+  for (const Style st : {Style{solid_line, norm_width}, Style{dotted_line, norm_width}, Style{solid_line, thick_width}}) {
+    for (const Segment& g : segments) {
+      const bool by_x = g.x1 != g.x2;
+      const int far_end = by_x ? std::max(g.x1, g.x2) : std::max(g.y1, g.y2);
+      if (far_end == 0) continue;  // nothing is left inside once that end is cut off
+      std::vector<uint8_t> inside, clipped;
+      for (int pass = 0; pass < 2; ++pass) {
+        clear_device();
+        // The second pass moves the clip edge to just before the segment's far end.
+        if (pass == 0) set_viewport(left, top, left + 400, top + 300, true);
+        else if (by_x) set_viewport(left, top, left + far_end - 1, top + 300, true);
+        else set_viewport(left, top, left + 400, top + far_end - 1, true);
+        set_line_style(st.style, 0, st.thickness);
+        set_color(11);
+        line(g.x1, g.y1, g.x2, g.y2);
+        std::vector<uint8_t>& out = pass == 0 ? inside : clipped;
+        for (int sy = 0; sy <= get_max_y(); ++sy)
+          for (int sx = 0; sx < max_width; ++sx)
+            if ((by_x ? sx - left : sy - top) < far_end) out.push_back(framebuffer()[sy * max_width + sx]);
+      }
+      ASSERT_EQ(inside, clipped) << g.x1 << "," << g.y1 << "-" << g.x2 << "," << g.y2 << " style " << st.style
+                                 << " thickness " << st.thickness;
+    }
   }
 }
 
