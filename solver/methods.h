@@ -76,8 +76,9 @@ inline void advance_run(int method, long double Omega, long double h, RunState& 
   s.x = s.u / Omega;
 }
 
-// Radius R = sqrt(x*x + y*y) of a point.
-inline long double point_radius(long double x, long double y) { return std::sqrt(x * x + y * y); }
+// Radius R = sqrt(x*x + y*y) of a point, and its square.
+inline long double point_radius_squared(long double x, long double y) { return x * x + y * y; }
+inline long double point_radius(long double x, long double y) { return std::sqrt(point_radius_squared(x, y)); }
 
 // Error ("Blad") of the point (x, y) at the accumulated time t against the exact point
 // (cos(Omega*t), sin(Omega*t)): sqrt(a*a + b*b) with a = x - cos(Omega*t), b = y - sin(Omega*t).

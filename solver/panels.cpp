@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/graph.h"
@@ -34,6 +35,9 @@ struct ValueText {
   size_t size;              // how many (a single blank at the start of a run)
   bool has_bounds;          // low and high hold for the text
   long double low, high;    // every v with low < v < high has this text
+  // With the bounds, for a value shown as the square root of another: every square strictly between these two
+  // has its root strictly between low and high (a root is correctly rounded). Empty unless 0 < low.
+  long double low_square, high_square;
 };
 
 // A power of ten that powl gave: a run's values keep their exponents for many steps.
@@ -178,6 +182,18 @@ void keep_form(long double v, long double& low, long double& high) {
   }
 }
 
+// The squares of a text's bounds, each moved a step inwards from the next value inside them, so that a square
+// above low_square has a root above low (and below high under high_square) however the products round.
+void set_squares(ValueText& shown) {
+  constexpr long double huge = std::numeric_limits<long double>::max();
+  shown.low_square = huge;
+  shown.high_square = 0;
+  if (!(shown.low > 0 && shown.low < shown.high)) return;
+  const long double lo = std::nextafter(shown.low, huge), hi = std::nextafter(shown.high, 0.0L);
+  shown.low_square = std::nextafter(lo * lo, huge);
+  shown.high_square = std::nextafter(hi * hi, 0.0L);
+}
+
 void label_with_equals(int x, int y, std::string_view label) {
   std::string text(label);
   text += " = ";
@@ -219,7 +235,10 @@ void label_with_equals(int x, int y, std::string_view label) {
         const std::string_view now(shown.text, shown.size);
         shown.has_bounds = textui::panel_fixed_form(v) ? fixed_text_bounds(now, shown.low, shown.high)
                                              : float_text_bounds(now, shown.low, shown.high);
-        if (shown.has_bounds) keep_form(v, shown.low, shown.high);
+        if (shown.has_bounds) {
+          keep_form(v, shown.low, shown.high);
+          set_squares(shown);
+        }
       }
       return;
     }
@@ -346,7 +365,12 @@ void update_point_panel(long double t, long double x, long double y, long double
   redraw_value(state.values[0], t, column, row, g.w0);
   redraw_value(state.values[1], x, column, row + step, g.w0);
   redraw_value(state.values[2], y, column, row + 2 * step, g.w0);
-  redraw_value(state.values[3], point_radius(x, y), column, row + 3 * step, g.w0);
+  // The radius's root is taken only when its square leaves the squares of the shown text's bounds.
+  ValueText& shown_radius = state.values[3];
+  const long double radius_squared = point_radius_squared(x, y);
+  if (state.full_redraw || !shown_radius.has_bounds || !(radius_squared > shown_radius.low_square) ||
+      !(radius_squared < shown_radius.high_square))
+    redraw_value(shown_radius, std::sqrt(radius_squared), column, row + 3 * step, g.w0);
   // The error from the turned exact point is shown when every value within its bound has its text: the shown
   // text's interval holds them all, or panel_text_settled says so; otherwise point_error's own.
   const TurnedError turned = turned_point_error(Omega, t, x, y);
