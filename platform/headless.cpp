@@ -141,7 +141,10 @@ std::string script_name(const std::string& path) {
 // after reading one byte more, so that no input can take more memory than that.
 bool read_script(const std::string& path, std::string& text, std::string& error) {
   const std::string name = script_name(path);
-  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A named pipe holds the open, and a pipe the reads, until its writer comes: an ending signal that
+  // comes meanwhile ends the program here, as it would later.
+  int fd = STDIN_FILENO;
+  while (path != "-" && (fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) check_signals();
   if (fd < 0) {
     error = "cannot read the key script " + name + ": " + std::strerror(errno);
     return false;
@@ -160,7 +163,10 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
   while (bytes.size() <= max_script_bytes) {
     const size_t want = std::min(sizeof piece, max_script_bytes + 1 - bytes.size());
     const ssize_t n = ::read(fd, piece, want);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      check_signals();
+      continue;
+    }
     if (n < 0) read_errno = errno;
     if (n <= 0) break;
     bytes.append(piece, static_cast<size_t>(n));

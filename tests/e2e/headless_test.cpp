@@ -1,9 +1,17 @@
 // End-to-end tests of the headless display's command-line contract: script errors, the script's end, snapshots.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/run_screens.h"
@@ -119,6 +127,57 @@ TEST(ScriptEnd, ScriptFromStandardInputIsTheSameAsFromAFile) {
   ASSERT_TRUE(testsupport::read_text_files(snaps.file("s.txt"), snaps.file("s.attr"), b, error)) << error;
   EXPECT_TRUE(testsupport::same_screen(a, b));
   EXPECT_EQ(testsupport::read_file(snaps.file("sound.log")), testsupport::read_file(file_run.snap_dir + "/sound.log"));
+}
+
+// The process's state letter from /proc (R running, S sleeping, ...), or 0 once it has ended.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t paren = text.rfind(')');
+  return paren == std::string::npos || paren + 2 >= text.size() ? 0 : text[paren + 2];
+}
+
+// A key script from a named pipe whose writer has not come (the open waits) or has not written yet (the
+// read waits): SIGTERM ends the program there with 128 + 15, as anywhere else, not once the script comes.
+TEST(ScriptFromAPipe, SigtermWhileTheScriptIsAwaitedEndsTheProgram) {
+  for (const bool writer_there : {false, true}) {
+    SCOPED_TRACE(writer_there ? "waiting in the read" : "waiting in the open");
+    testsupport::TempDir dir;
+    const std::string fifo = dir.file("keys");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string err = dir.file("stderr");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(e, 2);
+      ::execl(KOLVENTA_BIN, KOLVENTA_BIN, "--headless", "--keys", fifo.c_str(), "--snap-dir", dir.path().c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The writer's open returns once the program has opened the pipe: it then waits in the read.
+    const int writer = writer_there ? ::open(fifo.c_str(), O_WRONLY) : -1;
+    // Sleeping in the open or the read (a bounded look, never an end to the test).
+    for (int look = 0; look < 5000 && process_state(pid) != 'S'; ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(process_state(pid), 'S');
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int look = 0; look < 2500 && ended == 0; ++look) {
+      ended = ::waitpid(pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (ended == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    if (writer >= 0) ::close(writer);
+    EXPECT_NE(ended, 0) << "the program went on waiting for its script";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << testsupport::read_file(err);
+    EXPECT_EQ(testsupport::read_file(err), "");
+  }
 }
 
 // A wait: after the last key belongs to the end of the script, which comes only when the program next
