@@ -145,7 +145,7 @@ int read_command_line(int argc, char** argv, CommandLine& line) {
   return -1;
 }
 
-// The options that go only together, and a printer that would be the program's own terminal: -1 when
+// The options that go only together, and a printer or trace that would be the program's own terminal: -1 when
 // all is well, otherwise 2 after the message.
 int check_command_line(const CommandLine& line) {
   const Options& opt = state.options;
@@ -160,6 +160,12 @@ int check_command_line(const CommandLine& line) {
                  "kolventa: --printer %s is the terminal the program runs in; give a printer device, a named pipe "
                  "or a file\n",
                  opt.printer_path.c_str());
+    return 2;
+  }
+  // The trace's lines would be written over the screen.
+  if (!opt.headless && platform::is_program_terminal(opt.trace_path)) {
+    std::fprintf(stderr, "kolventa: --trace %s is the terminal the program runs in; give a file\n",
+                 opt.trace_path.c_str());
     return 2;
   }
 #endif

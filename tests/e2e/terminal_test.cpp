@@ -511,12 +511,12 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
   }
 }
 
-// The terminal the program runs in is no printer channel: named as /dev/tty or as its own device, it is
-// refused with one line before the terminal is touched.
+// The terminal the program runs in is no printer channel and no trace: named as /dev/tty, /dev/stdout or
+// as its own device, it is refused with one line before the terminal is touched.
 TEST_F(TerminalRun, TheProgramsOwnTerminalIsRefusedAsPrinter) {
-  for (const char* printer : {"/dev/tty", "\"$(tty)\""}) {
+  for (const char* printer : {"--printer /dev/tty", "--printer \"$(tty)\"", "--trace /dev/tty", "--trace /dev/stdout"}) {
     testsupport::TempDir dir;
-    TmuxPane pane(dir, 80, 25, std::string("--terminal --printer ") + printer);
+    TmuxPane pane(dir, 80, 25, std::string("--terminal ") + printer);
     ASSERT_TRUE(pane.started()) << printer;
     std::string last;
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last))
