@@ -21,6 +21,11 @@ class Display {
   // Block until the clock reaches `deadline_ms`; with `stop_on_key`, return earlier once a key waits.
   // Keys that arrive meanwhile go into the buffer.
   virtual void wait_until(int64_t deadline_ms, bool stop_on_key) = 0;
+  // For a paced computation whose next step is due at `due_ms`, with every step due until now made: the
+  // clock until which it may sleep and then make at once the steps whose time has come, without any
+  // difference to be seen (a display that shows the screen in frames: until its next frame). -1 where
+  // each step waits for its own time (the headless display, whose clock moves only with its waits).
+  virtual int64_t defer_until(int64_t /*due_ms*/) { return -1; }
   // Take in waiting input without blocking; called at most about once a millisecond.
   virtual void poll() = 0;
   // Start a tone (hz > 0) or stop it (hz = 0).

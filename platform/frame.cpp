@@ -27,12 +27,14 @@ struct {
   bool graphics = false;             // the last frame was of the graphics screen
   int height = 0;                    // and its framebuffer rows
   std::vector<uint8_t> pixels;       // its framebuffer (graphics)
+  WrittenRows written{0, -1};        // the framebuffer's rows written since it (the others hold what it holds)
   uint8_t cells[screen_bytes]{};     // its cell block (text)
   TextView view{};                   // its cursor, mode and blink phases (text; cells point at `cells`)
   bool redraw = true;                // the whole screen is to be presented at the next frame
   bool pending = false;              // the screen changed while it was too early for a frame
   int64_t next_frame_ms = 0;         // the earliest clock for the next frame
   int64_t next_poll_look_ms = 0;     // when frame_poll next compares the screen with the last frame
+  int64_t deferred_to = -1;          // the time frame_defer_ms last gave, until the wait for it begins
 } state;
 
 bool any_blinking_cell(const uint8_t* cells) {
@@ -80,14 +82,22 @@ FrameRegion changed_cells(const uint8_t* before, const uint8_t* after) {
   return r;
 }
 
-// The pixel rows in which two framebuffers differ (whole rows wide).
-FrameRegion changed_rows(const uint8_t* before, const uint8_t* after, int height) {
-  int first = 0, last = height - 1;
+// The pixel rows in which two framebuffers differ (whole rows wide), looked for among rows first..last.
+FrameRegion changed_rows(const uint8_t* before, const uint8_t* after, int first, int last) {
   const size_t row = max_width;
-  while (first < height && std::memcmp(before + first * row, after + first * row, row) == 0) ++first;
-  if (first == height) return no_region;
+  while (first <= last && std::memcmp(before + first * row, after + first * row, row) == 0) ++first;
+  if (first > last) return no_region;
   while (std::memcmp(before + last * row, after + last * row, row) == 0) --last;
   return FrameRegion{0, first, max_width - 1, last};
+}
+
+// The rows written since the last frame, gathered from the surface, within `height`.
+WrittenRows rows_written(int height) {
+  const WrittenRows now = take_written_rows();
+  WrittenRows& w = state.written;
+  w.first = std::min(w.first, now.first);
+  w.last = std::max(w.last, now.last);
+  return WrittenRows{std::max(w.first, 0), std::min(w.last, height - 1)};
 }
 
 // The screen now against the last frame; `changed` tells whether a frame would show anything new.
@@ -100,8 +110,11 @@ FrameChange look(int64_t now, bool& changed) {
     c.height = std::clamp(get_max_y() + 1, 1, max_height);
     c.pixels = framebuffer();
     if (comparable && state.height == c.height) {
+      // Only the rows written since the last frame can differ from it.
+      const WrittenRows written = rows_written(c.height);
       c.before = state.pixels.data();
-      c.changed = changed_rows(c.before, c.pixels, c.height);
+      c.changed = changed_rows(c.before, c.pixels, written.first, written.last);
+      if (c.changed.y1 < c.changed.y0) state.written = WrittenRows{0, -1};  // they hold what it holds
     } else {
       c.changed = FrameRegion{0, 0, max_width - 1, c.height - 1};
     }
@@ -132,8 +145,17 @@ void keep(const FrameChange& c) {
   state.presented = true;
   state.graphics = c.graphics;
   if (c.graphics) {
+    const size_t row = max_width;
+    if (c.before && c.changed.y1 >= c.changed.y0) {
+      // The rows outside the change hold what the copy holds.
+      std::memcpy(state.pixels.data() + c.changed.y0 * row, c.pixels + c.changed.y0 * row,
+                  (c.changed.y1 - c.changed.y0 + 1) * row);
+    } else if (!c.before) {
+      state.pixels.assign(c.pixels, c.pixels + row * c.height);
+    }
     state.height = c.height;
-    state.pixels.assign(c.pixels, c.pixels + static_cast<size_t>(max_width) * c.height);
+    state.written = WrittenRows{0, -1};
+    take_written_rows();  // what was written before this frame is in the copy
   } else {
     std::memcpy(state.cells, c.text.cells, screen_bytes);
     state.view = c.text;
@@ -152,10 +174,12 @@ void frame_start(const FrameHost& host, const FrameOptions& options) {
   state.graphics = false;
   state.height = 0;
   state.pixels.clear();
+  state.written = WrittenRows{0, -1};
   state.redraw = true;
   state.pending = false;
   state.next_frame_ms = 0;
   state.next_poll_look_ms = 0;
+  state.deferred_to = -1;
 }
 
 void frame_redraw() { state.redraw = true; }
@@ -200,6 +224,23 @@ int64_t frame_sleep_ms(int64_t now, int64_t deadline_ms) {
   return until < 0 ? -1 : std::max<int64_t>(0, until - now);
 }
 
+int64_t frame_defer_ms(int64_t due_ms) {
+  state.deferred_to = -1;
+  const int64_t now = state.host.now_ms();
+  if (now >= due_ms) {
+    // Its time has come: made at once. A run that has fallen a frame behind still takes input and shows frames.
+    if (now >= due_ms + state.options.frame_ms) frame_poll();
+    return due_ms;
+  }
+  frame_step(now);                   // what is made so far: shown now if a frame is due, else pending
+  const int64_t next = state.next_frame_ms;
+  if (next > due_ms) state.deferred_to = next;  // no frame comes before the next one's time
+  // A pending frame comes at its time, during the wait; the one after it a frame time later at the earliest.
+  else if ((state.pending || state.redraw) && due_ms < next + state.options.frame_ms)
+    state.deferred_to = next + state.options.frame_ms;
+  return state.deferred_to >= 0 ? state.deferred_to : due_ms;
+}
+
 void frame_wait_key() {
   const FrameHost& host = state.host;
   host.take_input(0);
@@ -213,9 +254,13 @@ void frame_wait_key() {
 
 void frame_wait_until(int64_t deadline_ms, bool stop_on_key) {
   const FrameHost& host = state.host;
+  // The wait to the time frame_defer_ms gave presents no frame there: the work put off until then comes first.
+  const bool deferred = stop_on_key && deadline_ms == state.deferred_to;
+  state.deferred_to = -1;
   host.take_input(0);
   while (host.open() && !signal_pending()) {
     if (stop_on_key && key_waiting()) break;
+    if (deferred && host.now_ms() >= deadline_ms) return;
     frame_step(host.now_ms());
     const int64_t now = host.now_ms();
     if (now >= deadline_ms) break;

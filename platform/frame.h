@@ -64,6 +64,13 @@ bool frame_step(int64_t now);
 // blink turn, `deadline_ms` (-1: none) or the longest sleep, whichever comes first; -1 without limit.
 int64_t frame_sleep_ms(int64_t now, int64_t deadline_ms);
 
+// Display::defer_until for a display that uses the frame step: the clock until which work due at `due_ms` (a
+// paced run's next step) can be put off unseen, because no frame comes before it. Called before that work, with
+// everything due until now made: a frame due now is presented first. The wait until the time it gives
+// (frame_wait_until with a key ending it) presents no frame at its end: the work put off is made first, and
+// the next call presents it. `due_ms` itself when a frame could show the work at once.
+int64_t frame_defer_ms(int64_t due_ms);
+
 // The bodies of Display::wait_key, wait_until and poll for a display that uses the frame step.
 void frame_wait_key();
 void frame_wait_until(int64_t deadline_ms, bool stop_on_key);

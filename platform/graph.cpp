@@ -76,6 +76,7 @@ void set_graph_mode(int mode) {
   surface.mode = mode;
   surface.height = mode_height(mode);
   std::memset(surface.pixels, 0, sizeof surface.pixels);
+  note_all_rows();
   graph_defaults();
   set_result(gr_ok);
 }
@@ -130,6 +131,7 @@ ViewportSettings get_view_settings() { return surface.view; }
 
 void clear_device() {
   std::memset(surface.pixels, surface.bk_colour, sizeof surface.pixels);
+  note_all_rows();
   surface.view = {0, 0, max_width - 1, surface.height - 1, surface.view.clip};
   move_to(0, 0);
 }
@@ -199,6 +201,13 @@ void set_text_justify(int horiz, int vert) {
 }
 
 const uint8_t* framebuffer() { return &surface.pixels[0][0]; }
+
+WrittenRows take_written_rows() {
+  const WrittenRows rows{surface.written_first, surface.written_last};
+  surface.written_first = max_height;
+  surface.written_last = -1;
+  return rows;
+}
 
 uint32_t palette_rgb(int colour) {
   static constexpr uint32_t palette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,

@@ -120,6 +120,12 @@ void put_image(int x, int y, const void* buffer);                  // copy
 
 // The framebuffer as the displays read it: get_max_y()+1 rows of max_width colour numbers.
 const uint8_t* framebuffer();
+// The framebuffer's rows written since the last call (first and last, inclusive; first > last when none), for a
+// display that keeps a copy of the framebuffer: every other row holds what it held then. The call starts anew.
+struct WrittenRows {
+  int first, last;
+};
+WrittenRows take_written_rows();
 // The PC palette as 0xRRGGBB.
 uint32_t palette_rgb(int colour);
 

@@ -66,6 +66,7 @@ void put_image(int x, int y, const void* buffer) {
     const uint8_t* src = planes + static_cast<size_t>(row) * 4 * row_bytes;
     const long long sy = top + y + row;
     if (sy < screen.top || sy > screen.bottom) continue;
+    note_rows(sy, sy);
     for (int col = 0; col < w; ++col) {
       const long long sx = left + x + col;
       if (sx < screen.left || sx > screen.right) continue;

@@ -26,6 +26,7 @@ struct Surface {
   ViewportSettings view = {0, 0, 639, 349, true};
   uint64_t glyph_masks[256][8] = {};  // per character and row, byte k 0xFF where the glyph's pixel k is set
   bool glyph_masks_made = false;      // glyph_masks filled from the font (on the first text replacement)
+  int written_first = 0, written_last = max_height - 1;  // the rows written since take_written_rows
 };
 // The one surface (graph.cpp).
 extern Surface surface;
@@ -40,11 +41,19 @@ inline Clip clip_rect() {
   return {0, 0, max_width - 1, surface.height - 1};
 }
 
+// Rows y0..y1 (screen coordinates, on the screen) are written.
+inline void note_rows(long long y0, long long y1) {
+  if (y0 < surface.written_first) surface.written_first = static_cast<int>(y0);
+  if (y1 > surface.written_last) surface.written_last = static_cast<int>(y1);
+}
+inline void note_all_rows() { note_rows(0, max_height - 1); }
+
 // Sets one pixel given in viewport coordinates, clipped.
 inline void plot(long long x, long long y, int colour, const Clip& c) {
   const long long sx = x + surface.view.left, sy = y + surface.view.top;
   if (sx < c.left || sx > c.right || sy < c.top || sy > c.bottom) return;
   surface.pixels[sy][sx] = static_cast<uint8_t>(colour);
+  note_rows(sy, sy);
 }
 
 // Fills a rectangle given in screen coordinates, clipped.
@@ -56,6 +65,7 @@ inline void fill_screen_rect(long long x1, long long y1, long long x2, long long
   x2 = std::min<long long>(x2, c.right);
   y2 = std::min<long long>(y2, c.bottom);
   if (x1 > x2 || y1 > y2) return;  // wholly beside the clip rectangle: not even a pointer into the rows
+  note_rows(y1, y2);
   for (long long y = y1; y <= y2; ++y) std::memset(&surface.pixels[y][x1], colour, static_cast<size_t>(x2 - x1 + 1));
 }
 

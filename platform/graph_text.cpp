@@ -164,6 +164,8 @@ void out_text_xy(int x_in, int y_in, std::string_view text) {
   const TextPlace place = text_place(x_in, y_in, text);
   const long long sx = place.sx, sy = place.sy, h = place.h;
   const Clip c = clip_rect();
+  if (sy <= c.bottom && sy + h - 1 >= c.top)
+    note_rows(std::max<long long>(sy, c.top), std::min<long long>(sy + h - 1, c.bottom));
   if (wholly_inside(place, c)) {
     if (size == 1) text_inside(static_cast<int>(sx), static_cast<int>(sy), text);
     else text_inside_double(static_cast<int>(sx), static_cast<int>(sy), text);
@@ -189,6 +191,7 @@ void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, st
   if (surface.text.char_size == 1 && old_text.size() == new_text.size() && !new_text.empty()) {
     const TextPlace place = text_place(x, y, new_text);
     if (wholly_inside(place, clip_rect())) {
+      note_rows(place.sy, place.sy + 7);
       replace_inside(static_cast<int>(place.sx), static_cast<int>(place.sy), old_text, old_colour & 15, new_text);
       return;
     }

@@ -42,6 +42,20 @@ bool wait_key_until(int64_t deadline_ms) {
   return key_waiting();
 }
 
+bool wait_step_until(int64_t due_ms) {
+  check_signals();
+  const int64_t wake = display().defer_until(due_ms);
+  if (wake < 0) return wait_key_until(due_ms);
+  if (display().now_ms() >= due_ms) return false;  // put off until now: made before any key that came since
+  if (key_waiting()) return true;
+  display().wait_until(wake, true);
+  check_signals();
+  serve_screen_saves();
+  const bool early = display().now_ms() < due_ms;
+  if (key_waiting()) return early;
+  return early && wait_key_until(due_ms);  // woken before its time without a key (a signal that goes on)
+}
+
 int64_t clock_ms() { return display().now_ms(); }
 int current_tone() { return speaker.tone; }
 void reset_speaker() { speaker.tone = 0; }

@@ -321,6 +321,8 @@ class TerminalDisplay final : public Display {
 
   void wait_until(int64_t deadline_ms, bool stop_on_key) override { frame_wait_until(deadline_ms, stop_on_key); }
 
+  int64_t defer_until(int64_t due_ms) override { return frame_defer_ms(due_ms); }
+
   void poll() override { frame_poll(); }
 
   void tone(int hz) override {

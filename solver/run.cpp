@@ -170,7 +170,7 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
     if (pace > 0) {
       ++since_base;
       const int64_t due = base + since_base * 1000 / pace;
-      while (platform::wait_key_until(due)) {
+      while (platform::wait_step_until(due)) {
         action = step_key();
         if (action != KeyAction::step_on) break;
       }

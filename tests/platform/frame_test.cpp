@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/speaker.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct Seen {
   bool had_before;
   FrameRegion changed;
   bool redraw;
+  size_t steps;  // the steps a paced loop had made by then
 };
 
 // The fake display: a clock moved only by its sleeps and its presents, keys that come at given times.
@@ -39,6 +41,7 @@ struct Fake {
   bool redraw_in_present = false;       // the next present asks for one more frame (as after a resize)
   std::vector<std::pair<int64_t, Key>> keys;  // keys typed once the clock reaches their time
   bool open = true;
+  size_t steps = 0;                     // the steps a paced loop has made
 } fake;
 
 int64_t fake_now() { return fake.clock; }
@@ -60,7 +63,7 @@ void fake_take_input(int64_t sleep_ms) {
 }
 
 void fake_present(const FrameChange& c) {
-  fake.frames.push_back(Seen{fake.clock, c.graphics, c.before != nullptr, c.changed, c.redraw});
+  fake.frames.push_back(Seen{fake.clock, c.graphics, c.before != nullptr, c.changed, c.redraw, fake.steps});
   fake.clock += fake.present_cost_ms;
   if (fake.redraw_in_present) {
     fake.redraw_in_present = false;
@@ -88,6 +91,7 @@ class FakeDisplay final : public Display {
   void wait_key() override { frame_wait_key(); }
   void wait_until(int64_t deadline_ms, bool stop_on_key) override { frame_wait_until(deadline_ms, stop_on_key); }
   void poll() override { frame_poll(); }
+  int64_t defer_until(int64_t due_ms) override { return frame_defer_ms(due_ms); }
   void tone(int) override {}
   void shutdown() override {}
 };
@@ -336,6 +340,65 @@ TEST_F(FrameStep, RedrawMakesAFrameOfAnUnchangedScreen) {
   fake.open = false;
   frame_redraw();
   EXPECT_FALSE(frame_step(1000)) << "a closed display presents nothing";
+}
+
+// A paced loop of 200 steps a second (each drawing a pixel) on a display of 30 frames a second sleeps once a
+// frame, not once a step: no step is made before its time, each frame shows every step due by its time and
+// none later, frames keep their pace, and a key ends the sleep at once, the steps made before it being those
+// due by the time it came.
+TEST_F(FrameStep, APacedLoopSleepsOnceAFrame) {
+  struct Case {
+    const char* what;
+    int64_t key_at;
+    int64_t present_cost_ms;
+  };
+  const Case cases[] = {{"a key between two steps", 503, 0},
+                        {"a key at a step's time", 700, 0},
+                        {"frames that take 20 ms", 503, 20}};
+  for (const Case& c : cases) {
+    fake = Fake{};
+    reset_keyboard();
+    start(34);
+    int driver = adapter_vga, mode = vga_hi;
+    init_graph(driver, mode, "");
+    frame_step(0);
+    fake.frames.clear();
+    fake.sleeps.clear();
+    fake.present_cost_ms = c.present_cost_ms;
+    fake.keys = {{c.key_at, Key{'k', 0}}};
+    std::vector<int64_t> made;  // the clock at which each step was made
+    size_t made_before_key = 0;
+    int64_t key_read_at = -1;
+    for (int64_t k = 0; k < 200; ++k) {
+      put_pixel(static_cast<int>(k % 640), static_cast<int>(100 + k % 50), static_cast<int>(1 + k % 15));
+      made.push_back(fake.clock);
+      fake.steps = made.size();
+      while (wait_step_until((k + 1) * 5)) {
+        made_before_key = made.size();
+        key_read_at = fake.clock;
+        EXPECT_EQ(read_key(), 'k') << c.what;
+      }
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+      ASSERT_GE(made[i], static_cast<int64_t>(i) * 5) << c.what << ": step " << i << " made before its time";
+    EXPECT_EQ(key_read_at, c.key_at) << c.what << ": the key waited";
+    EXPECT_EQ(made_before_key, static_cast<size_t>(c.key_at / 5 + 1)) << c.what << ": the steps before the key";
+    ASSERT_GE(fake.frames.size(), 10u) << c.what;
+    for (size_t i = 0; i < fake.frames.size(); ++i) {
+      const Seen& f = fake.frames[i];
+      EXPECT_EQ(f.steps, static_cast<size_t>(f.at / 5 + 1)) << c.what << ": the frame at " << f.at;
+      if (i > 0) {
+        EXPECT_GE(f.at - fake.frames[i - 1].at, 34) << c.what << ": the frame at " << f.at;
+      }
+    }
+    if (c.present_cost_ms == 0) {
+      EXPECT_LE(fake.frames.back().at - fake.frames.front().at, 34 * static_cast<int64_t>(fake.frames.size() - 1))
+          << c.what << ": frames came late";
+    }
+    size_t sleeps = 0;
+    for (const int64_t s : fake.sleeps) sleeps += s != 0;
+    EXPECT_LE(sleeps, fake.frames.size() + 3) << c.what << ": sleeps in 1 s of steps";
+  }
 }
 
 // Ctrl+S typed while the program waits for a key is saved at once, not when the next key comes: the
