@@ -513,9 +513,30 @@ static inline void panel_float_chars(bool negative, uint32_t dd, int exp10, char
   store_panel_words(head, pair_word(e % 100), out);
 }
 
+// The panels' fixed form from the split value: for 80-bit reals, finite magnitudes with the significand's top
+// bit set (all but zeros and subnormals) order as (e2, m) do, so the form is two integer comparisons against
+// its edges rather than a chain of x87 ones; zeros, subnormals, infinities and NaN ask the value itself.
+#if LDBL_MANT_DIG == 64
+static const struct FormEdges {
+  Split small = split(panel_fixed_small), high = split(panel_fixed_high), low = split(-panel_fixed_low);
+} form_edges;
+
+static inline bool above(const Split& s, const Split& edge) {
+  return s.e2 > edge.e2 || (s.e2 == edge.e2 && s.m > edge.m);
+}
+#endif
+
+static inline bool split_fixed_form(const Split& s, long double v) {
+#if LDBL_MANT_DIG == 64
+  if (!s.special && (s.m >> 63) != 0)
+    return !above(form_edges.small, s) && !above(s, s.negative ? form_edges.low : form_edges.high);
+#endif
+  return panel_fixed_form(v);
+}
+
 void panel_text(long double v, char* out) {
   const Split s = split(v);
-  if (panel_fixed_form(v)) {
+  if (split_fixed_form(s, v)) {
     u128 r = 0;  // |v| < 10^4: round(|v| * 10^5) is always within 64 bits
     fast_fixed_value(s.m, s.e2, 5, r);
     panel_fixed_chars(s.negative, static_cast<uint64_t>(r), out);
