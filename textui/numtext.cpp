@@ -526,7 +526,7 @@ static inline bool above(const Split& s, const Split& edge) {
 }
 #endif
 
-static inline bool split_fixed_form(const Split& s, long double v) {
+static inline bool split_fixed_form([[maybe_unused]] const Split& s, long double v) {
 #if LDBL_MANT_DIG == 64
   if (!s.special && (s.m >> 63) != 0)
     return !above(form_edges.small, s) && !above(s, s.negative ? form_edges.low : form_edges.high);
