@@ -555,16 +555,21 @@ void draw_errors_view() {
     path_style(m);
     platform::set_color(method_colour(m));
     int px = b.left, py = b.bottom;
-    bool first = true;
+    int64_t points = 0;
     for_each_error(m, [&](long double t, long double e) {
       if (!(e > 0)) return;
       const int x = column_of(t), y = error_row(b, e);
-      if (first) platform::put_pixel(x, y, method_colour(m));
+      if (points == 0) platform::put_pixel(x, y, method_colour(m));
       else if (x != px || y != py) platform::line(px, py, x, y);
-      first = false;
+      ++points;
       px = x;
       py = y;
     });
+    // A method that stops after its first step has no curve: its one point is marked as view 3 marks one.
+    if (points == 1) {
+      solid_thin();
+      platform::rectangle(px - 1, py - 1, px + 1, py + 1);
+    }
   }
   draw_column(c);
   for (int m = 1; m <= methods; ++m) legend_values(c, m, ends[m]);

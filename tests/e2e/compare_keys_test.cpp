@@ -145,6 +145,21 @@ TEST(CompareKeys, ScaleNumbersStayApartForTinyValues) {
   }
 }
 
+// With a step longer than Tmax every method stops after its first step: view 2 still shows each one's
+// error, as a marked point.
+TEST(CompareKeys, View2MarksTheErrorOfAMethodThatMadeOneStep) {
+  const run_e2e::RunSetup one_step{'J', "", "", "2", "0.001"};
+  const testsupport::Run run = run_e2e::run_program(run_e2e::script_to_run(one_step) + "C 2 snap:v2 Esc Esc T");
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  const Picture v2 = run_e2e::picture(run, "v2");
+  for (int colour : {12, 10, 13, 9, 6}) {
+    int count = 0;
+    for (int y = 60; y <= 330; ++y)
+      for (int x = 60; x <= 440; ++x) count += v2.at(x, y) == colour;
+    EXPECT_GE(count, 8) << "colour " << colour;
+  }
+}
+
 // Space pauses view 1's race and starts it again; on views 2 and 3 it changes nothing.
 TEST(CompareKeys, SpacePausesTheRaceOfView1Only) {
   const std::string script = run_e2e::script_to_run(long_run) +
