@@ -601,11 +601,12 @@ TEST_F(TerminalRun, AStoppedProgramGivesTheTerminalBackAndTakesItAgainOnFg) {
   // The shell reports the job's end with its status at the next prompt.
   pane.send("'kill -TERM %1' Enter");
   bool reported = false;
-  for (int attempt = 0; attempt < 100 && !reported; ++attempt) {
+  for (int attempt = 0; attempt < 300 && !reported; ++attempt) {  // up to 30 s on a busy machine
     usleep(100000);
     pane.send("Enter");  // the shell tells of a job's change at its next prompt
     last = pane.capture();
-    reported = last.find("Exit 143") != std::string::npos || last.find("Stopped (tty") != std::string::npos;
+    for (const char* report : {"Exit ", "Terminated", "Killed", "Done", "Stopped (tty"})
+      if (last.find(report) != std::string::npos) reported = true;
   }
   EXPECT_NE(last.find("Exit 143"), std::string::npos) << last;
   EXPECT_EQ(last.find("Stopped (tty"), std::string::npos) << "the program stopped again on its way out\n" << last;
