@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display.h"
+
 extern char** environ;
 
 namespace platform {
@@ -126,19 +128,27 @@ bool run_program(const std::vector<std::string>& args, const std::string& input,
     }
     pollfd p{out[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 && errno == EINTR) {
+      if (signal_pending()) break;  // an ending signal: the program ends at once, the job with it
+      continue;
+    }
     if (ready <= 0) continue;
     char buffer[4096];
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (signal_pending()) break;
+      continue;
+    }
     if (n <= 0) break;
     if (output.size() < 65536) output.append(buffer, static_cast<size_t>(n));
   }
   ::close(out[0]);
-  if (timed_out) ::kill(pid, SIGKILL);
+  const bool interrupted = signal_pending();
+  if (timed_out || interrupted) ::kill(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (interrupted) check_signals();
   return !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -1,5 +1,6 @@
 // Printing to the print spooler (a fake lp and lpstat on PATH) and to numbered picture files: the pictures are the ESC/P prints' dots.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -224,6 +225,15 @@ TEST_F(Spooler, WithoutLpOnPathThePrinterIsOffLine) {
   testsupport::Picture box;
   ASSERT_TRUE(testsupport::read_png_snap(run, "box", box)) << testsupport::last_read_error();
   EXPECT_EQ(box.at(431, 238), 4);
+}
+
+// SIGTERM while lp takes its time over the job ends the program at once with 128 + 15, and lp with it,
+// rather than once lp has ended (or after its 30 s).
+TEST_F(Spooler, SigtermWhileLpRunsEndsTheProgramAndTheJob) {
+  write_program("lp", "cat > /dev/null\nkill -TERM $PPID\nsleep 5\ntouch '" + dir_.path() + "/lp-finished'\n");
+  const testsupport::Run run = testsupport::run_kolventa(to_run + "D Esc Esc T", {"--printer", "lp"});
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.stderr_text;
+  EXPECT_FALSE(exists(dir_.file("lp-finished"))) << "the program waited for lp";
 }
 
 TEST(PrinterQueue, AQueueNameThatCouldBeTakenForAnOptionIsRefusedOnTheCommandLine) {
