@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 
 #include <signal.h>
 
+#include "platform/display.h"
 #include "solver/methods.h"
 
 namespace solver {
@@ -71,6 +73,7 @@ struct {
   uint64_t submitted = 0;       // chunks handed over
   uint64_t written = 0;         // chunks done (written or dropped after a failure), in order
   bool stopping = false;
+  bool abandoned = false;       // let go of at an ending signal: the workers leave without writing more
   int failure = 0;              // errno of the first failed write, 0 while all went well
 } state;
 
@@ -299,14 +302,15 @@ void work() {
     {
       std::unique_lock<std::mutex> hold(state.lock);
       state.changed.wait(hold, [] { return state.stopping || !state.to_write.empty(); });
-      if (state.to_write.empty()) return;
+      if (state.to_write.empty() || state.abandoned) return;
       c = state.to_write.front();
       state.to_write.pop_front();
       fd = state.fd;
     }
     format_chunk(*c);
     std::unique_lock<std::mutex> hold(state.lock);
-    state.changed.wait(hold, [c] { return state.written == c->sequence; });
+    state.changed.wait(hold, [c] { return state.written == c->sequence || state.abandoned; });
+    if (state.abandoned) return;
     if (state.failure == 0) {
       // Only the chunk whose turn it is gets here: the writes keep their order without the lock.
       hold.unlock();
@@ -321,6 +325,27 @@ void work() {
   }
 }
 
+// Waits under `hold` until `done`. A file whose reader has stopped reading (a pipe) holds the workers in
+// their writes for as long as it likes: an ending signal that comes meanwhile lets go of the trace (the
+// workers stay where they are until the process ends) and ends the program as anywhere else.
+template <typename Done>
+void wait_for_workers(std::unique_lock<std::mutex>& hold, Done done) {
+  while (!state.changed.wait_for(hold, std::chrono::milliseconds(50), done)) {
+    if (!platform::signal_pending()) continue;
+    // The waiting workers leave (the condition may not be destroyed at the end under a waiter); the one
+    // held in its write stays there until the process ends.
+    state.abandoned = true;
+    state.stopping = true;
+    state.changed.notify_all();
+    for (std::thread& w : state.workers) w.detach();
+    state.workers.clear();
+    state.fd = -1;
+    hold.unlock();
+    platform::check_signals();
+    hold.lock();
+  }
+}
+
 // Hands the chunk being filled to the workers and takes a free one for the points that follow.
 void submit_current() {
   Chunk* c = state.current;
@@ -329,7 +354,7 @@ void submit_current() {
   c->sequence = state.submitted++;
   state.to_write.push_back(c);
   state.changed.notify_all();
-  state.changed.wait(hold, [] { return !state.free_chunks.empty(); });
+  wait_for_workers(hold, [] { return !state.free_chunks.empty(); });
   Chunk* next = state.free_chunks.front();
   state.free_chunks.pop_front();
   hold.unlock();
@@ -365,6 +390,7 @@ void start_workers() {
   state.current->count = 0;
   state.submitted = state.written = 0;
   state.stopping = false;
+  state.abandoned = false;
   state.failure = 0;
   // The workers take no signal: the program's handlers run on its own thread.
   sigset_t all, before;
@@ -442,7 +468,7 @@ void flush_trace() {
   int failure = 0;
   {
     std::unique_lock<std::mutex> hold(state.lock);
-    state.changed.wait(hold, [] { return state.written == state.submitted; });
+    wait_for_workers(hold, [] { return state.written == state.submitted; });
     failure = state.failure;
   }
   if (failure == 0) return;

@@ -1,7 +1,15 @@
 // --trace FILE: every point of every run as a CSV line that agrees with the panel, appended, and a full disk that ends only the trace.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +148,51 @@ TEST(Trace, AFileThatCannotBeOpenedIsRefusedAtTheStart) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.stderr_text.find("cannot open the trace /kolventa-no-such-dir/t.csv"), std::string::npos)
       << run.stderr_text;
+}
+
+// A trace into a pipe whose reader has stopped reading fills the pipe and holds the trace's writers; an
+// ending signal that comes then still ends the program, with 128 + 15, rather than never.
+TEST(Trace, SigtermEndsTheProgramWhileAStalledPipeHoldsTheTrace) {
+  testsupport::TempDir dir;
+  const std::string fifo = dir.file("trace");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // there, and never reading
+  ASSERT_GE(reader, 0);
+  // The trapezoidal rule's 5000 steps make far more text than a pipe holds.
+  const std::string keys = dir.write("keys", run_e2e::script_to_run({'T', "", "", "", ""}) + "Esc Esc T");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(KOLVENTA_BIN, KOLVENTA_BIN, "--headless", "--keys", keys.c_str(), "--snap-dir", dir.path().c_str(),
+            "--pace", "0", "--trace", fifo.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Held once it sleeps with the pipe full (a bounded look, never an end to the test).
+  const auto state_letter = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+  };
+  int status = 0;
+  pid_t ended = 0;
+  for (int look = 0; look < 2500 && state_letter() != 'S' && ended == 0; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ended = ::waitpid(pid, &status, WNOHANG);
+  }
+  ASSERT_EQ(ended, 0) << "the program ended without being held";
+  ::kill(pid, SIGTERM);
+  for (int look = 0; look < 2500 && ended == 0; ++look) {
+    ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(reader);
+  EXPECT_NE(ended, 0) << "SIGTERM did not end the program";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
 }
 
 }  // namespace
