@@ -41,6 +41,9 @@ namespace platform {
 
 namespace {
 
+// Rows that differ this few rows apart are sent as one part of the picture.
+constexpr int part_gap = 16;
+
 // The longest a wait sleeps before it looks at the signal flag again.
 constexpr int64_t signal_check_ms = 250;
 
@@ -52,6 +55,8 @@ struct WindowState {
   std::vector<uint32_t> picture;    // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
   std::vector<uint32_t> shown_picture;  // the picture the window shows now
   int picture_w = 0, picture_h = 0;     // the size of both
+  std::vector<PixelRect> parts;         // the parts of the picture a frame sends (kept for their room)
+  std::vector<SDL_Rect> rects;          // and their places in the window
   std::vector<uint32_t> box_pixels;     // the picture scaled into the 4:3 box
   SDL_Rect box{};                       // the 4:3 box in the window
   Scaler scaler;                        // picture -> box
@@ -92,15 +97,19 @@ void copy_to_surface(SDL_Surface* surface, PixelRect part) {
 }
 
 // Shows `picture` in the window: scaled sharply into the 4:3 box, black around it. Only the part that
-// differs from the picture shown before is scaled and sent, so a blinking cursor costs one cell.
-void present_picture(int w, int h) {
+// differs from the picture shown before is scaled and sent, so a blinking cursor costs one cell. Rows
+// outside first_row..last_row are known to be those shown.
+void present_picture(int w, int h, int first_row, int last_row) {
   SDL_Surface* surface = sdl().GetWindowSurface(state.window);
-  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  if (!surface || surface->w <= 0 || surface->h <= 0) {
+    state.surface_stale = true;  // the rows not shown now are not known to be shown later: all of it then
+    return;
+  }
   const bool whole = state.surface_stale || w != state.picture_w || h != state.picture_h ||
                      state.shown_picture.size() != state.picture.size();
-  PixelRect part{0, 0, w - 1, h - 1};
+  std::vector<PixelRect>& parts = state.parts;
+  parts.clear();
   if (whole) {
-    state.surface_stale = false;
     // The box fills the drawable area the window really has: SDL's surface may be larger when a change
     // of full screen did not happen (no window manager), and the window shows only its top left.
     int drawable_w = surface->w, drawable_h = surface->h, x_w = 0, x_h = 0;
@@ -110,27 +119,57 @@ void present_picture(int w, int h) {
     }
     state.box = letterbox(drawable_w, drawable_h);
     if (state.box.w <= 0 || state.box.h <= 0) return;
+    state.surface_stale = false;
     scaler_setup(state.scaler, w, h, state.box.w, state.box.h);
     state.box_pixels.assign(static_cast<size_t>(state.box.w) * state.box.h, 0);
     sdl().FillRect(surface, nullptr, sdl().MapRGB(surface->format, 0, 0, 0));
     state.picture_w = w;
     state.picture_h = h;
+    parts.push_back(PixelRect{0, 0, w - 1, h - 1});
   } else {
-    part = changed_rect(state.shown_picture.data(), state.picture.data(), w, h);
-    if (part.x1 < part.x0) return;
+    // The parts that differ, a rectangle for each band of rows that differ less than part_gap rows apart
+    // (a run's point and its panel are two small parts, not one large one).
+    const size_t row = static_cast<size_t>(w);
+    const auto same_row = [&](int y) {
+      return std::memcmp(state.shown_picture.data() + y * row, state.picture.data() + y * row, row * 4) == 0;
+    };
+    for (int y = first_row; y <= last_row;) {
+      if (same_row(y)) {
+        ++y;
+        continue;
+      }
+      int end = y;
+      for (int k = y + 1; k <= last_row && k <= end + part_gap; ++k)
+        if (!same_row(k)) end = k;
+      PixelRect part = changed_rect(state.shown_picture.data() + y * row, state.picture.data() + y * row, w, end - y + 1);
+      part.y0 += y;
+      part.y1 += y;
+      parts.push_back(part);
+      y = end + 1;
+    }
+    if (parts.empty()) return;
   }
-  const PixelRect box_part = whole ? PixelRect{0, 0, state.box.w - 1, state.box.h - 1} : scaled_rect(state.scaler, part);
-  if (box_part.x1 >= box_part.x0) {
-    scale_rect(state.scaler, state.picture.data(), box_part, state.box_pixels.data());
-    copy_to_surface(surface, box_part);
+  std::vector<SDL_Rect>& rects = state.rects;
+  rects.clear();
+  for (const PixelRect& part : parts) {
+    const PixelRect box_part =
+        whole ? PixelRect{0, 0, state.box.w - 1, state.box.h - 1} : scaled_rect(state.scaler, part);
+    if (box_part.x1 >= box_part.x0) {
+      scale_rect(state.scaler, state.picture.data(), box_part, state.box_pixels.data());
+      copy_to_surface(surface, box_part);
+      rects.push_back(SDL_Rect{state.box.x + box_part.x0, state.box.y + box_part.y0, box_part.x1 - box_part.x0 + 1,
+                               box_part.y1 - box_part.y0 + 1});
+    }
+    const size_t row = static_cast<size_t>(w);
+    if (!whole)
+      std::copy(state.picture.begin() + part.y0 * row, state.picture.begin() + (part.y1 + 1) * row,
+                state.shown_picture.begin() + part.y0 * row);
   }
-  state.shown_picture = state.picture;
   if (whole) {
+    state.shown_picture = state.picture;
     sdl().UpdateWindowSurface(state.window);
-  } else if (box_part.x1 >= box_part.x0) {
-    const SDL_Rect rect{state.box.x + box_part.x0, state.box.y + box_part.y0, box_part.x1 - box_part.x0 + 1,
-                        box_part.y1 - box_part.y0 + 1};
-    sdl().UpdateWindowSurfaceRects(state.window, &rect, 1);
+  } else if (!rects.empty()) {
+    sdl().UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
   }
 }
 
@@ -140,8 +179,11 @@ void present(const FrameChange& change) {
   if (x_connection_lost()) return;
   if (change.graphics) {
     const size_t size = static_cast<size_t>(max_width) * change.height;
+    int first_row = 0, last_row = change.height - 1;
     if (change.before && state.picture.size() == size) {
       const FrameRegion& rows = change.changed;
+      first_row = rows.y0;
+      last_row = rows.y1;
       if (rows.y1 >= rows.y0)
         render_framebuffer(change.pixels + static_cast<size_t>(rows.y0) * max_width, max_width,
                            rows.y1 - rows.y0 + 1, state.palette,
@@ -150,11 +192,11 @@ void present(const FrameChange& change) {
       state.picture.resize(size);
       render_framebuffer(change.pixels, max_width, change.height, state.palette, state.picture.data());
     }
-    present_picture(max_width, change.height);
+    present_picture(max_width, change.height, first_row, last_row);
   } else {
     state.picture.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
     render_text(change.text, state.palette, state.picture.data());
-    present_picture(text_pixel_width, text_pixel_height);
+    present_picture(text_pixel_width, text_pixel_height, 0, text_pixel_height - 1);
   }
   if (state.present_again) {
     // The first picture after a change of size may be drawn before the window system has the new

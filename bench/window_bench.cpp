@@ -1,0 +1,168 @@
+// The window display during a paced run: the processor time the program uses in ten seconds of a run of the
+// default values, in a window on an X server of its own (Xvfb).
+//
+// The program (its path is the first argument) is started with --window at its default pace (200 steps a
+// second), without sound (SDL's dummy audio), on an Xvfb of 1024 x 768. The keys go through xdotool from the
+// title through the menu to the trapezoidal rule, leave the values form as it is (Omega 1, h 0.1, Tmax 500:
+// 25 s of run) and start the run. Two seconds later the program's processor time (user + system, from /proc)
+// is read, and again ten seconds later. The figure: that time against the wall time. That the run steps
+// meanwhile shows in how often the program woke (its voluntary context switches): a run wakes at least once a
+// frame, a screen that waits for a key at most a few times a second (the cursor's blink).
+// Without Xvfb or xdotool the bench says so and ends with 0.
+// Usage: window_bench PROGRAM [SECONDS]   (default 10)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool have_program(const char* name) {
+  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Starts `args` with `env` added; its output goes nowhere, unless `out_fd` (its descriptor 3) is given.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd = -1) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+  const int null_fd = ::open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+  }
+  if (out_fd >= 0) ::dup2(out_fd, 3);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  std::_Exit(127);
+}
+
+// The display Xvfb names on its descriptor 3 once it takes connections ("" when it does not within 10 s).
+std::string start_xvfb(pid_t& pid) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end && number.find('\n') == std::string::npos) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char c[16];
+    const ssize_t n = ::read(fds[0], c, sizeof c);
+    if (n <= 0) break;
+    number.append(c, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  if (number.find('\n') == std::string::npos) return "";
+  return ":" + number.substr(0, number.find('\n'));
+}
+
+// A field of /proc/PID/stat (after the command's name; 0 is the state), or -1.
+long stat_field(pid_t pid, size_t index) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::vector<std::string> f;
+  for (std::string field; fields >> field;) f.push_back(field);
+  return index < f.size() ? std::atol(f[index].c_str()) : -1;
+}
+
+// The processor time of the process in milliseconds (user + system), -1 once it is gone.
+long cpu_ms(pid_t pid) {
+  const long user = stat_field(pid, 11), system = stat_field(pid, 12);
+  if (user < 0 || system < 0) return -1;
+  return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// How often the program's main thread has given up the processor to wait.
+long wake_ups(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  return -1;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 30; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window_bench PROGRAM [SECONDS]\n");
+    return 2;
+  }
+  const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+  if (!have_program("Xvfb") || !have_program("xdotool")) {
+    std::printf("window display, paced run: skipped (needs Xvfb and xdotool)\n");
+    return 0;
+  }
+  pid_t xvfb = -1;
+  const std::string display = start_xvfb(xvfb);
+  if (display.empty()) {
+    std::fprintf(stderr, "window_bench: Xvfb did not start\n");
+    stop(xvfb);
+    return 1;
+  }
+  const pid_t program = spawn({argv[1], "--window"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+  // Title, menu, the method list, the trapezoidal rule, the values form left as it is, the drawing question,
+  // start: one key at a time, each after the screen before it has come.
+  const std::string keys = "DISPLAY=" + display +
+                           " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync"
+                           " sleep 1 key --delay 400 Return Down Return T Down Return Escape Return Down Return"
+                           " >/dev/null 2>&1";
+  int status = 1;
+  if (std::system(keys.c_str()) != 0) {
+    std::fprintf(stderr, "window_bench: the keys could not be typed into the window\n");
+  } else {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long cpu_before = cpu_ms(program), wakes_before = wake_ups(program);
+    const auto wall_before = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long cpu_after = cpu_ms(program), wakes_after = wake_ups(program);
+    const double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
+    const double wakes_per_s = static_cast<double>(wakes_after - wakes_before) / (wall_ms / 1000.0);
+    if (cpu_before < 0 || cpu_after < 0) {
+      std::fprintf(stderr, "window_bench: the program ended\n");
+    } else {
+      const long cpu = cpu_after - cpu_before;
+      // A screen waiting for a key wakes four times a second for the cursor; a paced run at least once a frame.
+      const bool stepping = wakes_per_s > 20;
+      std::printf("window display under Xvfb, paced run (200 steps/s) of the default values:\n");
+      std::printf("  processor time %ld ms in %.0f ms of wall time: %.2f%% (target below 2%%)%s\n", cpu, wall_ms,
+                  100.0 * static_cast<double>(cpu) / wall_ms, stepping ? "" : "  [the run is not stepping]");
+      std::printf("  the program woke %.0f times a second\n", wakes_per_s);
+      status = stepping ? 0 : 1;
+    }
+  }
+  stop(program);
+  stop(xvfb);
+  return status;
+}
