@@ -38,6 +38,7 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
     // Both ends inside (a run's segment): every pixel is, so they are stored by their index in the pixel rows
     // without a test each; the offset grows by at most one a step, since 2 across <= 2 steps.
     uint8_t* const pixels = &surface.pixels[0][0];
+    note_rows(std::min(y1, y2) + surface.view.top, std::max(y1, y2) + surface.view.top);
     const uint8_t colour = static_cast<uint8_t>(surface.colour);
     const long long main_stride = x_major ? step_sign : step_sign * max_width;
     const long long side_stride = x_major ? side_sign * max_width : side_sign;

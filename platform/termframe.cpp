@@ -44,6 +44,7 @@ struct {
   bool full_redraw = true;       // clear and send everything at the next frame
   uint32_t palette[16]{};
   BlockPicture blocks;  // the graphics screen in block characters, made again where it changed
+  bool blocks_shown = false;  // the frame shown last is `blocks`, made of the frame step's frame before
   TermGrid next;        // the frame being composed
   std::string out;      // the frame's bytes
 } frames;
@@ -196,6 +197,7 @@ void end_frame() {
 }
 
 void compose_text_frame() {
+  frames.blocks_shown = false;
   const bool clear = frames.full_redraw || frames.shown != Shown::cells;
   begin_frame(clear);
   int cursor_col = 0, cursor_row = 0;
@@ -223,7 +225,9 @@ void compose_text_frame() {
 
 // `before`: the framebuffer of the frame before, where it has the same size (a sixel frame then sends
 // only the cells that changed), else null.
-void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* before) {
+void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* before, int first_row, int last_row) {
+  const bool blocks_of_before = frames.blocks_shown && before;
+  frames.blocks_shown = false;
   int cw = 0, ch = 0;
   const bool fits = !term_too_small(frames.term);
   if (fits && frames.term.sixel && cell_pixels(cw, ch) && frames.term.rows >= 2) {
@@ -271,7 +275,13 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
         cell.fg = 7;
         cell.bg = 0;
       }
-    update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next);
+    // Made of the frame before: only the rows the frame step names can differ from it.
+    if (blocks_of_before)
+      update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next,
+                           first_row, last_row);
+    else
+      update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next);
+    frames.blocks_shown = true;
   } else {
     compose_notice();
   }
@@ -291,6 +301,7 @@ void term_frames_start() {
   frames.grid = TermGrid{};
   frames.sixel_at[0] = -1;
   frames.blocks = BlockPicture{};
+  frames.blocks_shown = false;
   for (int c = 0; c < 16; ++c) frames.palette[c] = palette_rgb(c);
   term_frames_forget();
 }
@@ -303,7 +314,10 @@ void term_frames_forget() {
   frames.full_redraw = true;
 }
 
-void term_frames_redraw() { frames.full_redraw = true; }
+void term_frames_redraw() {
+  frames.full_redraw = true;
+  frames.blocks_shown = false;
+}
 
 const std::string& term_text_frame(const TermGeometry& term) {
   frames.term = term;
@@ -312,9 +326,9 @@ const std::string& term_text_frame(const TermGeometry& term) {
 }
 
 const std::string& term_graphics_frame(const TermGeometry& term, const uint8_t* pixels, int height,
-                                       const uint8_t* before) {
+                                       const uint8_t* before, int first_row, int last_row) {
   frames.term = term;
-  compose_graphics_frame(pixels, height, before);
+  compose_graphics_frame(pixels, height, before, first_row, last_row);
   return frames.out;
 }
 

@@ -218,10 +218,13 @@ void read_size(bool ask) {
 
 // Sends the frame step's frame.
 void present(const FrameChange& change) {
-  if (state.away) return;  // the shell has the terminal: the whole screen is drawn once it is back
-  const std::string& out = change.graphics
-                               ? term_graphics_frame(state.term, change.pixels, change.height, change.before)
-                               : term_text_frame(state.term);
+  if (state.away) {
+    term_frames_redraw();  // the shell has the terminal: the whole screen is drawn once it is back
+    return;
+  }
+  const std::string& out = change.graphics ? term_graphics_frame(state.term, change.pixels, change.height,
+                                                                 change.before, change.changed.y0, change.changed.y1)
+                                           : term_text_frame(state.term);
   write_all(state.out_fd, out.data(), out.size());
 }
 

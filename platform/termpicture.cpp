@@ -542,11 +542,15 @@ namespace {
 // The pixel rows that changed since the picture was made, each from its first to its last changed
 // column (first > last: none); every pixel when there is nothing to compare with.
 void changed_spans(const BlockPicture& picture, const uint8_t* pixels, int width, int height, bool again,
-                   std::vector<int>& first, std::vector<int>& last) {
+                   int first_row, int last_row, std::vector<int>& first, std::vector<int>& last) {
   first.assign(static_cast<size_t>(height), 0);
   last.assign(static_cast<size_t>(height), width - 1);
   if (!again) return;
   for (int y = 0; y < height; ++y) {
+    if (y < first_row || y > last_row) {
+      first[static_cast<size_t>(y)] = width, last[static_cast<size_t>(y)] = -1;  // the caller knows it unchanged
+      continue;
+    }
     const uint8_t* a = picture.pixels.data() + static_cast<size_t>(y) * width;
     const uint8_t* b = pixels + static_cast<size_t>(y) * width;
     int& f = first[static_cast<size_t>(y)];
@@ -668,7 +672,7 @@ void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& 
 }  // namespace
 
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
-                          bool quadrants, TermGrid& grid) {
+                          bool quadrants, TermGrid& grid, int first_row, int last_row) {
   assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
   assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
          box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
@@ -676,7 +680,9 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
   const bool again = picture.width == width && picture.height == height && picture.quadrants == quadrants &&
                      picture.box.cols == box.cols && picture.box.rows == box.rows && picture.pixels.size() == size;
   std::vector<int> first, last;
-  changed_spans(picture, pixels, width, height, again, first, last);
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, height - 1);
+  changed_spans(picture, pixels, width, height, again, first_row, last_row, first, last);
   if (!again) {
     picture = BlockPicture{};
     picture.width = width;
@@ -693,7 +699,11 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
     if (again && last[static_cast<size_t>(y)] >= 0)
       cells.mark(first[static_cast<size_t>(y)], y, last[static_cast<size_t>(y)], y);
   update_texts(picture, pixels, search_zones(first, last, height), cells);
-  picture.pixels.assign(pixels, pixels + size);
+  if (again && first_row <= last_row)
+    std::copy(pixels + static_cast<size_t>(first_row) * width, pixels + static_cast<size_t>(last_row + 1) * width,
+              picture.pixels.begin() + static_cast<ptrdiff_t>(first_row) * width);
+  else if (!again)
+    picture.pixels.assign(pixels, pixels + size);
   update_blocks(picture, pixels, box, cells, grid);
   const PictureView view{pixels, picture.text_pixels.data(), width, height, box, picture.row_colours.data(),
                          cells.dirty, cells.col_first, cells.col_last, cells.row_first, cells.row_last};

@@ -78,8 +78,10 @@ struct BlockPicture {
 // (all of it at first, or when the size, the box's size or `quadrants` changed): the texts are found
 // again only where a window of the font could see a changed pixel, and only the cells whose pixels or
 // texts changed are made again.
+// Where the caller knows that only rows first_row..last_row can differ from the picture it was made of, the
+// others are neither compared nor copied.
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
-                          bool quadrants, TermGrid& grid);
+                          bool quadrants, TermGrid& grid, int first_row = 0, int last_row = 1 << 30);
 
 // A rectangle of the scaled picture: columns x0..x1-1, rows y0..y1-1.
 struct SixelPart {

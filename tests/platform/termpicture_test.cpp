@@ -328,7 +328,8 @@ TEST_F(TermPicture, EveryTextComesOutWholeAtEverySize) {
 
 // A picture kept between frames and made again only where the pixels changed is the picture made anew,
 // cell for cell, through a run of changes: a path drawn on, panel values rewritten, texts appearing,
-// moving and overdrawn, a label's bar recoloured, the screen cleared.
+// moving and overdrawn, a label's bar recoloured, the screen cleared. So is one told which rows can have
+// changed by the rows the graphics surface says it wrote (none of its writes goes unnoted).
 TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
   struct Size {
     int cols, rows;
@@ -339,9 +340,10 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
     clear_device();
     panels_like_picture();
     const CellBox box = fit_box(s.cols, s.rows, 1, 2);
-    BlockPicture kept;
-    TermGrid grid;
+    BlockPicture kept, kept_by_rows;
+    TermGrid grid, grid_by_rows;
     clear_grid(grid, s.cols, s.rows);
+    clear_grid(grid_by_rows, s.cols, s.rows);
     unsigned seed = 7;
     const auto random = [&](int n) {
       seed = seed * 1103515245u + 12345u;
@@ -378,16 +380,22 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
           break;
       }
       update_block_picture(kept, framebuffer(), max_width, height(), box, s.quadrants, grid);
+      const WrittenRows written = take_written_rows();
+      update_block_picture(kept_by_rows, framebuffer(), max_width, height(), box, s.quadrants, grid_by_rows,
+                           written.first, written.last);
       TermGrid fresh;
       clear_grid(fresh, s.cols, s.rows);
       block_picture(framebuffer(), max_width, height(), box, s.quadrants, fresh);
-      int differing = 0;
-      std::string first;
-      for (int row = 0; row < s.rows; ++row)
-        for (int col = 0; col < s.cols; ++col)
-          if (!(grid.at(col, row) == fresh.at(col, row)) && differing++ == 0)
-            first = std::to_string(col) + "," + std::to_string(row);
-      ASSERT_EQ(differing, 0) << s.cols << "x" << s.rows << " after step " << step << ", first at " << first;
+      for (const TermGrid* made : {&grid, &grid_by_rows}) {
+        int differing = 0;
+        std::string first;
+        for (int row = 0; row < s.rows; ++row)
+          for (int col = 0; col < s.cols; ++col)
+            if (!(made->at(col, row) == fresh.at(col, row)) && differing++ == 0)
+              first = std::to_string(col) + "," + std::to_string(row);
+        ASSERT_EQ(differing, 0) << s.cols << "x" << s.rows << " after step " << step << ", first at " << first
+                                << (made == &grid ? "" : ", told the rows written");
+      }
     }
   }
 }
