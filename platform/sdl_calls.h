@@ -16,7 +16,9 @@ struct SDL_SysWMinfo;
 
 namespace platform {
 
-// The SDL functions in use, by their names without the SDL_ prefix.
+// The SDL functions in use, by their names without the SDL_ prefix (laid out by hand: a list of
+// macro calls, which the formatter would reflow differently on every pass).
+// clang-format off
 #define KOLVENTA_SDL_CALLS(X)                                                                                   \
   X(Init) X(Quit) X(InitSubSystem) X(QuitSubSystem) X(GetError) X(SetHint) X(SetHintWithPriority)              \
   X(GetCurrentVideoDriver) X(CreateWindow) X(DestroyWindow) X(SetWindowMinimumSize) X(GetWindowDisplayMode)    \
@@ -25,6 +27,7 @@ namespace platform {
   X(FillRect) X(MapRGB) X(StartTextInput) X(PollEvent) X(WaitEventTimeout) X(Delay) X(GetTicks64)              \
   X(GetPerformanceCounter) X(GetPerformanceFrequency) X(OpenAudioDevice) X(CloseAudioDevice)                   \
   X(PauseAudioDevice) X(LockAudioDevice) X(UnlockAudioDevice)
+// clang-format on
 
 struct SdlCalls {
 // NOLINTNEXTLINE(bugprone-macro-parentheses): the argument names a member, it is no expression

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -160,7 +161,7 @@ void present_picture(int w, int h, int first_row, int last_row) {
       rects.push_back(SDL_Rect{state.box.x + box_part.x0, state.box.y + box_part.y0, box_part.x1 - box_part.x0 + 1,
                                box_part.y1 - box_part.y0 + 1});
     }
-    const size_t row = static_cast<size_t>(w);
+    const std::ptrdiff_t row = w;
     if (!whole)
       std::copy(state.picture.begin() + part.y0 * row, state.picture.begin() + (part.y1 + 1) * row,
                 state.shown_picture.begin() + part.y0 * row);
