@@ -1,6 +1,5 @@
 // Time of the panel formatter per value, fast against exact, on the values a run shows.
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <random>
 #include <vector>

@@ -7,7 +7,6 @@
 // forms, started unpaced (--pace 0), ended with Esc once the run has ended; the wall-clock time of the
 // whole program (start, forms, run, end) and its peak resident memory.
 // Usage: program_bench PROGRAM [N]   (default N 50)
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <spawn.h>
 #include <string>
 #include <vector>
 
@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
     peak_kib = std::max(peak_kib, o.peak_kib);
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("start-up to the title screen and out (headless), %d starts: median %.2f ms, fastest %.2f ms, "
-              "peak memory %ld KiB\n",
-              n, ms[ms.size() / 2], ms.front(), peak_kib);
+  std::printf(
+      "start-up to the title screen and out (headless), %d starts: median %.2f ms, fastest %.2f ms, "
+      "peak memory %ld KiB\n",
+      n, ms[ms.size() / 2], ms.front(), peak_kib);
   std::fflush(stdout);
 
   // Title, trapezoidal rule, the values form: h and Tmax typed over, pixels, Start; after the run, Esc

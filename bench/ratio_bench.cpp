@@ -9,7 +9,6 @@
 // Start-up: the program to the title screen and out (the key script "Esc") against a C++ program that does
 // nothing; medians of interleaved starts (the aim is 2.5 at most).
 // Usage: ratio_bench PROGRAM EMPTY_PROGRAM [STARTS]   (default 100 starts)
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <spawn.h>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -67,7 +69,8 @@ struct Case {
 std::string script_of(const Case& c) {
   std::string keys = std::string("Enter Down Enter ") + c.key + " ";
   if (c.method == solver::method_modified) keys += "Esc ";  // P stays 1
-  keys += std::string("Down Enter Enter Ctrl+Backspace \"") + c.h + "\" Enter Ctrl+Backspace \"9999\" Esc Enter Down Enter ";
+  keys += std::string("Down Enter Enter Ctrl+Backspace \"") + c.h +
+          "\" Enter Ctrl+Backspace \"9999\" Esc Enter Down Enter ";
   for (int i = 1; i < c.runs; ++i) {
     keys += "wait:1000000000 N ";
     if (c.method == solver::method_modified) keys += "Enter ";
@@ -123,9 +126,10 @@ int main(int argc, char** argv) {
     }
   }
   const double p = median(program_ms), e = median(empty_ms);
-  std::printf("start-up to the title screen and out (headless), median of %d: %.2f ms; empty C++ program %.2f ms; "
-              "ratio %.2f (aim <= 2.5)\n",
-              starts, p, e, p / e);
+  std::printf(
+      "start-up to the title screen and out (headless), median of %d: %.2f ms; empty C++ program %.2f ms; "
+      "ratio %.2f (aim <= 2.5)\n",
+      starts, p, e, p / e);
   std::fflush(stdout);
 
   const Case cases[] = {{1, 'J', "0.001", 1}, {2, 'E', "0.001", 1}, {3, 'S', "0.001", 1}, {4, 'N', "0.001", 1},

@@ -23,13 +23,13 @@ constexpr uint8_t mark_char = 4;  // the diamond of code page 437
 
 // The working state of one call.
 struct ListCall {
-  std::array<std::string, max_items + 1> text;   // items 1..count, cut to 80
+  std::array<std::string, max_items + 1> text;    // items 1..count, cut to 80
   std::array<uint8_t, max_items + 1> hot_char{};  // the hot key of each item, 0 for none
   std::array<int, max_items + 1> hot_pos{};       // its position in the text (1-based), 0 for none
   std::array<bool, 256> taken{};                  // characters that choose an item
   std::array<bool, max_items + 1> marked{};
   int count = 0;
-  int x = 0;  // the items' column
+  int x = 0;     // the items' column
   int base = 0;  // the row just above item 1
   uint8_t normal = 0, hot = 0, highlight = 0;
   int highlighted = 1;
@@ -261,8 +261,8 @@ void choose_item(int centre_column, int top_row, std::string_view title, std::st
   count = std::min(count, max_items);
   if (count < 1) return;
   if (current < 1 || current > count) current = 1;
-  ListCall list = lay_out_list(centre_column, top_row, title.substr(0, 80), subtitle.substr(0, 80), items, count,
-                               colours);
+  ListCall list =
+      lay_out_list(centre_column, top_row, title.substr(0, 80), subtitle.substr(0, 80), items, count, colours);
   if (mode == choice_marking || mode == choice_mark_all) {
     choose_marked(list, marks, result, mode, help);
   } else {
@@ -272,8 +272,7 @@ void choose_item(int centre_column, int top_row, std::string_view title, std::st
 }
 
 void choose_from_text(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
-                      std::string_view text, int current, textui::ColorWord colours, int& result,
-                      ListHelp help) {
+                      std::string_view text, int current, textui::ColorWord colours, int& result, ListHelp help) {
   text = text.substr(0, 255);
   ItemList items;
   size_t start = 0;

@@ -49,7 +49,6 @@ void choose_item(int centre_column, int top_row, std::string_view title, std::st
 // piece is an empty item, a '|' at the very end adds none, an empty text gives no items. At most 22
 // pieces are used.
 void choose_from_text(int centre_column, int top_row, std::string_view title, std::string_view subtitle,
-                      std::string_view text, int current, textui::ColorWord colours, int& result,
-                      ListHelp help = {});
+                      std::string_view text, int current, textui::ColorWord colours, int& result, ListHelp help = {});
 
 }  // namespace dialogs

@@ -122,9 +122,7 @@ bool convert_text(FieldKind kind, int decimals, std::string text, FieldValue& va
       value = v;
       return true;
     }
-    case kind_text:
-      value = decimals != 0 ? textui::upper_case(text) : text.substr(0, 80);
-      return true;
+    case kind_text: value = decimals != 0 ? textui::upper_case(text) : text.substr(0, 80); return true;
     case kind_yes_no: {
       if (text.empty()) return false;
       std::string_view yes = "+1TYty";
@@ -184,8 +182,7 @@ bool value_accepted(const FieldCells& f, FieldKind kind, int width, int decimals
       return false;
     }
     case kind_text:
-    case kind_yes_no:
-      return true;
+    case kind_yes_no: return true;
   }
   return true;
 }
@@ -318,13 +315,12 @@ std::string format_field(FieldKind kind, int& width, int decimals, const FieldVa
   return text;
 }
 
-void edit_field(int column, int row, FieldKind kind, int width, int decimals, textui::ColorWord colours,
-                FieldRef value, ExitSet exit_set, int& exit_code, bool& changed, int help_topic) {
+void edit_field(int column, int row, FieldKind kind, int width, int decimals, textui::ColorWord colours, FieldRef value,
+                ExitSet exit_set, int& exit_code, bool& changed, int help_topic) {
   FieldValue current = read_variable(kind, value);
   std::string shown = format_field(kind, width, decimals, current);
   assert(column >= 1 && row >= 1 && row <= platform::text_rows && "edit_field: the field is not on the screen");
-  assert((row - 1) * platform::text_cols + column - 1 + width <=
-             platform::text_cols * platform::text_rows &&
+  assert((row - 1) * platform::text_cols + column - 1 + width <= platform::text_cols * platform::text_rows &&
          "edit_field: the field runs past the end of the screen");
   uint8_t normal = static_cast<uint8_t>(textui::color_field(colours, 7) * 16 + textui::color_field(colours, 0));
   uint8_t editing = static_cast<uint8_t>(textui::color_field(colours, 4) * 16 + textui::color_field(colours, 5));

@@ -73,7 +73,7 @@ std::string format_field(FieldKind kind, int& width, int decimals, const FieldVa
 // then written to the variable. Refused texts are told with the bell, five tones or a message, and the
 // user stays in the field. changed becomes true when the user changed the field's text (it is never
 // cleared). F1 shows help_topic (0 or less: no help). The variable's alternative must be `kind`.
-void edit_field(int column, int row, FieldKind kind, int width, int decimals, textui::ColorWord colours,
-                FieldRef value, ExitSet exit_set, int& exit_code, bool& changed, int help_topic = 0);
+void edit_field(int column, int row, FieldKind kind, int width, int decimals, textui::ColorWord colours, FieldRef value,
+                ExitSet exit_set, int& exit_code, bool& changed, int help_topic = 0);
 
 }  // namespace dialogs

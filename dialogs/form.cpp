@@ -15,10 +15,10 @@ namespace {
 
 // One field of the form, bound to the caller's variable.
 struct FormField {
-  std::string label;               // at most 80 characters
-  long double* variable = nullptr; // the caller's, alive until form_edit returns
-  int width = 0;                   // cells, 0..255
-  int decimals = 0;                // 0..255
+  std::string label;                // at most 80 characters
+  long double* variable = nullptr;  // the caller's, alive until form_edit returns
+  int width = 0;                    // cells, 0..255
+  int decimals = 0;                 // 0..255
   FieldKind kind = kind_real;
 };
 
@@ -33,8 +33,7 @@ struct EntryForm {
 };
 EntryForm form;
 
-constexpr ExitSet form_exits =
-    make_exit_set({exit_up, exit_down, exit_pgup, exit_pgdn, exit_enter, exit_esc});
+constexpr ExitSet form_exits = make_exit_set({exit_up, exit_down, exit_pgup, exit_pgdn, exit_enter, exit_esc});
 
 }  // namespace
 
@@ -75,8 +74,8 @@ void form_edit(textui::ColorWord colours, bool& changed, int help_topic) {
     label_width = std::max(label_width, static_cast<int>(form.fields[static_cast<size_t>(i)].label.size()));
     value_width = std::max(value_width, form.fields[static_cast<size_t>(i)].width);
   }
-  int width = std::max({label_width + value_width + 2, static_cast<int>(form.title.size()),
-                        static_cast<int>(form.subtitle.size()), 15});
+  int width = std::max(
+      {label_width + value_width + 2, static_cast<int>(form.title.size()), static_cast<int>(form.subtitle.size()), 15});
   int16_t left = static_cast<int16_t>(form.centre_column);
   int16_t right = left;
   textui::fit_width(static_cast<int16_t>(width), left, right);

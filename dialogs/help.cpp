@@ -22,7 +22,7 @@ namespace {
 
 // The help viewer's module state.
 struct HelpState {
-  std::string file_name;                         // full path of the help file, however long
+  std::string file_name;  // full path of the help file, however long
 };
 HelpState state;
 
@@ -152,9 +152,7 @@ void show_pages(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void init_help() {
-  state.file_name.clear();
-}
+void init_help() { state.file_name.clear(); }
 
 int list_help_topic(ListHelp help, int line) { return help.first + help.step * line; }
 

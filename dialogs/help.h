@@ -10,10 +10,10 @@
 
 namespace dialogs {
 
-inline constexpr int help_line_chars = 60;  // characters of a help line that are shown
-inline constexpr int help_page_lines = 20;  // lines on one page
-inline constexpr int help_max_lines = 80;   // lines of a topic that are kept (four pages)
-inline constexpr int help_bad_number = 106; // run-time error code of a malformed header number
+inline constexpr int help_line_chars = 60;   // characters of a help line that are shown
+inline constexpr int help_page_lines = 20;   // lines on one page
+inline constexpr int help_max_lines = 80;    // lines of a topic that are kept (four pages)
+inline constexpr int help_bad_number = 106;  // run-time error code of a malformed header number
 
 // Start-up: the file name empty.
 void init_help();

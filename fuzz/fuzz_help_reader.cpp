@@ -5,8 +5,8 @@
 #undef NDEBUG  // the checks below stay on in every build type
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -139,7 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (topic <= 0) assert(got.error_code == 0 && got.lines.empty() && "no topic reads nothing");
 
   // Whatever follows a Ctrl+Z is not part of the file.
-  const dialogs::HelpTopic cut = dialogs::read_help_topic(file + "\x1a" "9999 x\r\nmore", topic);
+  const dialogs::HelpTopic cut = dialogs::read_help_topic(file +
+                                                              "\x1a"
+                                                              "9999 x\r\nmore",
+                                                          topic);
   assert(same_topic(got, cut) && "bytes after a Ctrl+Z change nothing");
   // A file that already ends in its Ctrl+Z reads the same with or without it.
   if (file.find('\x1a') == std::string::npos) {

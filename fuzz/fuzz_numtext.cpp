@@ -42,9 +42,7 @@ bool digits_at_most(const std::string& digits, const std::string& bound) {
   return d <= bound;
 }
 
-bool same_bits(long double a, long double b) {
-  return a == b && std::signbit(a) == std::signbit(b);
-}
+bool same_bits(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 void check_real(std::string_view text) {
   const long double untouched = 12345.678L;
@@ -120,8 +118,7 @@ void check_formatters(const uint8_t* bits, size_t size) {
   assert(textui::float_text(v, 10) == textui::float_text_exact(v, 10) && "the panels' floating form is exact");
   const int decimals = (pick / 17) % 20;
   if (std::fabs(v) < 1e30L)  // beyond, the fixed form is the exact reference itself
-    assert(textui::fixed_text(v, 0, decimals) == textui::fixed_text_exact(v, 0, decimals) &&
-           "the fixed form is exact");
+    assert(textui::fixed_text(v, 0, decimals) == textui::fixed_text_exact(v, 0, decimals) && "the fixed form is exact");
   const std::string panel =
       textui::panel_fixed_form(v) ? textui::fixed_text_exact(v, 10, 5) : textui::float_text_exact(v, 10);
   assert(textui::real_to_text(v, 10) == panel && "the panel text is exact");

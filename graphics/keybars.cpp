@@ -1,4 +1,5 @@
-// Graphics key bars and message boxes: drawn over the screen, and the covered picture, text settings and colours put back.
+// Graphics key bars and message boxes: drawn over the screen, and the covered picture, text settings and colours put
+// back.
 #include "graphics/keybars.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-// Key bars across the bottom of the graphics screen and message boxes that wait for Esc, each putting back what it covered.
+// Key bars across the bottom of the graphics screen and message boxes that wait for Esc, each putting back what it
+// covered.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The program's print command: the graphics screen to the printer channel in mode 0, or a message when the printer is not ready.
+// The program's print command: the graphics screen to the printer channel in mode 0, or a message when the printer is
+// not ready.
 #pragma once
 
 #include <string_view>

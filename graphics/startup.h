@@ -1,4 +1,5 @@
-// The graphics start-up of a run: adapter detection, driver file and its directory, VPorts and the full-screen viewport.
+// The graphics start-up of a run: adapter detection, driver file and its directory, VPorts and the full-screen
+// viewport.
 #pragma once
 
 #include <string>

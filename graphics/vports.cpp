@@ -1,7 +1,6 @@
 // VPorts: its start and end, its colours, its allocation wrapper with the memory figures, and its message routine.
 #include "graphics/vports.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <malloc.h>
 #include <string>
 
 #include "graphics/vports_internal.h"
@@ -63,8 +63,7 @@ unsigned long long system_available() {
   }
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);
   const long page = ::sysconf(_SC_PAGESIZE);
-  return pages > 0 && page > 0 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page)
-                               : 0;
+  return pages > 0 && page > 0 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page) : 0;
 }
 
 // Bytes held by VPorts: every record, and both buffers of every viewport that holds them.

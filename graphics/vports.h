@@ -1,4 +1,5 @@
-// VPorts: the viewport library on the graphics screen, its start and end, its messages, and printing the screen to a text file.
+// VPorts: the viewport library on the graphics screen, its start and end, its messages, and printing the screen to a
+// text file.
 #pragma once
 
 #include <cstddef>
@@ -93,25 +94,25 @@ struct ViewportRec {
   int16_t height_less_1;             // outer height - 1
   int16_t split_row;                 // last row of the upper half, from the outer top
   int16_t outer_top, outer_bottom, outer_left, outer_right;
-  int16_t cp_x, cp_y;                // saved current position, relative to the inner area
-  int16_t bk_colour, colour;         // saved background and drawing colour
-  int16_t text_settings[5];          // font, direction, size, horizontal and vertical justification
-  int16_t line_settings[3];          // style, pattern, thickness
-  int16_t fill_settings[2];          // pattern, colour
-  bool contents_saved;               // the image buffers hold this viewport's own contents
-  bool marked;                       // work flag of mark_overlaps
-  bool temporary;                    // opened in stacking mode: its buffers hold what lies under it
+  int16_t cp_x, cp_y;         // saved current position, relative to the inner area
+  int16_t bk_colour, colour;  // saved background and drawing colour
+  int16_t text_settings[5];   // font, direction, size, horizontal and vertical justification
+  int16_t line_settings[3];   // style, pattern, thickness
+  int16_t fill_settings[2];   // pattern, colour
+  bool contents_saved;        // the image buffers hold this viewport's own contents
+  bool marked;                // work flag of mark_overlaps
+  bool temporary;             // opened in stacking mode: its buffers hold what lies under it
   void* upper_image;
   uint16_t upper_size;
   void* lower_image;
   uint16_t lower_size;
-  Real48 xmin, ymin, xmax, ymax;     // world coordinates of the inner area
-  Real48 sx, ox;                     // x scale (pixels per unit) and offset
-  Real48 sy, oy;                     // y scale (negative) and offset
-  Real48 s;                          // one common scale
-  Real48 world_x, world_y;           // world coordinates of the current point
-  Real48 world_zero;                 // 0, set by set_scale
-  bool world_flag;                   // true, set by set_scale
+  Real48 xmin, ymin, xmax, ymax;  // world coordinates of the inner area
+  Real48 sx, ox;                  // x scale (pixels per unit) and offset
+  Real48 sy, oy;                  // y scale (negative) and offset
+  Real48 s;                       // one common scale
+  Real48 world_x, world_y;        // world coordinates of the current point
+  Real48 world_zero;              // 0, set by set_scale
+  bool world_flag;                // true, set by set_scale
   ViewportRec* prev;
   ViewportRec* next;
 };

@@ -150,14 +150,9 @@ void write_char(uint8_t ch) {
     case 8:
       if (console.cursor_x > console.window.left) --console.cursor_x;
       return;
-    case 10:
-      line_feed();
-      return;
-    case 13:
-      console.cursor_x = console.window.left;
-      return;
-    default:
-      break;
+    case 10: line_feed(); return;
+    case 13: console.cursor_x = console.window.left; return;
+    default: break;
   }
   uint8_t* c = cell(console.cursor_x, console.cursor_y);
   c[0] = ch;

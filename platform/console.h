@@ -11,11 +11,11 @@ inline constexpr int text_rows = 25;
 inline constexpr int screen_bytes = text_cols * text_rows * 2;  // 4000
 
 // Text modes by number.
-inline constexpr int mode_bw40 = 0;   // 40x25, reachable only in tests
-inline constexpr int mode_co40 = 1;   // 40x25 colour, reachable only in tests
+inline constexpr int mode_bw40 = 0;  // 40x25, reachable only in tests
+inline constexpr int mode_co40 = 1;  // 40x25 colour, reachable only in tests
 inline constexpr int mode_bw80 = 2;
-inline constexpr int mode_co80 = 3;   // 80x25 colour: every display starts in it
-inline constexpr int mode_mono = 7;   // 80x25 monochrome
+inline constexpr int mode_co80 = 3;  // 80x25 colour: every display starts in it
+inline constexpr int mode_mono = 7;  // 80x25 monochrome
 
 // The console bell (character 7 written at the cursor).
 inline constexpr int bell_hz = 800;
@@ -35,8 +35,8 @@ void init_console(int start_mode);
 // The toolkit reads and writes it directly.
 uint8_t* screen_block();
 
-int start_mode();    // the mode in force when the console started
-int current_mode();  // the mode now in force
+int start_mode();      // the mode in force when the console started
+int current_mode();    // the mode now in force
 int screen_columns();  // 80, or 40 in modes 0 and 1
 
 // Switch to a text mode by number: every cell becomes a blank in 0x07, the window the whole screen,

@@ -103,8 +103,7 @@ std::string escaped_excerpt(std::string_view bytes, size_t max_chars) {
     } else if (b >= 0x20 && b < 0x7F) {
       out += static_cast<char>(b);
       ++pos;
-    } else if (length > 0 && c >= 0xA0 && !(c >= 0xD800 && c <= 0xDFFF) && c != 0x2028 && c != 0x2029 &&
-               c != 0xFEFF) {
+    } else if (length > 0 && c >= 0xA0 && !(c >= 0xD800 && c <= 0xDFFF) && c != 0x2028 && c != 0x2029 && c != 0xFEFF) {
       out.append(bytes.substr(pos, length));
       pos += length;
     } else {

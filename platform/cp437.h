@@ -1,8 +1,8 @@
 // Code page 437: the characters of the text screen and the graphics font, and their Unicode equivalents.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -28,14 +28,14 @@ struct {
   // Set by the signal handlers (all they do), read by check_signals and by the window's watchdog thread:
   // an atomic, lock-free and so safe in a handler, for the read on the other thread.
   std::atomic<int> pending_signal{0};
-  volatile std::sig_atomic_t window_resized = 0;  // set on SIGWINCH and SIGCONT, taken by the terminal display
-  volatile std::sig_atomic_t stop_request = 0;    // SIGTSTP, SIGTTIN or SIGTTOU while stops are caught
-  volatile std::sig_atomic_t continued = 0;       // set on SIGCONT: the process goes on after a stop
-  bool stops_caught = false;                      // catch_stops(true) is in force
-  int wake_pipe[2] = {-1, -1};                    // every handled signal writes a byte to [1]; waits poll [0]
+  volatile std::sig_atomic_t window_resized = 0;     // set on SIGWINCH and SIGCONT, taken by the terminal display
+  volatile std::sig_atomic_t stop_request = 0;       // SIGTSTP, SIGTTIN or SIGTTOU while stops are caught
+  volatile std::sig_atomic_t continued = 0;          // set on SIGCONT: the process goes on after a stop
+  bool stops_caught = false;                         // catch_stops(true) is in force
+  int wake_pipe[2] = {-1, -1};                       // every handled signal writes a byte to [1]; waits poll [0]
   std::atomic<CrashRestore> crash_restore{nullptr};  // run once by the crash handler
-  bool crash_handlers = false;                    // the crash signals' handlers are in place
-  struct sigaction crash_previous[NSIG] {};       // the actions they replaced, per signal
+  bool crash_handlers = false;                       // the crash signals' handlers are in place
+  struct sigaction crash_previous[NSIG] {};          // the actions they replaced, per signal
 } state;
 
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
@@ -43,8 +43,8 @@ constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSY
 // The other signals whose default action ends the process: each only sets the flag, and the program
 // ends at its next wait with 128 + the signal, the display put back (SIGINT goes through the exit
 // procedure). The real-time signals, which end the process as well, are added where they are installed.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,   SIGUSR2, SIGALRM,
-                                  SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
 
 // The signals that stop the process (SIGSTOP cannot be caught).
 constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -190,7 +190,8 @@ bool take_continued() {
 }
 
 void stop_process(int sig) {
-  struct sigaction stop {}, caught{};
+  struct sigaction stop {
+  }, caught{};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(sig, &stop, &caught);

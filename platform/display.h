@@ -1,4 +1,5 @@
-// What a display does (present the screens, feed keys and tones, keep time), which one is in use, and the program's end.
+// What a display does (present the screens, feed keys and tones, keep time), which one is in use, and the program's
+// end.
 #pragma once
 
 #include <cstdint>

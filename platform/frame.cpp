@@ -21,20 +21,20 @@ constexpr int64_t cursor_half_ms = 250;
 constexpr int64_t attr_blink_half_ms = 500;
 
 struct {
-  FrameHost host{};                  // the display using the frame step
+  FrameHost host{};  // the display using the frame step
   FrameOptions options;
-  bool presented = false;            // a frame has been presented since frame_start
-  bool graphics = false;             // the last frame was of the graphics screen
-  int height = 0;                    // and its framebuffer rows
-  std::vector<uint8_t> pixels;       // its framebuffer (graphics)
-  WrittenRows written{0, -1};        // the framebuffer's rows written since it (the others hold what it holds)
-  uint8_t cells[screen_bytes]{};     // its cell block (text)
-  TextView view{};                   // its cursor, mode and blink phases (text; cells point at `cells`)
-  bool redraw = true;                // the whole screen is to be presented at the next frame
-  bool pending = false;              // the screen changed while it was too early for a frame
-  int64_t next_frame_ms = 0;         // the earliest clock for the next frame
-  int64_t next_poll_look_ms = 0;     // when frame_poll next compares the screen with the last frame
-  int64_t deferred_to = -1;          // the time frame_defer_ms last gave, until the wait for it begins
+  bool presented = false;         // a frame has been presented since frame_start
+  bool graphics = false;          // the last frame was of the graphics screen
+  int height = 0;                 // and its framebuffer rows
+  std::vector<uint8_t> pixels;    // its framebuffer (graphics)
+  WrittenRows written{0, -1};     // the framebuffer's rows written since it (the others hold what it holds)
+  uint8_t cells[screen_bytes]{};  // its cell block (text)
+  TextView view{};                // its cursor, mode and blink phases (text; cells point at `cells`)
+  bool redraw = true;             // the whole screen is to be presented at the next frame
+  bool pending = false;           // the screen changed while it was too early for a frame
+  int64_t next_frame_ms = 0;      // the earliest clock for the next frame
+  int64_t next_poll_look_ms = 0;  // when frame_poll next compares the screen with the last frame
+  int64_t deferred_to = -1;       // the time frame_defer_ms last gave, until the wait for it begins
 } state;
 
 bool any_blinking_cell(const uint8_t* cells) {
@@ -232,7 +232,7 @@ int64_t frame_defer_ms(int64_t due_ms) {
     if (now >= due_ms + state.options.frame_ms) frame_poll();
     return due_ms;
   }
-  frame_step(now);                   // what is made so far: shown now if a frame is due, else pending
+  frame_step(now);  // what is made so far: shown now if a frame is due, else pending
   const int64_t next = state.next_frame_ms;
   if (next > due_ms) state.deferred_to = next;  // no frame comes before the next one's time
   // A pending frame comes at its time, during the wait; the one after it a frame time later at the earliest.

@@ -23,16 +23,16 @@ struct FrameRegion {
 
 // A frame to present, as frame_step hands it to the display.
 struct FrameChange {
-  bool graphics;           // the graphics screen (else the text screen)
-  int height;              // the framebuffer's rows (graphics)
-  const uint8_t* pixels;   // the framebuffer, max_width bytes a row (graphics)
-  TextView text;           // the text screen with its blink phases (text)
+  bool graphics;          // the graphics screen (else the text screen)
+  int height;             // the framebuffer's rows (graphics)
+  const uint8_t* pixels;  // the framebuffer, max_width bytes a row (graphics)
+  TextView text;          // the text screen with its blink phases (text)
   // The screen of the last frame presented (pixels or cells), where it is of the same screen and size;
   // null when there is nothing to compare with (the first frame, the other screen, another height).
   const uint8_t* before;
-  FrameRegion changed;     // what differs from `before` (the whole screen when before is null); empty when
-                           // only the cursor, a blink phase or a redraw asked for makes the frame
-  bool redraw;             // frame_redraw was called since the last frame
+  FrameRegion changed;  // what differs from `before` (the whole screen when before is null); empty when
+                        // only the cursor, a blink phase or a redraw asked for makes the frame
+  bool redraw;          // frame_redraw was called since the last frame
 };
 
 // What the display does for the frame step. The hooks are plain functions over the display's own state.
@@ -46,10 +46,10 @@ struct FrameHost {
 };
 
 struct FrameOptions {
-  int64_t frame_ms = 34;         // the shortest time between two frames (34: at most 30 a second)
-  bool draws_blink = false;      // the display draws the cursor's and attributes' blink itself (a VGA's phases)
-  int64_t longest_sleep_ms = -1; // the longest one sleep may last (-1: no limit; for a display whose sleep
-                                 // a signal cannot wake)
+  int64_t frame_ms = 34;          // the shortest time between two frames (34: at most 30 a second)
+  bool draws_blink = false;       // the display draws the cursor's and attributes' blink itself (a VGA's phases)
+  int64_t longest_sleep_ms = -1;  // the longest one sleep may last (-1: no limit; for a display whose sleep
+                                  // a signal cannot wake)
 };
 
 // Begins anew for a display: nothing presented yet, a frame due at once.

@@ -217,5 +217,4 @@ uint32_t palette_rgb(int colour) {
   return palette[colour & 15];
 }
 
-
 }  // namespace platform

@@ -69,7 +69,7 @@ int graph_result();  // the last result code; reading it resets it to gr_ok
 std::string grapherror_msg(int code);
 void set_graph_mode(int mode);  // clears the screen and sets the defaults
 void graph_defaults();
-void close_graph();  // back to the text mode in force before init_graph
+void close_graph();    // back to the text mode in force before init_graph
 bool graphics_mode();  // the graphics screen is shown (not the text screen)
 
 // Queries.
@@ -99,8 +99,8 @@ void put_pixel(int x, int y, int colour);
 void out_text_xy(int x, int y, std::string_view text);  // only the characters' pixels, in the drawing colour
 // The same as out_text_xy of old_text in old_colour and then of new_text in the drawing colour, in one pass.
 void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, std::string_view new_text);
-void clear_device();     // whole screen to the background colour, viewport reset, position (0, 0)
-void clear_viewport();   // viewport to the background colour, position (0, 0)
+void clear_device();    // whole screen to the background colour, viewport reset, position (0, 0)
+void clear_viewport();  // viewport to the background colour, position (0, 0)
 void set_viewport(int x1, int y1, int x2, int y2, bool clip);
 
 // State.
@@ -116,7 +116,7 @@ unsigned image_size(int x1, int y1, int x2, int y2);
 // Both are viewport-relative; put_image copies the image whole where it lies on the screen: the clipping
 // viewport does not cut it. get_image of a rectangle whose image_size is 0 sets gr_error and writes nothing.
 void get_image(int x1, int y1, int x2, int y2, void* buffer);  // buffer of image_size bytes
-void put_image(int x, int y, const void* buffer);                  // copy
+void put_image(int x, int y, const void* buffer);              // copy
 
 // The framebuffer as the displays read it: get_max_y()+1 rows of max_width colour numbers.
 const uint8_t* framebuffer();

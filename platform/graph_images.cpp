@@ -20,7 +20,8 @@ constexpr size_t image_header = 6;
 // --- Images ---
 
 unsigned image_size(int x1, int y1, int x2, int y2) {
-  const long long w = std::llabs(static_cast<long long>(x2) - x1) + 1, h = std::llabs(static_cast<long long>(y2) - y1) + 1;
+  const long long w = std::llabs(static_cast<long long>(x2) - x1) + 1,
+                  h = std::llabs(static_cast<long long>(y2) - y1) + 1;
   const long long size = ((w + 7) / 8) * 4 * h + static_cast<long long>(image_header);
   return size > 65535 ? 0 : static_cast<unsigned>(size);
 }
@@ -78,6 +79,5 @@ void put_image(int x, int y, const void* buffer) {
     }
   }
 }
-
 
 }  // namespace platform

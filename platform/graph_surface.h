@@ -12,14 +12,14 @@ namespace platform::graph_detail {
 // Everything the surface knows: the pixels, the mode, and the drawing state that the operations read back.
 struct Surface {
   uint8_t pixels[max_height][max_width] = {};  // colour numbers 0..15, rows of the full width
-  bool started = false;       // init_graph succeeded and close_graph has not run
-  int mode = vga_med;         // the mode in force (vga_lo, vga_med, vga_hi)
-  int height = 350;           // rows of the mode
-  int text_mode_before = 3;   // the console's text mode when init_graph ran
-  int result = gr_ok;         // the last result code
-  int colour = 15;            // drawing colour
-  int bk_colour = 0;          // background colour: what clearing fills with
-  int x = 0, y = 0;           // current position, relative to the viewport
+  bool started = false;                        // init_graph succeeded and close_graph has not run
+  int mode = vga_med;                          // the mode in force (vga_lo, vga_med, vga_hi)
+  int height = 350;                            // rows of the mode
+  int text_mode_before = 3;                    // the console's text mode when init_graph ran
+  int result = gr_ok;                          // the last result code
+  int colour = 15;                             // drawing colour
+  int bk_colour = 0;                           // background colour: what clearing fills with
+  int x = 0, y = 0;                            // current position, relative to the viewport
   LineSettings line = {solid_line, 0xFFFF, norm_width};
   FillSettings fill = {solid_fill, 15};
   TextSettings text = {default_font, horiz_dir, 1, left_text, top_text};

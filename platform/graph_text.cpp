@@ -48,7 +48,8 @@ void text_inside(int sx, int sy, std::string_view text) {
     uint8_t* dest = &surface.pixels[sy + row][sx];
     for (size_t i = 0; i < text.size(); ++i, dest += 8) {
       const uint8_t bits = font8x8[static_cast<uint8_t>(text[i])][row];
-      masked_store(dest, row_masks.single[bits], colour8);  // blank rows too: a test of the bits is guessed wrong too often to pay
+      masked_store(dest, row_masks.single[bits],
+                   colour8);  // blank rows too: a test of the bits is guessed wrong too often to pay
     }
   }
 }

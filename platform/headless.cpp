@@ -1,8 +1,8 @@
 // The headless display: keys from a script, a virtual clock, snapshots and a sound log in a directory.
 //
 // Implements: now_ms (the virtual clock, from 0), wait_key (types the script's next key, or ends the
-// program with status 3 when there is none, 2 when a snapshot failed), wait_until (moves the clock on, typing timed keys on the
-// way), poll (types timed keys that are due), tone (a line in sound.log), error_box_shown (the exit
+// program with status 3 when there is none, 2 when a snapshot failed), wait_until (moves the clock on, typing timed
+// keys on the way), poll (types timed keys that are due), tone (a line in sound.log), error_box_shown (the exit
 // handler's message on standard error), shutdown.
 #include "platform/headless.h"
 
@@ -124,12 +124,12 @@ class HeadlessDisplay final : public Display {
   }
 
   KeyScript script_;
-  size_t next_ = 0;         // the script's next key
-  int64_t clock_ = 0;       // the virtual clock, ms
-  int64_t last_typed_ = 0;  // the clock when the last key was typed (0: the start)
+  size_t next_ = 0;           // the script's next key
+  int64_t clock_ = 0;         // the virtual clock, ms
+  int64_t last_typed_ = 0;    // the clock when the last key was typed (0: the start)
   bool snap_failed_ = false;  // a snapshot could not be written: the script's end gives status 2
-  int dir_fd_;    // the snapshot directory
-  int sound_fd_;  // sound.log in it
+  int dir_fd_;                // the snapshot directory
+  int sound_fd_;              // sound.log in it
 };
 
 // The script's name as messages show it.
@@ -214,8 +214,7 @@ std::unique_ptr<Display> make_headless_display(const HeadlessOptions& options, s
     return nullptr;
   }
   ::unlinkat(dir_fd, "sound.log", 0);  // a link standing there is replaced, never written through
-  const int sound_fd =
-      ::openat(dir_fd, "sound.log", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int sound_fd = ::openat(dir_fd, "sound.log", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (sound_fd < 0) {
     error = "cannot write in the snapshot directory " + dir + ": " + std::strerror(errno);
     ::close(dir_fd);

@@ -16,7 +16,7 @@ inline constexpr uint8_t key_ctrl_backspace = 127;
 
 // Extended keys arrive as 0 followed by one of these codes.
 inline constexpr uint8_t ext_alt_g = 34;
-inline constexpr uint8_t ext_f1 = 59;   // F2..F10 are 60..68
+inline constexpr uint8_t ext_f1 = 59;  // F2..F10 are 60..68
 inline constexpr uint8_t ext_f10 = 68;
 inline constexpr uint8_t ext_home = 71;
 inline constexpr uint8_t ext_up = 72;

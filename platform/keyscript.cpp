@@ -103,8 +103,7 @@ struct Parser {
         if (d < '0' || d > '9') return fail("wait needs milliseconds 0..1000000000 in", tok);
         ms = ms * 10 + (d - '0');
       }
-      if (ms > max_script_wait_ms || pending.wait_ms + ms > max_script_wait_ms)
-        return fail("wait too long in", tok);
+      if (ms > max_script_wait_ms || pending.wait_ms + ms > max_script_wait_ms) return fail("wait too long in", tok);
       pending.timed = true;
       pending.wait_ms += ms;
       return true;
@@ -185,8 +184,7 @@ struct Parser {
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 

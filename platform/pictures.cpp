@@ -58,9 +58,8 @@ bool encode(const Layout& layout, const uint8_t* rows, size_t stride, std::strin
     return false;
   }
   png_set_write_fn(png, out, append_bytes, no_flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
-               layout.depth, layout.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.depth,
+               layout.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (layout.size != PixelSize::none)
     png_set_pHYs(png, info, layout.x, layout.y,
                  layout.size == PixelSize::per_metre ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
@@ -101,14 +100,15 @@ bool png_of_paper(const PrintedDots& paper, uint32_t x_per_metre, uint32_t y_per
   std::vector<uint8_t> rows(stride * static_cast<size_t>(paper.height), 0xFF);  // white paper
   for (int y = 0; y < paper.height; ++y)
     for (int x = 0; x < paper.width; ++x)
-      if (paper.dots[static_cast<size_t>(y) * static_cast<size_t>(paper.width) + x]) rows[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-  const Layout layout{paper.width, paper.height, 1, PNG_COLOR_TYPE_GRAY, PixelSize::per_metre, x_per_metre,
-                      y_per_metre};
+      if (paper.dots[static_cast<size_t>(y) * static_cast<size_t>(paper.width) + x])
+        rows[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+  const Layout layout{paper.width,          paper.height, 1,          PNG_COLOR_TYPE_GRAY,
+                      PixelSize::per_metre, x_per_metre,  y_per_metre};
   return run_encoder(layout, rows, stride, png, error);
 }
 
-bool png_of_rgb(const uint32_t* pixels, int width, int height, PixelSize size, uint32_t x, uint32_t y,
-                std::string& png, std::string& error) {
+bool png_of_rgb(const uint32_t* pixels, int width, int height, PixelSize size, uint32_t x, uint32_t y, std::string& png,
+                std::string& error) {
   if (width <= 0 || height <= 0) {
     error = "cannot make the picture: it has no pixels";
     return false;
@@ -127,8 +127,8 @@ bool png_of_rgb(const uint32_t* pixels, int width, int height, PixelSize size, u
 
 uint32_t per_metre(int dots_per_inch) { return static_cast<uint32_t>((dots_per_inch * 10000 + 127) / 254); }
 
-std::string write_numbered_file(std::string (*name)(const std::string& base, int n), const std::string& base,
-                                int last, const std::string& bytes, std::string& error) {
+std::string write_numbered_file(std::string (*name)(const std::string& base, int n), const std::string& base, int last,
+                                const std::string& bytes, std::string& error) {
   for (int n = 1; n <= last; ++n) {
     std::string path = name(base, n);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -31,25 +31,25 @@ namespace {
 enum class Kind { channel, spooler, picture_files };
 
 struct {
-  Kind kind = Kind::channel;   // what open_printer was given
-  std::string queue;           // the spooler's queue ("" the default one)
-  bool queue_valid = true;     // the queue's name can be handed to lp
-  std::string picture_base;    // picture files: the path without ".png"
-  std::string page;            // a page printer: the bytes of the print in progress
-  int fd = -1;                 // the open channel, -1 when closed or not opened
-  std::string path;            // what open_printer was given
-  bool fifo_waiting = false;   // a named pipe that had no reader: opened when the status is next asked
-  bool is_stream = false;      // a regular file or a pipe: always ready
-  bool termios_saved = false;  // the channel is a terminal put into raw mode
-  termios saved_termios{};     // its settings before, put back by close_printer
+  Kind kind = Kind::channel;     // what open_printer was given
+  std::string queue;             // the spooler's queue ("" the default one)
+  bool queue_valid = true;       // the queue's name can be handed to lp
+  std::string picture_base;      // picture files: the path without ".png"
+  std::string page;              // a page printer: the bytes of the print in progress
+  int fd = -1;                   // the open channel, -1 when closed or not opened
+  std::string path;              // what open_printer was given
+  bool fifo_waiting = false;     // a named pipe that had no reader: opened when the status is next asked
+  bool is_stream = false;        // a regular file or a pipe: always ready
+  bool termios_saved = false;    // the channel is a terminal put into raw mode
+  termios saved_termios{};       // its settings before, put back by close_printer
   bool restore_at_exit = false;  // close_printer runs when the process ends
   bool stalled = false;          // a write was given up on a channel that took nothing: time-out until it takes bytes
 } state;
 
 // File error codes (as the program's run-time library numbers them; all below 200 and never 152).
-constexpr int error_not_open = 103;       // file not open
-constexpr int error_disk_write = 101;     // disk write error: the disk is full
-constexpr int error_device_write = 160;   // device write fault: a closed pipe, a device gone or failing
+constexpr int error_not_open = 103;      // file not open
+constexpr int error_disk_write = 101;    // disk write error: the disk is full
+constexpr int error_device_write = 160;  // device write fault: a closed pipe, a device gone or failing
 
 // Firmware status bits.
 constexpr uint8_t status_time_out = 0x01;
@@ -148,8 +148,7 @@ ssize_t write_without_sigpipe(const void* data, size_t size) {
   if (n < 0 && saved_errno == EPIPE && !was_pending) {
     // Take the signal that this write raised, so that it never arrives once unblocked.
     const timespec no_wait{0, 0};
-    while (sigtimedwait(&pipe_set, nullptr, &no_wait) < 0 && errno == EINTR) {
-    }
+    while (sigtimedwait(&pipe_set, nullptr, &no_wait) < 0 && errno == EINTR) {}
   }
   pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
   errno = saved_errno;
@@ -162,9 +161,7 @@ constexpr uint32_t page_columns_per_inch = 60;  // density 0 of the bit image
 constexpr uint32_t page_needles_per_inch = 72;
 constexpr int last_picture_number = 9999;
 
-bool ends_with_png(const std::string& path) {
-  return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
-}
+bool ends_with_png(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0; }
 
 std::string picture_name(const std::string& base, int n) {
   return n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
@@ -252,10 +249,8 @@ uint8_t printer_status() {
       // A device without a printer port's status (a serial line, /dev/null): ready.
       return status_ready;
     case ENODEV:
-    case ENXIO:
-      return 0;  // gone: off line
-    default:
-      return status_selected | status_io_error;
+    case ENXIO: return 0;  // gone: off line
+    default: return status_selected | status_io_error;
   }
 }
 

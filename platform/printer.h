@@ -1,4 +1,5 @@
-// The printer channel: the first parallel printer (or a device, named pipe or file given by path) as a raw byte channel.
+// The printer channel: the first parallel printer (or a device, named pipe or file given by path) as a raw byte
+// channel.
 #pragma once
 
 #include <cstddef>

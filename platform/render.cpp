@@ -72,7 +72,8 @@ void render_text(const TextView& view, const uint32_t palette[16], uint32_t* out
         unsigned bits = font8x16[ch][line];
         if (colours.underline && line == underline_line) bits = 0xFF;
         // Nine dots: the glyph's eight, then the ninth (bit 0 repeated for the line-drawing codes).
-        unsigned dots = (bits << 1) | ((line_drawing || (colours.underline && line == underline_line)) ? (bits & 1) : 0);
+        unsigned dots =
+            (bits << 1) | ((line_drawing || (colours.underline && line == underline_line)) ? (bits & 1) : 0);
         if (hidden) dots = 0;
         if (has_cursor && line >= cursor.first && line <= cursor.last) dots = 0x1FF;
         uint32_t* pixel = out + (row * cell_lines + line) * text_pixel_width + col * cell_width;
@@ -114,7 +115,9 @@ void axis_setup(ScaleAxis& axis, int src, int dst) {
     const int a = left / factor, b = right / factor;  // back to source pixels
     axis.first[i] = a;
     axis.second[i] = b;
-    axis.weight[i] = a == b ? 0 : static_cast<uint16_t>(frac * 256.0 + 0.5);  // NOLINT(bugprone-incorrect-roundings): frac is in [0, 1)
+    axis.weight[i] =
+        a == b ? 0
+               : static_cast<uint16_t>(frac * 256.0 + 0.5);  // NOLINT(bugprone-incorrect-roundings): frac is in [0, 1)
   }
 }
 

@@ -54,9 +54,9 @@ void render_framebuffer(const uint8_t* pixels, int width, int height, const uint
 // factors (the smallest that reach the box) and that picture then fitted into the box with linear
 // filtering. Pixels stay sharp squares; only the lines where two of them meet are blended.
 struct ScaleAxis {
-  std::vector<int> first;         // for each box pixel: the source pixel it mostly shows
-  std::vector<int> second;        // the neighbour it is blended with (the same pixel when not blended)
-  std::vector<uint16_t> weight;   // the neighbour's share, 0..256
+  std::vector<int> first;        // for each box pixel: the source pixel it mostly shows
+  std::vector<int> second;       // the neighbour it is blended with (the same pixel when not blended)
+  std::vector<uint16_t> weight;  // the neighbour's share, 0..256
 };
 struct Scaler {
   int src_w = 0, src_h = 0;  // the picture

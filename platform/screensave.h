@@ -1,4 +1,5 @@
-// The keys that save the screen as a picture (Ctrl+S and F12): taken from the keys typed before the program sees them, served at its next wait.
+// The keys that save the screen as a picture (Ctrl+S and F12): taken from the keys typed before the program sees them,
+// served at its next wait.
 #pragma once
 
 #include <cstdint>

@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 
 struct {
-  SdlCalls calls;        // the functions, all set once `loaded`
-  bool loaded = false;   // SDL is loaded and every function found
+  SdlCalls calls;       // the functions, all set once `loaded`
+  bool loaded = false;  // SDL is loaded and every function found
 } state;
 
 // The address of `name` in `library`, into `slot`; false when it is not there.

@@ -62,8 +62,7 @@ bool encode_png(FILE* file, int width, int height, const uint8_t* pixels, int st
   if (phys_x != 0 && phys_y != 0) png_set_pHYs(png, info, phys_x, phys_y, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   if (depth < 8) png_set_packing(png);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * stride));
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * stride));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -130,8 +129,7 @@ bool write_png_fd(int fd, int width, int height, const uint8_t* pixels, int stri
 }
 
 bool write_png_file(const std::string& path, int width, int height, const uint8_t* pixels, int stride,
-                    const uint32_t* palette, int palette_size, uint32_t phys_x, uint32_t phys_y,
-                    std::string& error) {
+                    const uint32_t* palette, int palette_size, uint32_t phys_x, uint32_t phys_y, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
@@ -174,9 +172,9 @@ std::string screen_attr_hex(const uint8_t* cells) {
 }
 
 std::string snapshot_json(bool graphics, int column, int row, bool visible, int64_t clock_ms) {
-  return std::string("{\"mode\":\"") + (graphics ? "graphics" : "text") + "\",\"cursor\":{\"column\":" +
-         std::to_string(column) + ",\"row\":" + std::to_string(row) + ",\"visible\":" +
-         (visible ? "true" : "false") + "},\"clock\":" + std::to_string(clock_ms) + "}\n";
+  return std::string("{\"mode\":\"") + (graphics ? "graphics" : "text") +
+         "\",\"cursor\":{\"column\":" + std::to_string(column) + ",\"row\":" + std::to_string(row) +
+         ",\"visible\":" + (visible ? "true" : "false") + "},\"clock\":" + std::to_string(clock_ms) + "}\n";
 }
 
 // Each file of the snapshot is written whole under its temporary name first; only when all of them are
@@ -185,8 +183,9 @@ std::string snapshot_json(bool graphics, int column, int row, bool visible, int6
 // otherwise pass for this one.
 bool write_snapshot(int dir_fd, const std::string& name, int64_t clock_ms, std::string& error) {
   const bool graphics = graphics_mode();
-  const std::vector<std::string> files = graphics ? std::vector<std::string>{name + ".png", name + ".json"}
-                                                  : std::vector<std::string>{name + ".txt", name + ".attr", name + ".json"};
+  const std::vector<std::string> files = graphics
+                                             ? std::vector<std::string>{name + ".png", name + ".json"}
+                                             : std::vector<std::string>{name + ".txt", name + ".attr", name + ".json"};
   const auto remove_all = [&](bool finals) {
     for (const std::string& file : files) {
       ::unlinkat(dir_fd, temporary_name(file).c_str(), 0);

@@ -14,8 +14,7 @@ bool write_png_fd(int fd, int width, int height, const uint8_t* pixels, int stri
                   int palette_size, uint32_t phys_x, uint32_t phys_y, std::string& error);
 // The same to a path (created or truncated).
 bool write_png_file(const std::string& path, int width, int height, const uint8_t* pixels, int stride,
-                    const uint32_t* palette, int palette_size, uint32_t phys_x, uint32_t phys_y,
-                    std::string& error);
+                    const uint32_t* palette, int palette_size, uint32_t phys_x, uint32_t phys_y, std::string& error);
 
 // The pHYs figures that make a width x height picture show in the 4:3 shape of a PC screen.
 void four_by_three_phys(int width, int height, uint32_t& phys_x, uint32_t& phys_y);

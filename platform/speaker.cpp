@@ -2,8 +2,8 @@
 #include "platform/speaker.h"
 
 #include "platform/display.h"
-#include "platform/screensave.h"
 #include "platform/keyboard.h"
+#include "platform/screensave.h"
 
 namespace platform {
 

@@ -4,16 +4,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <spawn.h>
+#include <time.h>
 #include <vector>
 
 #include "platform/display.h"
@@ -146,8 +146,7 @@ bool run_program(const std::vector<std::string>& args, const std::string& input,
   const bool interrupted = signal_pending();
   if (timed_out || interrupted) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (interrupted) check_signals();
   return !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

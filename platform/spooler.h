@@ -1,4 +1,5 @@
-// The system's print spooler (CUPS through its `lp` and `lpstat` commands): is a queue taking jobs, and a job handed to it.
+// The system's print spooler (CUPS through its `lp` and `lpstat` commands): is a queue taking jobs, and a job handed to
+// it.
 #pragma once
 
 #include <string>

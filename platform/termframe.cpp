@@ -43,10 +43,10 @@ struct {
   int sixel_at[6] = {-1};        // the sixel picture shown: width, height, column, row, cell width, height
   bool full_redraw = true;       // clear and send everything at the next frame
   uint32_t palette[16]{};
-  BlockPicture blocks;  // the graphics screen in block characters, made again where it changed
+  BlockPicture blocks;        // the graphics screen in block characters, made again where it changed
   bool blocks_shown = false;  // the frame shown last is `blocks`, made of the frame step's frame before
-  TermGrid next;        // the frame being composed
-  std::string out;      // the frame's bytes
+  TermGrid next;              // the frame being composed
+  std::string out;            // the frame's bytes
 } frames;
 
 // ---- Output ----
@@ -279,8 +279,7 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
     if (blocks_of_before)
       update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next,
                            first_row, last_row);
-    else
-      update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next);
+    else update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next);
     frames.blocks_shown = true;
   } else {
     compose_notice();

@@ -23,7 +23,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,13 +31,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <time.h>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/frame.h"
 #include "platform/keyboard.h"
-#include "platform/termkeys.h"
 #include "platform/termframe.h"
+#include "platform/termkeys.h"
 
 namespace platform {
 
@@ -54,28 +54,27 @@ constexpr int64_t frame_ms = 34;
 constexpr char keys_sequence[] = "\x1b[>4;1m\x1b[>1u\x1b[?1036h";
 // Put back on every way out: synchronized output ended, attributes, cursor, its shape, line wrap, the
 // keys as they were, main screen.
-constexpr char restore_sequence[] =
-    "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[>4m\x1b[<u\x1b[?1036l\x1b[?1049l";
+constexpr char restore_sequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[>4m\x1b[<u\x1b[?1036l\x1b[?1049l";
 constexpr char restore_sequence_linux[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 struct TerminalState {
-  bool open = false;                 // between a successful start and shutdown
+  bool open = false;  // between a successful start and shutdown
   int in_fd = 0, out_fd = 1;
-  struct termios saved {};           // the terminal's mode as found
+  struct termios saved {};             // the terminal's mode as found
   volatile std::sig_atomic_t raw = 0;  // raw mode and the alternate screen are in force (read by the crash hook)
-  bool away = false;                 // the terminal was given back for a stop and is not yet taken again
-  timespec start {};                 // the clock's zero
+  bool away = false;                   // the terminal was given back for a stop and is not yet taken again
+  timespec start{};                    // the clock's zero
   // Input.
   TermKeyOptions keys;
-  std::string input;                 // bytes read and not yet decoded
-  int64_t incomplete_since = -1;     // when the front of `input` became an unfinished sequence
-  bool bell_allowed = true;          // no bell yet since the last key typed
+  std::string input;              // bytes read and not yet decoded
+  int64_t incomplete_since = -1;  // when the front of `input` became an unfinished sequence
+  bool bell_allowed = true;       // no bell yet since the last key typed
   // The terminal.
-  TermGeometry term;                 // its size, its size in pixels, sixel graphics or not, the Linux console
+  TermGeometry term;  // its size, its size in pixels, sixel graphics or not, the Linux console
 } state;
 
 int64_t clock_now_ms() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - state.start.tv_sec) * 1000 + (now.tv_nsec - state.start.tv_nsec) / 1000000;
 }
@@ -206,7 +205,7 @@ void follow_job_control() {
 // The terminal's size in cells, and in pixels where the terminal keeps it with the size; otherwise the
 // size in pixels is asked for again (the answer of an earlier size no longer holds).
 void read_size(bool ask) {
-  winsize ws {};
+  winsize ws{};
   if (ioctl(state.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     state.term.cols = ws.ws_col;
     state.term.rows = ws.ws_row;
@@ -289,8 +288,7 @@ void take_input(int timeout_ms) {
   if (ready <= 0) return;  // the time is up, or a signal came: the caller looks at the flags
   if (count == 2 && (fds[1].revents & POLLIN)) {
     char drain[64];
-    while (::read(fds[1].fd, drain, sizeof drain) > 0) {
-    }
+    while (::read(fds[1].fd, drain, sizeof drain) > 0) {}
   }
   if (take_window_resized()) {
     read_size(true);
@@ -309,9 +307,7 @@ void take_input(int timeout_ms) {
 
 // The frame step's hooks.
 int64_t frame_clock_ms() { return clock_now_ms(); }
-void take_input_for(int64_t sleep_ms) {
-  take_input(static_cast<int>(std::clamp<int64_t>(sleep_ms, -1, 1 << 30)));
-}
+void take_input_for(int64_t sleep_ms) { take_input(static_cast<int>(std::clamp<int64_t>(sleep_ms, -1, 1 << 30))); }
 bool terminal_open() { return state.open; }
 
 class TerminalDisplay final : public Display {

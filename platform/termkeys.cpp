@@ -71,15 +71,26 @@ Key cursor_key(uint8_t final, int mods) {
 Key numbered_key(int n, int mods) {
   const bool ctrl = mods & mod_ctrl;
   switch (n) {
-    case 1: case 7: return ext(ctrl ? ext_ctrl_home : ext_home);
-    case 4: case 8: return ext(ctrl ? ext_ctrl_end : ext_end);
+    case 1:
+    case 7: return ext(ctrl ? ext_ctrl_home : ext_home);
+    case 4:
+    case 8: return ext(ctrl ? ext_ctrl_end : ext_end);
     case 2: return ext(ext_ins);
     case 3: return ext(ext_del);
     case 5: return ext(ctrl ? ext_ctrl_pgup : ext_pgup);
     case 6: return ext(ctrl ? ext_ctrl_pgdn : ext_pgdn);
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, mods);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, mods);
-    case 23: case 24: return function_key(n - 12, mods);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(n - 10, mods);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(n - 11, mods);
+    case 23:
+    case 24: return function_key(n - 12, mods);
     default: return none();
   }
 }
@@ -217,8 +228,8 @@ TermInput escape(std::string_view in, bool at_end, const TermKeyOptions& options
       return taken(4);
     }
     size_t i = 2;
-    while (i < in.size() && i < longest_sequence && (parameter_byte(static_cast<uint8_t>(in[i])) ||
-                                                     intermediate_byte(static_cast<uint8_t>(in[i]))))
+    while (i < in.size() && i < longest_sequence &&
+           (parameter_byte(static_cast<uint8_t>(in[i])) || intermediate_byte(static_cast<uint8_t>(in[i]))))
       ++i;
     if (i >= longest_sequence) return taken(i);  // noise: dropped
     if (i == in.size()) return at_end ? lone_esc : TermInput{};

@@ -1,4 +1,5 @@
-// The terminal's input bytes as PC keys: escape sequences of the xterm, VT220, rxvt and Linux-console kinds, UTF-8, replies to queries.
+// The terminal's input bytes as PC keys: escape sequences of the xterm, VT220, rxvt and Linux-console kinds, UTF-8,
+// replies to queries.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,9 @@ struct TermKeyOptions {
 
 // What the front of the input is: a key, a reply to one of the display's queries, or neither.
 struct TermInput {
-  size_t used = 0;    // bytes it takes from the front of the input; 0 only when the input is incomplete
+  size_t used = 0;  // bytes it takes from the front of the input; 0 only when the input is incomplete
   bool has_key = false;
-  Key key{};          // the PC key, when has_key
+  Key key{};  // the PC key, when has_key
   // Replies: the primary device attributes (and whether they name sixel graphics, attribute 4),
   // the size of the text area and of one cell in pixels (0 when not a reply of that kind).
   bool attributes = false;

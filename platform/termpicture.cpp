@@ -79,8 +79,7 @@ struct Histogram {
   }
 };
 
-bool any_of_colour(const uint8_t* pixels, const uint8_t* skip, int width, int x0, int y0, int x1, int y1,
-                   int colour) {
+bool any_of_colour(const uint8_t* pixels, const uint8_t* skip, int width, int x0, int y0, int x1, int y1, int colour) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const size_t i = static_cast<size_t>(y) * width + x;
@@ -269,7 +268,8 @@ TermCell block_cell(const uint8_t* pixels, const uint8_t* skip, int width, int h
       parts |= (wide ? any_of_colour(pixels, skip, width, xm, y0, x1, ym, fg) : (parts & 1)) ? 2u : 0u;
       parts |= (tall ? any_of_colour(pixels, skip, width, x0, ym, xm, y1, fg) : (parts & 1)) ? 4u : 0u;
       parts |= (wide && tall ? any_of_colour(pixels, skip, width, xm, ym, x1, y1, fg) : (parts & (wide ? 4u : 2u)))
-                   ? 8u : 0u;
+                   ? 8u
+                   : 0u;
     } else {
       parts |= any_of_colour(pixels, skip, width, x0, y0, x1, ym, fg) ? 1u : 0u;
       parts |= (ym < y1 ? any_of_colour(pixels, skip, width, x0, ym, x1, y1, fg) : (parts & 1)) ? 2u : 0u;
@@ -344,11 +344,11 @@ struct PictureView {
   const uint8_t* skip;
   int width, height;
   const CellBox& box;
-  const uint16_t* row_colours;            // [y * box.cols + col]: bit c for colour c
-  const std::vector<uint8_t>& dirty;      // [row * box.cols + col]
-  const std::vector<int>& col_first;      // the cells that hold each pixel column
+  const uint16_t* row_colours;        // [y * box.cols + col]: bit c for colour c
+  const std::vector<uint8_t>& dirty;  // [row * box.cols + col]
+  const std::vector<int>& col_first;  // the cells that hold each pixel column
   const std::vector<int>& col_last;
-  const std::vector<int>& row_first;      // and each pixel row
+  const std::vector<int>& row_first;  // and each pixel row
   const std::vector<int>& row_last;
 };
 
@@ -530,8 +530,7 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h) {
   int box_cols = cols, box_rows = rows;
   if (static_cast<int64_t>(cols) * cell_w * 3 > static_cast<int64_t>(rows) * cell_h * 4)
     box_cols = static_cast<int>((static_cast<int64_t>(rows) * cell_h * 4 + cell_w * 3 / 2) / (3 * cell_w));
-  else
-    box_rows = static_cast<int>((static_cast<int64_t>(cols) * cell_w * 3 + cell_h * 2) / (4 * cell_h));
+  else box_rows = static_cast<int>((static_cast<int64_t>(cols) * cell_w * 3 + cell_h * 2) / (4 * cell_h));
   box_cols = std::clamp(box_cols, 1, cols);
   box_rows = std::clamp(box_rows, 1, rows);
   return CellBox{(cols - box_cols) / 2, (rows - box_rows) / 2, box_cols, box_rows};
@@ -541,8 +540,8 @@ namespace {
 
 // The pixel rows that changed since the picture was made, each from its first to its last changed
 // column (first > last: none); every pixel when there is nothing to compare with.
-void changed_spans(const BlockPicture& picture, const uint8_t* pixels, int width, int height, bool again,
-                   int first_row, int last_row, std::vector<int>& first, std::vector<int>& last) {
+void changed_spans(const BlockPicture& picture, const uint8_t* pixels, int width, int height, bool again, int first_row,
+                   int last_row, std::vector<int>& first, std::vector<int>& last) {
   first.assign(static_cast<size_t>(height), 0);
   last.assign(static_cast<size_t>(height), width - 1);
   if (!again) return;
@@ -596,7 +595,7 @@ std::vector<Zone> search_zones(const std::vector<int>& first, const std::vector<
 struct CellMap {
   int cols = 0;
   std::vector<int> col_first, col_last, row_first, row_last;  // the cells that hold each pixel column, row
-  std::vector<uint8_t> dirty;                                  // [row * cols + col]
+  std::vector<uint8_t> dirty;                                 // [row * cols + col]
   CellMap(const CellBox& box, int width, int height, bool all) : cols(box.cols) {
     cells_of_pixels(box.cols, width, col_first, col_last);
     cells_of_pixels(box.rows, height, row_first, row_last);
@@ -702,11 +701,19 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
   if (again && first_row <= last_row)
     std::copy(pixels + static_cast<size_t>(first_row) * width, pixels + static_cast<size_t>(last_row + 1) * width,
               picture.pixels.begin() + static_cast<ptrdiff_t>(first_row) * width);
-  else if (!again)
-    picture.pixels.assign(pixels, pixels + size);
+  else if (!again) picture.pixels.assign(pixels, pixels + size);
   update_blocks(picture, pixels, box, cells, grid);
-  const PictureView view{pixels, picture.text_pixels.data(), width, height, box, picture.row_colours.data(),
-                         cells.dirty, cells.col_first, cells.col_last, cells.row_first, cells.row_last};
+  const PictureView view{pixels,
+                         picture.text_pixels.data(),
+                         width,
+                         height,
+                         box,
+                         picture.row_colours.data(),
+                         cells.dirty,
+                         cells.col_first,
+                         cells.col_last,
+                         cells.row_first,
+                         cells.row_last};
   place_texts(view, text_runs(picture.glyphs), picture.backgrounds, grid);
 }
 

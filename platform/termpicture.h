@@ -1,4 +1,5 @@
-// Pictures for a text terminal: the graphics screen in block characters with its texts as characters, or as sixel graphics.
+// Pictures for a text terminal: the graphics screen in block characters with its texts as characters, or as sixel
+// graphics.
 #pragma once
 
 #include <cstdint>
@@ -64,11 +65,11 @@ struct BlockPicture {
   int width = 0, height = 0;
   CellBox box{};
   bool quadrants = false;
-  std::vector<uint8_t> pixels;       // the picture the cells were made of
-  std::vector<FoundGlyph> glyphs;    // the texts found in it, sorted as find_glyphs sorts them
-  std::vector<uint8_t> text_pixels;  // 1 where a text's pixel is
-  std::vector<TermCell> blocks;      // the box's cells in blocks, row after row, the texts left out
-  std::vector<uint16_t> row_colours; // per pixel row and cell column the colours shown (bit c), texts aside
+  std::vector<uint8_t> pixels;        // the picture the cells were made of
+  std::vector<FoundGlyph> glyphs;     // the texts found in it, sorted as find_glyphs sorts them
+  std::vector<uint8_t> text_pixels;   // 1 where a text's pixel is
+  std::vector<TermCell> blocks;       // the box's cells in blocks, row after row, the texts left out
+  std::vector<uint16_t> row_colours;  // per pixel row and cell column the colours shown (bit c), texts aside
   struct LineBackground {
     int x0, x1, y, colour, bg;
   };

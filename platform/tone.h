@@ -7,11 +7,11 @@ namespace platform {
 
 // The tone generator's state; the window's audio callback owns one and feeds it changes.
 struct ToneSynth {
-  int rate = 48000;       // samples a second
-  int hz = 0;             // the tone asked for, 0 for none
-  int pitch_hz = 0;       // the pitch sounding, kept through the fall after a stop
-  double phase = 0.0;     // position in the wave's period, 0 <= phase < 1
-  double level = 0.0;     // the envelope: 0 silent .. 1 full
+  int rate = 48000;        // samples a second
+  int hz = 0;              // the tone asked for, 0 for none
+  int pitch_hz = 0;        // the pitch sounding, kept through the fall after a stop
+  double phase = 0.0;      // position in the wave's period, 0 <= phase < 1
+  double level = 0.0;      // the envelope: 0 silent .. 1 full
   double amplitude = 0.2;  // of full scale, at full level
 };
 

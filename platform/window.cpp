@@ -1,4 +1,5 @@
-// The window display: the text and graphics screens in one resizable SDL window, keys from it, tones to the audio device.
+// The window display: the text and graphics screens in one resizable SDL window, keys from it, tones to the audio
+// device.
 //
 // SDL is loaded when the window is asked for (platform/sdl_calls.h); the program links none of it.
 //
@@ -50,10 +51,10 @@ constexpr int64_t signal_check_ms = 250;
 
 // The display's state: one window, its pictures and the pairing of keys.
 struct WindowState {
-  bool open = false;                // between a successful start and shutdown
+  bool open = false;  // between a successful start and shutdown
   SDL_Window* window = nullptr;
-  bool surface_stale = true;        // the window's surface must be fetched anew (start, change of size)
-  std::vector<uint32_t> picture;    // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
+  bool surface_stale = true;            // the window's surface must be fetched anew (start, change of size)
+  std::vector<uint32_t> picture;        // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
   std::vector<uint32_t> shown_picture;  // the picture the window shows now
   int picture_w = 0, picture_h = 0;     // the size of both
   std::vector<PixelRect> parts;         // the parts of the picture a frame sends (kept for their room)
@@ -61,10 +62,10 @@ struct WindowState {
   std::vector<uint32_t> box_pixels;     // the picture scaled into the 4:3 box
   SDL_Rect box{};                       // the 4:3 box in the window
   Scaler scaler;                        // picture -> box
-  uint64_t start_ticks = 0;               // SDL_GetTicks64 at the start: the clock's zero
-  int64_t frame_ms = 16;                  // one display frame
-  bool present_again = false;             // the window's size changed: present once more on the next frame
-  uint32_t palette[16]{};                 // the PC colours
+  uint64_t start_ticks = 0;             // SDL_GetTicks64 at the start: the clock's zero
+  int64_t frame_ms = 16;                // one display frame
+  bool present_again = false;           // the window's size changed: present once more on the next frame
+  uint32_t palette[16]{};               // the PC colours
   KeymapState keymap;
 } state;
 
@@ -75,10 +76,8 @@ int64_t clock_now_ms() { return static_cast<int64_t>(sdl().GetTicks64() - state.
 // The largest 4:3 rectangle in the middle of a window of w x h pixels.
 SDL_Rect letterbox(int w, int h) {
   SDL_Rect r{0, 0, w, h};
-  if (static_cast<int64_t>(w) * 3 > static_cast<int64_t>(h) * 4)
-    r.w = h * 4 / 3;
-  else
-    r.h = w * 3 / 4;
+  if (static_cast<int64_t>(w) * 3 > static_cast<int64_t>(h) * 4) r.w = h * 4 / 3;
+  else r.h = w * 3 / 4;
   r.x = (w - r.w) / 2;
   r.y = (h - r.h) / 2;
   return r;
@@ -92,8 +91,8 @@ void copy_to_surface(SDL_Surface* surface, PixelRect part) {
   const uint32_t* src = state.box_pixels.data() + static_cast<size_t>(part.y0) * state.box.w + part.x0;
   uint8_t* dst = pixels + static_cast<size_t>(state.box.y + part.y0) * surface->pitch +
                  static_cast<size_t>(state.box.x + part.x0) * bpp;
-  sdl().ConvertPixels(part.x1 - part.x0 + 1, part.y1 - part.y0 + 1, SDL_PIXELFORMAT_XRGB8888, src,
-                    state.box.w * 4, surface->format->format, dst, surface->pitch);
+  sdl().ConvertPixels(part.x1 - part.x0 + 1, part.y1 - part.y0 + 1, SDL_PIXELFORMAT_XRGB8888, src, state.box.w * 4,
+                      surface->format->format, dst, surface->pitch);
   if (SDL_MUSTLOCK(surface)) sdl().UnlockSurface(surface);
 }
 
@@ -142,7 +141,8 @@ void present_picture(int w, int h, int first_row, int last_row) {
       int end = y;
       for (int k = y + 1; k <= last_row && k <= end + part_gap; ++k)
         if (!same_row(k)) end = k;
-      PixelRect part = changed_rect(state.shown_picture.data() + y * row, state.picture.data() + y * row, w, end - y + 1);
+      PixelRect part =
+          changed_rect(state.shown_picture.data() + y * row, state.picture.data() + y * row, w, end - y + 1);
       part.y0 += y;
       part.y1 += y;
       parts.push_back(part);
@@ -186,9 +186,8 @@ void present(const FrameChange& change) {
       first_row = rows.y0;
       last_row = rows.y1;
       if (rows.y1 >= rows.y0)
-        render_framebuffer(change.pixels + static_cast<size_t>(rows.y0) * max_width, max_width,
-                           rows.y1 - rows.y0 + 1, state.palette,
-                           state.picture.data() + static_cast<size_t>(rows.y0) * max_width);
+        render_framebuffer(change.pixels + static_cast<size_t>(rows.y0) * max_width, max_width, rows.y1 - rows.y0 + 1,
+                           state.palette, state.picture.data() + static_cast<size_t>(rows.y0) * max_width);
     } else {
       state.picture.resize(size);
       render_framebuffer(change.pixels, max_width, change.height, state.palette, state.picture.data());
@@ -222,14 +221,9 @@ void type_keys(const KeyAction& action) {
 
 void handle_event(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      halt_at_once(0);  // closing the window ends the program; the exit path shuts the display down
-    case SDL_KEYDOWN:
-      type_keys(map_key_down(state.keymap, event.key.keysym.sym, event.key.keysym.mod));
-      break;
-    case SDL_TEXTINPUT:
-      type_keys(map_text_input(state.keymap, event.text.text));
-      break;
+    case SDL_QUIT: halt_at_once(0);  // closing the window ends the program; the exit path shuts the display down
+    case SDL_KEYDOWN: type_keys(map_key_down(state.keymap, event.key.keysym.sym, event.key.keysym.mod)); break;
+    case SDL_TEXTINPUT: type_keys(map_text_input(state.keymap, event.text.text)); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -239,8 +233,7 @@ void handle_event(const SDL_Event& event) {
         state.present_again = true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -328,7 +321,8 @@ std::string named_window_systems() {
   if (x11 && *x11) list = "x11";
   // A Wayland display named relative to XDG_RUNTIME_DIR cannot be reached without it.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (wayland && *wayland && (wayland[0] == '/' || (runtime && *runtime))) list += list.empty() ? "wayland" : ",wayland";
+  if (wayland && *wayland && (wayland[0] == '/' || (runtime && *runtime)))
+    list += list.empty() ? "wayland" : ",wayland";
   return list;
 }
 
@@ -341,7 +335,8 @@ bool open_window(std::string& error) {
   const char* no_answer = "no window system answers (DISPLAY or WAYLAND_DISPLAY names none that can be reached)";
   if (!driver_asked) {
     if (systems.empty()) {
-      error = window_available() ? no_answer : "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      error = window_available() ? no_answer
+                                 : "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       return false;
     }
     sdl().SetHint(SDL_HINT_VIDEODRIVER, systems.c_str());
@@ -370,7 +365,7 @@ bool open_window(std::string& error) {
   int w = 0, h = 0;
   initial_size(w, h);
   state.window = sdl().CreateWindow("KOLVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (state.window) sdl().SetWindowMinimumSize(state.window, 320, 240);
   // The window's own surface: the pictures are scaled here, so that a change of a few cells sends
   // only those to the window system.

@@ -84,7 +84,7 @@ void open_window_audio() {
   want.callback = audio_callback;
   SDL_AudioSpec have{};
   state.audio = sdl().OpenAudioDevice(nullptr, 0, &want, &have,
-                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+                                      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (state.audio == 0) {
     sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return;

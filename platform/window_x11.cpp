@@ -45,23 +45,23 @@ constexpr int64_t look_ms = 250;
 constexpr int64_t unanswered_ms = 3000;
 
 struct {
-  bool connection_lost = false;     // the X server went away: nothing may be sent to it any more
-  void* x11 = nullptr;              // libX11 as SDL loaded it (X11 only), to put our handler in place
+  bool connection_lost = false;  // the X server went away: nothing may be sent to it any more
+  void* x11 = nullptr;           // libX11 as SDL loaded it (X11 only), to put our handler in place
   XSetConnectionLostHandler set_lost_handler = nullptr;    // libX11's XSetIOErrorHandler
   XConnectionLostHandler previous_lost_handler = nullptr;  // the handler ours replaced, put back at the close
   XSetRefusalHandler set_refusal_handler = nullptr;        // libX11's XSetErrorHandler
   XRefusalHandler previous_refusal_handler = nullptr;      // the handler ours replaced, put back at the close
-  std::jmp_buf close_jump;          // where a connection lost during the close goes back to (close_watched)
+  std::jmp_buf close_jump;  // where a connection lost during the close goes back to (close_watched)
   // The watchdog thread (X11 only): it closes the X connection under the program when the X server keeps
   // it waiting too long at a time it must be quick (a signal to act on, the close).
-  int x_socket = -1;                        // the X connection's socket
+  int x_socket = -1;  // the X connection's socket
   std::thread watchdog;
-  std::mutex watchdog_lock;                 // guards watchdog_stop, with watchdog_wake
+  std::mutex watchdog_lock;  // guards watchdog_stop, with watchdog_wake
   std::condition_variable watchdog_wake;
-  bool watchdog_stop = false;               // the watchdog is to end
-  std::atomic<uint64_t> progress{0};        // counted up each time the program comes back to the display
-  std::atomic<bool> closing{false};         // the window is being closed
-  std::atomic<bool> cut{false};             // the watchdog closed the connection: the X server did not answer
+  bool watchdog_stop = false;         // the watchdog is to end
+  std::atomic<uint64_t> progress{0};  // counted up each time the program comes back to the display
+  std::atomic<bool> closing{false};   // the window is being closed
+  std::atomic<bool> cut{false};       // the watchdog closed the connection: the X server did not answer
 } state;
 
 int64_t steady_ms() {
@@ -183,8 +183,8 @@ bool x_window_size(SDL_Window* window, int& w, int& h) {
   ::Window root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  if (!get_geometry || !get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height,
-                                     &border, &depth))
+  if (!get_geometry ||
+      !get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height, &border, &depth))
     return false;
   w = static_cast<int>(width);
   h = static_cast<int>(height);

@@ -49,7 +49,8 @@ constexpr const char* usage_text =
     "  --printer PATH  the printer channel: a device, a named pipe or a file to append to\n"
     "                  (default: /dev/lp0); lp or lp:QUEUE prints through the print\n"
     "                  spooler, PATH.png writes each print to a new picture file\n"
-    "  --pace N        steps a run makes per second (default 200; 0: as fast as possible)\n"    "  --trace FILE    append every point of every run to FILE as CSV lines\n"
+    "  --pace N        steps a run makes per second (default 200; 0: as fast as possible)\n"
+    "  --trace FILE    append every point of every run to FILE as CSV lines\n"
     "  --text-mode N   text mode the headless console starts in (3 colour, 7 monochrome;\n"
     "                  0 and 1 are the 40-column modes the program refuses)\n"
     "  -h, --help      print this text\n"
@@ -195,8 +196,9 @@ std::unique_ptr<platform::Display> open_display(const CommandLine& line, std::st
   }
   if (line.terminal || platform::terminal_available()) return platform::make_terminal_display({}, error);
   if (!window_first) {
-    error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set) and no terminal; "
-            "use --window with a desktop, --terminal in a terminal, or --headless --keys FILE";
+    error =
+        "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set) and no terminal; "
+        "use --window with a desktop, --terminal in a terminal, or --headless --keys FILE";
   }
   return nullptr;
 #endif

@@ -49,13 +49,13 @@ struct Track {
 // The comparison in progress.
 struct {
   long double Omega = 1, h = 0.1L, Tmax = 10, P = 1;  // the values compared
-  bool line_mode = false;                              // the driver's way of drawing when the comparison opened
-  int view = view_paths;                               // the view on the screen
-  Track track[methods + 1];                            // view 1's paths, by method number
-  int64_t ticks = 0;                                   // steps of the race made so far
-  unsigned mask = 0;                                   // methods drawn on view 1 (bit 1 << m); 0: all
-  OrderFigures order{};                                // view 3's figures
-  PlotLayout plot{};                                   // the plot area's layout of the view on the screen
+  bool line_mode = false;                             // the driver's way of drawing when the comparison opened
+  int view = view_paths;                              // the view on the screen
+  Track track[methods + 1];                           // view 1's paths, by method number
+  int64_t ticks = 0;                                  // steps of the race made so far
+  unsigned mask = 0;                                  // methods drawn on view 1 (bit 1 << m); 0: all
+  OrderFigures order{};                               // view 3's figures
+  PlotLayout plot{};                                  // the plot area's layout of the view on the screen
 } state;
 
 // What a key on the comparison screens asks for.
@@ -71,17 +71,15 @@ constexpr std::string_view short_names[methods + 1] = {"", "Jawna", "E-C", "Stab
 constexpr int colours[methods + 1] = {0, 12, 10, 13, 9, 6};
 // Monochrome: a line style for each method (drawn by segments, the pattern starting again with each).
 constexpr unsigned mono_patterns[methods + 1] = {0, 0xFFFF, 0xCCCC, 0xF0F0, 0xFFFF, 0x8888};
-constexpr int mono_widths[methods + 1] = {0, platform::norm_width, platform::norm_width, platform::norm_width,
-                                          platform::thick_width, platform::norm_width};
+constexpr int mono_widths[methods + 1] = {
+    0, platform::norm_width, platform::norm_width, platform::norm_width, platform::thick_width, platform::norm_width};
 
 bool mono() { return textui::mono_display(); }
 bool drawn(int m) { return state.mask == 0 || (state.mask & (1u << m)) != 0; }
 
 void path_style(int m) {
-  if (mono())
-    platform::set_line_style(platform::userbit_line, mono_patterns[m], mono_widths[m]);
-  else
-    platform::set_line_style(platform::solid_line, 0xFFFF, platform::norm_width);
+  if (mono()) platform::set_line_style(platform::userbit_line, mono_patterns[m], mono_widths[m]);
+  else platform::set_line_style(platform::solid_line, 0xFFFF, platform::norm_width);
 }
 
 void solid_thin() { platform::set_line_style(platform::solid_line, 0xFFFF, platform::norm_width); }
@@ -94,11 +92,11 @@ int label_fill() { return driver_state().label_fill; }
 // The right column: title, values, legend and keys
 
 struct Column {
-  int left, right;   // the legend box
+  int left, right;  // the legend box
   int top, bottom;
-  int spacing;       // between text lines
-  int value_x;       // where the values start; their labels end there
-  int key_y[4];      // centres of the key lines
+  int spacing;   // between text lines
+  int value_x;   // where the values start; their labels end there
+  int key_y[4];  // centres of the key lines
 };
 
 Column column_layout() {
@@ -138,8 +136,7 @@ void draw_titles(int fill) {
   const PlotLayout& g = state.plot;
   const int x = static_cast<int>(run_round(g.max_x * 0.5L));
   draw_label(x, g.th + g.hth, titles[state.view], platform::default_font, 1, 15, fill, 15, platform::solid_fill);
-  draw_label(x, g.th + g.hth + 2 * g.th, values_line(), platform::default_font, 1, 15, fill, 15,
-             platform::solid_fill);
+  draw_label(x, g.th + g.hth + 2 * g.th, values_line(), platform::default_font, 1, 15, fill, 15, platform::solid_fill);
   draw_label(g.tc, 7 * g.th, legend_header, platform::default_font, 1, 15, fill, 15, platform::solid_fill);
 }
 
@@ -211,9 +208,7 @@ Action key_action(int key, bool racing) {
     case 'N': return Action::values;
     case textui::key_esc: return Action::to_menu;
     case 256 + platform::ext_f1: return Action::help;
-    case 'D':
-      print_comparison();
-      return Action::resync;
+    case 'D': print_comparison(); return Action::resync;
     case textui::key_space: return racing ? Action::resync : Action::none;
     default: return Action::none;
   }
@@ -579,7 +574,8 @@ void draw_errors_view() {
 void compute_order() {
   OrderFigures& o = state.order;
   o = OrderFigures{};
-  const long double span = std::min(std::fabs(state.Tmax), 2 * std::numbers::pi_v<long double> / std::fabs(state.Omega));
+  const long double span =
+      std::min(std::fabs(state.Tmax), 2 * std::numbers::pi_v<long double> / std::fabs(state.Omega));
   // A quotient within a millionth of a whole number counts as that number (0.1 does not divide 1 exactly).
   o.N = std::max<int64_t>(1, static_cast<int64_t>(std::floor(span / std::fabs(state.h) * (1 + 1e-12L))));
   o.time = 0;

@@ -41,10 +41,8 @@ constexpr const char* no_values_message = " NIE NADALES WARTOSCI PARAMETROM OBLI
 
 const dialogs::ItemList& menu_texts() {
   static const dialogs::ItemList entries = {
-      "    Informacje                        ",
-      "    wybor Metody                      ",
-      "    wybor wartosci Parametrow         ",
-      "    Start                             ",
+      "    Informacje                        ", "    wybor Metody                      ",
+      "    wybor wartosci Parametrow         ", "    Start                             ",
       "    Koniec                            ",
   };
   return entries;
@@ -75,11 +73,8 @@ void set_run_entry(Outcome (*entry)()) { state.run_entry = entry; }
 
 Outcome dispatch_menu_choice(int choice) {
   switch (choice) {
-    case choice_info:
-      dialogs::show_help(help_program);
-      return Outcome::to_menu;
-    case choice_method:
-      return choose_method();
+    case choice_info: dialogs::show_help(help_program); return Outcome::to_menu;
+    case choice_method: return choose_method();
     case choice_values:
       if (state.work.method == 0) {
         textui::message_box(no_method_message);
@@ -87,13 +82,9 @@ Outcome dispatch_menu_choice(int choice) {
       }
       textui::refresh_screen();
       return enter_parameters(Opener::menu);
-    case choice_start:
-      return Outcome::run;
-    case choice_end:
-      textui::final_cleanup();
-      return Outcome::to_menu;
-    default:
-      return Outcome::to_menu;
+    case choice_start: return Outcome::run;
+    case choice_end: textui::final_cleanup(); return Outcome::to_menu;
+    default: return Outcome::to_menu;
   }
 }
 
@@ -113,20 +104,11 @@ Outcome checked_run() {
 void carry_out(Outcome next) {
   while (next != Outcome::to_menu) {
     switch (next) {
-      case Outcome::run:
-        next = checked_run();
-        break;
-      case Outcome::new_values:
-        next = method_chosen(Opener::run);
-        break;
-      case Outcome::compare:
-        next = run_comparison();
-        break;
-      case Outcome::compare_values:
-        next = method_chosen(Opener::compare);
-        break;
-      case Outcome::to_menu:
-        break;
+      case Outcome::run: next = checked_run(); break;
+      case Outcome::new_values: next = method_chosen(Opener::run); break;
+      case Outcome::compare: next = run_comparison(); break;
+      case Outcome::compare_values: next = method_chosen(Opener::compare); break;
+      case Outcome::to_menu: break;
     }
   }
 }

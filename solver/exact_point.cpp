@@ -12,7 +12,7 @@ namespace solver {
 
 namespace {
 
-constexpr int turn_slots = 8;          // cos and sin of the step angles met last, by their low bits
+constexpr int turn_slots = 8;                // cos and sin of the step angles met last, by their low bits
 constexpr long double largest_turn = 0.75L;  // larger angles go to cos and sin of the argument again
 constexpr long double unit = 0x1p-64L;       // the units of the bounds
 
@@ -25,11 +25,11 @@ struct Turn {
 
 // The exact point carried along the run.
 struct {
-  bool anchored = false;    // theta, c and s hold
-  long double Omega = 0;    // the Omega they belong to
-  long double theta = 0;    // Omega*t of the last call
-  long double c = 1, s = 0; // the point at theta, within `bound`
-  int since_anchor = 0;     // turns since cos and sin last gave (c, s)
+  bool anchored = false;     // theta, c and s hold
+  long double Omega = 0;     // the Omega they belong to
+  long double theta = 0;     // Omega*t of the last call
+  long double c = 1, s = 0;  // the point at theta, within `bound`
+  int since_anchor = 0;      // turns since cos and sin last gave (c, s)
   Turn turns[turn_slots] = {};
   ExactPointTrace trace{};
 } state;

@@ -36,11 +36,11 @@ inline constexpr int turn_ulps = 16;
 
 // What the last call used, and how the calls went since the last reset (for tests and measurements).
 struct ExactPointTrace {
-  long double c, s;       // the point the last error was computed from
-  long double bound;      // how far (c, s) may lie from (cos, sin) of Omega*t, as the length of the difference
-  bool turned;            // (c, s) came from turning the point before, not from cos and sin
-  int64_t turns;          // calls served by a turned point
-  int64_t exact;          // calls that took cos and sin (anchors, jumps, texts too near a change)
+  long double c, s;   // the point the last error was computed from
+  long double bound;  // how far (c, s) may lie from (cos, sin) of Omega*t, as the length of the difference
+  bool turned;        // (c, s) came from turning the point before, not from cos and sin
+  int64_t turns;      // calls served by a turned point
+  int64_t exact;      // calls that took cos and sin (anchors, jumps, texts too near a change)
 };
 const ExactPointTrace& exact_point_trace();
 

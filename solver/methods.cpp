@@ -58,16 +58,13 @@ RunState initial_run_state(int method, long double Omega, long double h, long do
 bool run_is_stable(int method, long double Omega, long double h, long double P) {
   switch (method) {
     case method_implicit_euler:
-    case method_trapezoidal:
-      return true;
+    case method_trapezoidal: return true;
     case method_modified: {
       if (!(P > 0.5L)) return false;
       const long double qp = (Omega * h) * P;
       return 2 * P - 1 > qp * qp;
     }
-    default:
-      method_index(method);
-      return false;
+    default: method_index(method); return false;
   }
 }
 

@@ -59,8 +59,7 @@ inline void method_step(int method, long double h, RunState& s) {
       new_y = (s.c2 * y + h * u) / s.d;
       new_u = (s.c2 * u - s.c1 * y) / s.d;
       break;
-    default:
-      assert(false && "method_step: method must be 1..5");
+    default: assert(false && "method_step: method must be 1..5");
   }
   s.u = new_u;
   s.y = new_y;

@@ -31,10 +31,10 @@ constexpr int panel_text_colour = 0;
 // than one update, (low, high) is an open interval of values that all give the same text: a value inside it
 // needs no formatting and no drawing.
 struct ValueText {
-  char text[value_room];    // the characters drawn, from the line's value column
-  size_t size;              // how many (a single blank at the start of a run)
-  bool has_bounds;          // low and high hold for the text
-  long double low, high;    // every v with low < v < high has this text
+  char text[value_room];  // the characters drawn, from the line's value column
+  size_t size;            // how many (a single blank at the start of a run)
+  bool has_bounds;        // low and high hold for the text
+  long double low, high;  // every v with low < v < high has this text
   // With the bounds, for a value shown as the square root of another: every square strictly between these two
   // has its root strictly between low and high (a root is correctly rounded). Empty unless 0 < low.
   long double low_square, high_square;
@@ -48,13 +48,13 @@ struct PowerSlot {
 
 // The panels of the run screen in force.
 struct {
-  PanelLayout layout{};                 // positions computed by the last draw_panels
-  int method = 0;                       // the run's method (its title; four parameter lines for method 3)
-  ValueText values[value_lines] = {};   // the texts shown in the current-point panel
-  long double x = 1, y = 0;             // the point last shown there: it decides the stop reason
-  Pixel esc_centre{0, 0};               // centre of the Esc key line, where printing puts its label
-  bool full_redraw = false;             // draw whole texts on every update (checks of the shortcut)
-  PowerSlot far_powers[8] = {};         // the powers beyond the table met last, by the exponent's low bits
+  PanelLayout layout{};                // positions computed by the last draw_panels
+  int method = 0;                      // the run's method (its title; four parameter lines for method 3)
+  ValueText values[value_lines] = {};  // the texts shown in the current-point panel
+  long double x = 1, y = 0;            // the point last shown there: it decides the stop reason
+  Pixel esc_centre{0, 0};              // centre of the Esc key line, where printing puts its label
+  bool full_redraw = false;            // draw whole texts on every update (checks of the shortcut)
+  PowerSlot far_powers[8] = {};        // the powers beyond the table met last, by the exponent's low bits
 } state;
 
 constexpr std::string_view header_texts[3] = {"    PARAMETRY    ", "  PUNKT BIEZACY  ", "      KLAWISZE      "};
@@ -203,8 +203,7 @@ void label_with_equals(int x, int y, std::string_view label) {
 // One value line: the old text in the panel colour, then the new one in black, or only the stretch from
 // the first to the last differing character when both have the same length (every other character is the
 // same glyph in the same place, which the two writes would leave as it is).
-[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row,
-                                                int char_width) {
+[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row, int char_width) {
   if (!state.full_redraw && shown.has_bounds && v > shown.low && v < shown.high) return;
   char text[textui::panel_text_size];
   textui::panel_text(v, text);
@@ -234,7 +233,7 @@ void label_with_equals(int x, int y, std::string_view label) {
       if (!shown.has_bounds) {
         const std::string_view now(shown.text, shown.size);
         shown.has_bounds = textui::panel_fixed_form(v) ? fixed_text_bounds(now, shown.low, shown.high)
-                                             : float_text_bounds(now, shown.low, shown.high);
+                                                       : float_text_bounds(now, shown.low, shown.high);
         if (shown.has_bounds) {
           keep_form(v, shown.low, shown.high);
           set_squares(shown);

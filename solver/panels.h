@@ -15,13 +15,13 @@ void draw_label(int x, int y, std::string_view text, int font, int char_size, in
 // Where the panels and labels stand, computed by draw_panels from the plot layout and the method.
 struct PanelLayout {
   int title_x, title_y, title_step;
-  int spacing;                      // between text lines in the panels
-  int panel1_lines;                 // 4 for method 3, else 3
+  int spacing;       // between text lines in the panels
+  int panel1_lines;  // 4 for method 3, else 3
   int header1_y, panel1_top, panel1_bottom;
   int header2_y, panel2_top, panel2_bottom;
   int header3_y;
   int key_step;
-  int key_y[4];                     // centres of the four key lines; the fourth is the Esc line
+  int key_y[4];  // centres of the four key lines; the fourth is the Esc line
 };
 PanelLayout compute_panel_layout(const PlotLayout& g, int method);
 

@@ -65,9 +65,7 @@ KeyAction step_key() {
   textui::read_key();
   switch (textui::last_key()) {
     case textui::key_space: return pause_run();
-    case 'D':
-      print_run_screen();
-      return KeyAction::resync;
+    case 'D': print_run_screen(); return KeyAction::resync;
     case 'N': return KeyAction::new_values;
     case 'C': return KeyAction::compare;
     case textui::key_esc: return KeyAction::to_menu;

@@ -9,7 +9,8 @@ namespace solver {
 
 // One run with the driver state (method, P, Omega, h, Tmax, line_mode, label_fill). It returns when
 // the run is over: Outcome::to_menu when the user went back to the menu (Esc), Outcome::new_values
-// after N, when the user wants new values, Outcome::compare after C (the comparison of the five methods). The graphics screen is closed on return.
+// after N, when the user wants new values, Outcome::compare after C (the comparison of the five methods). The graphics
+// screen is closed on return.
 Outcome run_solution();
 
 // Set while the step loop of the last run has ended; the driver clears it with its defaults.

@@ -44,7 +44,7 @@ constexpr int keys_values_form = 3;
 constexpr int keys_drawing = 1;
 constexpr dialogs::ListHelp help_method_list{7, 1};  // lines 1..5: pages 8..12
 constexpr int help_p_form = 13;
-constexpr dialogs::ListHelp help_drawing{14, 0};     // both answers: page 14
+constexpr dialogs::ListHelp help_drawing{14, 0};  // both answers: page 14
 constexpr int help_values_unstable = 15;
 constexpr int help_values_stable = 16;
 constexpr int help_values_other = 17;

@@ -50,8 +50,7 @@ const std::string_view banner[banner_rows] = {
 };
 const std::string_view credit_project_line = " Projekt KOLVENTA, 2026 ";
 const std::string_view credit_authors_line = " Autorzy: zespol projektu KOLVENTA ";
-const std::string_view title_key_line =
-    "                     Esc - koniec      Enter - start                     ";
+const std::string_view title_key_line = "                     Esc - koniec      Enter - start                     ";
 
 }  // namespace
 
@@ -92,9 +91,7 @@ void fill_background() {
 }
 
 void await_start() {
-  do {
-    textui::get_key();
-  } while (textui::last_key() != textui::key_enter && textui::last_key() != textui::key_esc);
+  do { textui::get_key(); } while (textui::last_key() != textui::key_enter && textui::last_key() != textui::key_esc);
   if (textui::last_key() == textui::key_esc) {
     textui::final_cleanup();
     platform::halt(0);

@@ -2,24 +2,23 @@
 #include "solver/trace.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cfloat>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <signal.h>
 
 #include "platform/display.h"
 #include "solver/methods.h"
@@ -47,23 +46,23 @@ struct Point {
 };
 
 struct Chunk {
-  uint64_t sequence = 0;    // its place in the file
-  std::string prefix;       // "run,method,omega,h,p,tmax," of its run
-  long double Omega = 1;    // its run's Omega, for the error
+  uint64_t sequence = 0;  // its place in the file
+  std::string prefix;     // "run,method,omega,h,p,tmax," of its run
+  long double Omega = 1;  // its run's Omega, for the error
   long long first_step = 0;
   size_t count = 0;
   Point points[chunk_points];
-  std::string text;         // made by a worker
+  std::string text;  // made by a worker
 };
 
 struct {
-  int fd = -1;                 // the trace file, -1 when there is none (or it ended)
-  std::string path;            // its name, for the message of a failed write
-  int runs = 0;                // runs traced so far
-  std::vector<Power> powers;   // lowest_power..highest_power, made when the trace first opens
-  bool exit_close = false;     // close_trace runs when the process ends
+  int fd = -1;                                 // the trace file, -1 when there is none (or it ended)
+  std::string path;                            // its name, for the message of a failed write
+  int runs = 0;                                // runs traced so far
+  std::vector<Power> powers;                   // lowest_power..highest_power, made when the trace first opens
+  bool exit_close = false;                     // close_trace runs when the process ends
   std::vector<std::unique_ptr<Chunk>> chunks;  // every chunk there is
-  Chunk* current = nullptr;    // the chunk the run fills
+  Chunk* current = nullptr;                    // the chunk the run fills
   std::vector<std::thread> workers;
   // Shared with the workers, under `lock`:
   std::mutex lock;
@@ -73,8 +72,8 @@ struct {
   uint64_t submitted = 0;       // chunks handed over
   uint64_t written = 0;         // chunks done (written or dropped after a failure), in order
   bool stopping = false;
-  bool abandoned = false;       // let go of at an ending signal: the workers leave without writing more
-  int failure = 0;              // errno of the first failed write, 0 while all went well
+  bool abandoned = false;  // let go of at an ending signal: the workers leave without writing more
+  int failure = 0;         // errno of the first failed write, 0 while all went well
 } state;
 
 // Big numbers as 32-bit limbs, least significant first: just enough to make the table.

@@ -1,4 +1,5 @@
-// The trace of every run (--trace FILE.csv): one line per point, in decimal texts that read back to the same 80-bit values.
+// The trace of every run (--trace FILE.csv): one line per point, in decimal texts that read back to the same 80-bit
+// values.
 #pragma once
 
 #include <cstddef>

@@ -78,8 +78,18 @@ void draw_box(const BoxLayout& box) {
   }
   platform::set_window(1, 1, 80, 25);
 
-  enum { top_left, top_right, bottom_left, bottom_right, right_side, left_side, top_line, bottom_line,
-         separator_right, separator_left };
+  enum {
+    top_left,
+    top_right,
+    bottom_left,
+    bottom_right,
+    right_side,
+    left_side,
+    top_line,
+    bottom_line,
+    separator_right,
+    separator_left
+  };
   for (int r = y1 + 1; r <= y2 - 1; ++r) {
     put_char(x1, r, frame[left_side]);
     put_char(x2, r, frame[right_side]);
@@ -96,8 +106,7 @@ void draw_box(const BoxLayout& box) {
     put_char(c, y2, frame[bottom_line]);
   }
   if (!title.empty()) put_text(heading_column(x1, x2, title.size()), static_cast<int16_t>(y1 + 1), title);
-  if (!subtitle.empty())
-    put_text(heading_column(x1, x2, subtitle.size()), static_cast<int16_t>(y1 + n - 2), subtitle);
+  if (!subtitle.empty()) put_text(heading_column(x1, x2, subtitle.size()), static_cast<int16_t>(y1 + n - 2), subtitle);
   platform::goto_xy(x1 + 1, y1 + n);
   platform::text_color(color_field(colors, 0));
 }

@@ -18,8 +18,8 @@ namespace {
 
 // Whether a graphics run is on screen, and how it is closed.
 struct {
-  bool graphics_active = false;       // set by the graphics start-up, cleared by leave_graphics
-  void (*graphics_close)() = nullptr; // registered by the graphics toolkit's start-up
+  bool graphics_active = false;        // set by the graphics start-up, cleared by leave_graphics
+  void (*graphics_close)() = nullptr;  // registered by the graphics toolkit's start-up
 } exits;
 
 constexpr const char* report_line = "Poinformuj o tym bledzie autorow systemu.";
@@ -83,11 +83,10 @@ void exit_handler(int code) {
   if (code == 255) {
     draw_box({.title = message, .subtitle = "", .colors = alert_colors(), .x1 = 10, .x2 = 70, .y1 = 21, .y2 = 23});
   } else {
-    draw_box({.title = message, .subtitle = report_line, .colors = alert_colors(), .x1 = 3, .x2 = 78, .y1 = 2,
-              .y2 = 5});
+    draw_box(
+        {.title = message, .subtitle = report_line, .colors = alert_colors(), .x1 = 3, .x2 = 78, .y1 = 2, .y2 = 5});
   }
-  if (platform::has_display())
-    platform::display().error_box_shown(exit_message(code), code == 255 ? "" : report_line);
+  if (platform::has_display()) platform::display().error_box_shown(exit_message(code), code == 255 ? "" : report_line);
   show_keys(13);
   get_key();
   pop_all_screens();

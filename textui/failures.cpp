@@ -1,5 +1,7 @@
 // This platform's failures mapped onto run-time error codes: heap, uncaught exceptions and fatal signals,
 // all ending in the exit handler.
+#include "textui/failures.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -9,7 +11,6 @@
 #include <new>
 
 #include "textui/errors.h"
-#include "textui/failures.h"
 
 namespace textui {
 
@@ -17,10 +18,10 @@ namespace {
 
 // What the failure handlers need ready before anything fails.
 struct {
-  void* alt_stack = nullptr;      // the alternate signal stack (mapped once)
+  void* alt_stack = nullptr;  // the alternate signal stack (mapped once)
   size_t alt_stack_size = 1 << 20;
-  void* heap_reserve = nullptr;   // freed when the heap runs out, so that the exit handler can work
-  uintptr_t stack_low = 0;        // lowest address of the main stack, 0 when unknown
+  void* heap_reserve = nullptr;     // freed when the heap runs out, so that the exit handler can work
+  uintptr_t stack_low = 0;          // lowest address of the main stack, 0 when unknown
   struct sigaction previous[NSIG];  // the fatal signals' actions before ours (a display's crash restore)
   bool installed = false;           // our handlers are in place and `previous` holds what they replaced
 } failures;
@@ -72,8 +73,7 @@ void install_failure_handlers() {
   std::set_new_handler(on_heap_exhausted);
   std::set_terminate(on_terminate);
   if (!failures.alt_stack) {
-    void* stack = ::mmap(nullptr, failures.alt_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+    void* stack = ::mmap(nullptr, failures.alt_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (stack != MAP_FAILED) failures.alt_stack = stack;
   }
   if (failures.alt_stack) {
@@ -87,8 +87,7 @@ void install_failure_handlers() {
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  for (int signo : fatal_signals)
-    ::sigaction(signo, &action, failures.installed ? nullptr : &failures.previous[signo]);
+  for (int signo : fatal_signals) ::sigaction(signo, &action, failures.installed ? nullptr : &failures.previous[signo]);
   failures.installed = true;
 }
 
@@ -113,9 +112,7 @@ int uncaught_exception_code(const std::exception_ptr& exception) {
   if (!exception) return 217;
   try {
     std::rethrow_exception(exception);
-  } catch (const std::bad_alloc&) {
-    return 203;
-  } catch (...) {
+  } catch (const std::bad_alloc&) { return 203; } catch (...) {
     return 217;
   }
 }
@@ -124,9 +121,7 @@ int guarded_main(int (*body)(int, char**), int argc, char** argv) {
   int code = 0;
   try {
     return body(argc, argv);
-  } catch (...) {
-    code = uncaught_exception_code(std::current_exception());
-  }
+  } catch (...) { code = uncaught_exception_code(std::current_exception()); }
   run_error(code);
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 // The key-hint bar and the open message box.
 struct {
-  uint8_t hint_attr = 0;               // key names' attribute, set by every show_keys
-  bool cursor_was_visible = false;     // cursor to show again when the message box closes
+  uint8_t hint_attr = 0;            // key names' attribute, set by every show_keys
+  bool cursor_was_visible = false;  // cursor to show again when the message box closes
 } hints;
 
 struct KeyRange {
@@ -42,7 +42,9 @@ constexpr HintLine hint_lines[] = {
     {6, 13, "Esc - rezygnacja      Enter - akceptacja     F1 - informacja", {{13, 3}, {35, 5}, {58, 2}}},
     {7, 34, "Esc - koniec", {{34, 3}}},
     {8, 15, "Esc - powrot     Enter - wybor     F1 - informacja", {{15, 3}, {32, 5}, {50, 2}}},
-    {9, 4, "Esc - rezygnacja   Ins - wybor   Enter - zatwierdzenie   F1 - informacja",
+    {9,
+     4,
+     "Esc - rezygnacja   Ins - wybor   Enter - zatwierdzenie   F1 - informacja",
      {{4, 3}, {23, 3}, {37, 5}, {61, 2}}},
     {10, 35, "Esc - powrot", {{35, 3}}},
     {11, 12, "Z - zapis wynikow do testu    Space - dalej obliczenia", {{12, 1}, {42, 5}}},
@@ -84,8 +86,13 @@ void open_message_box(std::string_view message) {
   if (hints.cursor_was_visible) set_cursor(false);
   push_screen();
   const int h = (static_cast<int>(message.size()) + 1) / 2;
-  draw_box({.title = std::string(message), .subtitle = "", .colors = alert_colors(),
-            .x1 = static_cast<int16_t>(40 - h), .x2 = static_cast<int16_t>(40 + h), .y1 = 21, .y2 = 23});
+  draw_box({.title = std::string(message),
+            .subtitle = "",
+            .colors = alert_colors(),
+            .x1 = static_cast<int16_t>(40 - h),
+            .x2 = static_cast<int16_t>(40 + h),
+            .y1 = 21,
+            .y2 = 23});
 }
 
 void close_message_box() {

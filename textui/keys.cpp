@@ -56,9 +56,7 @@ void read_key() {
 }
 
 void wait_esc() {
-  do {
-    get_key();
-  } while (keys.last_key != key_esc);
+  do { get_key(); } while (keys.last_key != key_esc);
 }
 
 void set_cursor(bool visible) {

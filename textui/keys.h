@@ -37,8 +37,8 @@ enum KeyCode : uint8_t {
 
 // The two tones in hertz: entry n mod 2 sounds for the n-th tone counted down.
 inline constexpr int tone_table[2] = {586, 782};
-inline constexpr int tone_ms = 70;         // each tone
-inline constexpr int beep_pause_ms = 50;   // silence after the tones
+inline constexpr int tone_ms = 70;        // each tone
+inline constexpr int beep_pause_ms = 50;  // silence after the tones
 
 // The last get_key / read_key: the character (a..z upper-cased), or 0 for an extended key.
 uint8_t last_key();

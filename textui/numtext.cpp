@@ -24,8 +24,8 @@ using u128 = unsigned __int128;
 // The module keeps no state between calls; this is its constant table (the wide powers further down are
 // built on first use).
 struct Constants {
-  uint64_t pow10[20];       // 10^0 .. 10^19
-  uint64_t pow5[28];        // 5^0 .. 5^27, the powers of five below 2^64
+  uint64_t pow10[20];  // 10^0 .. 10^19
+  uint64_t pow5[28];   // 5^0 .. 5^27, the powers of five below 2^64
 };
 static constexpr Constants k = [] {
   Constants t{};
@@ -221,7 +221,10 @@ static inline bool fast_fixed_value(uint64_t m, int e2, int decimals, u128& r) {
   if (decimals > 19) return false;
   const u128 n = (u128)m * k.pow10[decimals];
   if (e2 >= 0) {
-    if (n == 0) { r = 0; return true; }
+    if (n == 0) {
+      r = 0;
+      return true;
+    }
     if (e2 >= 64 || (e2 > 0 && (n >> (128 - e2)) != 0)) return false;
     r = n << e2;
     return true;
@@ -288,7 +291,7 @@ static inline int leading_zeros(u128 n) {
 // the 354 products the relative error stays below 2^-181, so rounding to 128 bits keeps c within one unit.
 namespace {
 
-constexpr int wide_step = 28;     // the decimal exponents between two entries
+constexpr int wide_step = 28;      // the decimal exponents between two entries
 constexpr int wide_lowest = -177;  // a of the first entry
 constexpr int wide_count = 355;
 
@@ -442,8 +445,14 @@ static inline bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digi
   for (int tries = 0; tries < 4; ++tries) {
     u128 d;
     if (!scaled_round(m, e2, e - sig + 1, d)) return false;
-    if (d >= k.pow10[sig]) { ++e; continue; }
-    if (d < k.pow10[sig - 1]) { --e; continue; }
+    if (d >= k.pow10[sig]) {
+      ++e;
+      continue;
+    }
+    if (d < k.pow10[sig - 1]) {
+      --e;
+      continue;
+    }
     digits = (uint64_t)d;
     exp10 = e;
     return true;
@@ -579,8 +588,8 @@ static inline long double half_distance(long double x) {
 
 bool panel_text_settled(long double v, long double d) {
   if (!(v > 1e-60L && v < 1e15L) || !(d >= 0) || !(d < v * 0.001L)) return false;
-  const long double lo = v - 2 * d, hi = v + 2 * d;  // doubled: the ends themselves are rounded
-  constexpr long double margin = 0x1p-56L;           // the relative error of the scaled value, with room
+  const long double lo = v - 2 * d, hi = v + 2 * d;         // doubled: the ends themselves are rounded
+  constexpr long double margin = 0x1p-56L;                  // the relative error of the scaled value, with room
   if (lo >= panel_fixed_small && hi <= panel_fixed_high) {  // v > 0: the fixed form on all of [lo, hi]
     // The text changes where v * 10^5 crosses a half: v's distance to the nearest one, against d.
     const long double scaled = v * 100000;
@@ -591,7 +600,7 @@ bool panel_text_settled(long double v, long double d) {
   // puts v * 10^-j into [10, 100); below 10.5 the text holds down to 9.95 (which rounds up to "1.0" of the same
   // exponent), from 99.5 up to 105 (the "1.0" of the next one). The scale comes from the binary exponent.
   const Split parts = split(v);
-  const int b = parts.e2 + 63 - __builtin_clzll(parts.m);  // v lies in [2^b, 2^(b+1))
+  const int b = parts.e2 + 63 - __builtin_clzll(parts.m);                 // v lies in [2^b, 2^(b+1))
   int j = static_cast<int>(((int64_t)(b + 1) * 1292913986LL) >> 32) - 1;  // floor((b + 1) log10 2) - 1: -61 .. 14
   static_assert(Tens::lowest <= -15 && Tens::highest >= 62, "the scales of 1e-60 .. 1e15");
   long double scaled = v * tens(-j);

@@ -14,7 +14,7 @@ namespace {
 using u128 = unsigned __int128;
 
 constexpr uint64_t limb_base = 1000000000000000000ull;  // 10^18: the base of the decimal expansion
-constexpr uint64_t five25 = 298023223876953125ull;       // 5^25, the largest power of five below 2^59
+constexpr uint64_t five25 = 298023223876953125ull;      // 5^25, the largest power of five below 2^59
 
 // A real taken apart as |v| = m * 2^e2 (m = 0 for zero); `special` for infinities and NaN. It goes through
 // frexp rather than the bits of the type, so it shares no code with the fast formatters.

@@ -11,10 +11,10 @@ namespace textui {
 // One saved screen: the whole cell block with the console state, linked to the one saved before it.
 struct SavedScreen {
   uint8_t cells[platform::screen_bytes];
-  uint8_t cursor_x, cursor_y;          // 1-based, relative to the saved window
-  uint8_t left, top, right, bottom;    // window corners, 0-based
-  uint8_t attr;                        // current text attribute
-  SavedScreen* link;                   // the record saved before this one
+  uint8_t cursor_x, cursor_y;        // 1-based, relative to the saved window
+  uint8_t left, top, right, bottom;  // window corners, 0-based
+  uint8_t attr;                      // current text attribute
+  SavedScreen* link;                 // the record saved before this one
 };
 
 // Saves the cells, cursor, window and attribute on top of the stack. When no memory is left the

@@ -60,8 +60,7 @@ std::string_view name_part(std::string_view path) {
 }
 
 bool is_device_name(std::string_view name) {
-  static constexpr std::string_view devices[] = {"CON",  "PRN",  "LPT1", "LPT2", "LPT3",
-                                                 "COM1", "COM2", "NUL",  "AUX"};
+  static constexpr std::string_view devices[] = {"CON", "PRN", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "NUL", "AUX"};
   std::string upper = upper_case(name).substr(0, 8);
   return std::find(std::begin(devices), std::end(devices), upper) != std::end(devices);
 }

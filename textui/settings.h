@@ -14,9 +14,9 @@ namespace textui {
 // May be called again (tests do); the screen stack is then dropped without restoring anything.
 void init_settings(int argc, const char* const* argv);
 
-uint16_t video_mode();     // the console's start-up mode (3 on every display; 7 = monochrome adapter)
-bool mono_display();       // mode 7 or the command-line switch
-uint16_t video_segment();  // 0xB000 when video_mode is 7, else 0xB800 (the console's one cell block either way)
+uint16_t video_mode();        // the console's start-up mode (3 on every display; 7 = monochrome adapter)
+bool mono_display();          // mode 7 or the command-line switch
+uint16_t video_segment();     // 0xB000 when video_mode is 7, else 0xB800 (the console's one cell block either way)
 uint8_t normal_background();  // 0
 uint8_t normal_foreground();  // 15
 

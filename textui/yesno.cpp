@@ -25,8 +25,13 @@ int16_t ask_yes_no(std::string_view question, int16_t row, bool enter_only) {
   const int length = static_cast<int>(question.size());
   const int x1 = (62 - length) / 2;
   const int x2 = x1 + length + 18;
-  draw_box({.title = "", .subtitle = "", .colors = alert_colors(), .x1 = static_cast<int16_t>(x1),
-            .x2 = static_cast<int16_t>(x2), .y1 = row, .y2 = static_cast<int16_t>(row + 2)});
+  draw_box({.title = "",
+            .subtitle = "",
+            .colors = alert_colors(),
+            .x1 = static_cast<int16_t>(x1),
+            .x2 = static_cast<int16_t>(x2),
+            .y1 = row,
+            .y2 = static_cast<int16_t>(row + 2)});
   const int16_t r = static_cast<int16_t>(row + 1);
   put_text(static_cast<int16_t>(x1 + 2), r, std::string(question) + "    Tak    Nie  ");
   const int p = x1 + length + 3;

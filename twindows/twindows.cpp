@@ -1,4 +1,5 @@
-// The text-window library: display check at start-up, console reset, key read with the Alt+G sound switch, tones, cursor, PATH search.
+// The text-window library: display check at start-up, console reset, key read with the Alt+G sound switch, tones,
+// cursor, PATH search.
 #include "twindows/twindows.h"
 
 #include <sys/stat.h>

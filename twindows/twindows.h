@@ -1,4 +1,5 @@
-// The text-window library under the graphics toolkit: display check, console reset, key read with a sound switch, tones, cursor, PATH search.
+// The text-window library under the graphics toolkit: display check, console reset, key read with a sound switch,
+// tones, cursor, PATH search.
 #pragma once
 
 #include <cstdint>
@@ -48,12 +49,12 @@ std::string directory_on_path(std::string_view file_name, std::string_view path)
 std::string directory_part(std::string_view full_path);
 
 // The state the library keeps.
-uint8_t tw_last_key();    // character of the last key read, a..z upper-cased, 0 for an extended key
-uint16_t tw_key_code();   // scan code of an extended key * 256 + tw_last_key
-bool tw_sound_on();       // true at start; Alt+G flips it
-uint8_t base_attr();      // 0x07, 0x17 or 0 by the start mode
-int tw_start_mode();      // the display mode found at start-up
-bool tw_cursor_visible(); // the last value given to tw_set_cursor
+uint8_t tw_last_key();     // character of the last key read, a..z upper-cased, 0 for an extended key
+uint16_t tw_key_code();    // scan code of an extended key * 256 + tw_last_key
+bool tw_sound_on();        // true at start; Alt+G flips it
+uint8_t base_attr();       // 0x07, 0x17 or 0 by the start mode
+int tw_start_mode();       // the display mode found at start-up
+bool tw_cursor_visible();  // the last value given to tw_set_cursor
 
 // Key code of Alt+G: extended key 34.
 inline constexpr uint16_t alt_g_code = 0x2200;

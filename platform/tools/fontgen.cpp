@@ -107,8 +107,15 @@ std::string read_psf(const char* path, Font& font) {
     } else {
       while (at < d.size()) {
         const uint8_t b = d[at];
-        if (b == 0xFF) { ++at; break; }
-        if (b == 0xFE) { in_sequence = true; ++at; continue; }
+        if (b == 0xFF) {
+          ++at;
+          break;
+        }
+        if (b == 0xFE) {
+          in_sequence = true;
+          ++at;
+          continue;
+        }
         char32_t c = 0;
         const size_t len = utf8_at(d, at, d.size(), c);
         if (len == 0) return std::string(path) + ": bad Unicode table";
@@ -311,7 +318,8 @@ void write_table(FILE* out, const char* name, const Font& font, const Fallbacks&
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s <8x8 font.psf.gz> <8x16 font.psf.gz> <out.cpp> [<8x8 font in code page 865 order>]\n",
+    std::fprintf(stderr,
+                 "usage: %s <8x8 font.psf.gz> <8x16 font.psf.gz> <out.cpp> [<8x8 font in code page 865 order>]\n",
                  argv[0]);
     return 2;
   }

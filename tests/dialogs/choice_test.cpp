@@ -1,10 +1,10 @@
 // Tests of the list choice: hot keys, highlight and wrap-around, layout, F1, marking modes, text lists.
-#include <gtest/gtest.h>
+#include "dialogs/choice.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "dialogs/choice.h"
 #include "dialogs/help.h"
 #include "platform/keyboard.h"
 #include "tests/dialogs/dialog_fixture.h"
@@ -57,10 +57,21 @@ struct KeysCase {
 
 TEST_F(ListChoice, KeysChooseTheMethods) {
   const std::vector<KeysCase> cases = {
-      {"j", 1, 1},     {"e", 1, 2},       {"E", 1, 2},       {"s", 1, 3},
-      {"N", 1, 4},     {"t", 1, 5},       {"Enter", 1, 1},   {"Enter", 3, 3},
-      {"Enter", 0, 1}, {"Enter", 6, 1},   {"Esc", 4, 0},     {"Down Down Enter", 1, 3},
-      {"Up Enter", 1, 5}, {"Down Down Down Down Down Enter", 1, 1}, {"Up Up Down Enter", 2, 1},
+      {"j", 1, 1},
+      {"e", 1, 2},
+      {"E", 1, 2},
+      {"s", 1, 3},
+      {"N", 1, 4},
+      {"t", 1, 5},
+      {"Enter", 1, 1},
+      {"Enter", 3, 3},
+      {"Enter", 0, 1},
+      {"Enter", 6, 1},
+      {"Esc", 4, 0},
+      {"Down Down Enter", 1, 3},
+      {"Up Enter", 1, 5},
+      {"Down Down Down Down Down Enter", 1, 1},
+      {"Up Up Down Enter", 2, 1},
       {"m x 9 1 Enter", 2, 2},  // letters and digits that are no hot key do nothing
       {"F2 Left Right Home Ins Enter", 2, 2},
       {"Down t", 1, 5},
@@ -80,7 +91,8 @@ TEST_F(ListChoice, DrawsTheMethodListWithHotKeysAndHighlight) {
   EXPECT_EQ(cell_char(list, 8, 7), cell_char(snap("list"), 8, 7));
   EXPECT_EQ(cells_text(list, 34, 4, 14), method_title);
   EXPECT_EQ(cells_text(list, 19, 5, static_cast<int>(method_subtitle.size())), method_subtitle);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(cells_text(list, list_x, first_row + i, 61), method_list[static_cast<size_t>(i)]);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(cells_text(list, list_x, first_row + i, 61), method_list[static_cast<size_t>(i)]);
   const int hot_column[5] = {19, 19, 19, 19, 17};  // J, E, S, N, T
   EXPECT_TRUE(cells_attr(list, list_x, first_row, 61, highlight_attr));
   for (int i = 1; i < 5; ++i) {
@@ -126,7 +138,8 @@ TEST_F(ListChoice, MethodListScreenCellByCell) {
     put(expected, 9, row, "\xBA", frame);
     put(expected, 10, row, method_list[static_cast<size_t>(i)], i == 2 ? highlight_attr : normal_attr);
     put(expected, 71, row, "\xBA", frame);
-    if (i != 2) put(expected, hot_column[i], row, method_list[static_cast<size_t>(i)].substr(hot_column[i] - 10, 1), hot_attr);
+    if (i != 2)
+      put(expected, hot_column[i], row, method_list[static_cast<size_t>(i)].substr(hot_column[i] - 10, 1), hot_attr);
   }
   put(expected, 9, 12, "\xC8" + std::string(61, '\xCD') + "\xBC", frame);
   EXPECT_TRUE(testsupport::same_screen(expected, snap("list")));
@@ -307,13 +320,17 @@ TEST_F(ListChoice, MarksAreDrawnAsDiamonds) {
   dialogs::choose_item(40, 3, "", "", items, 3, 1, textui::menu_colors(), marks, result, dialogs::choice_marking);
   // Items from column 38 on rows 4..6; the highlight starts on the marked item 2.
   Screen start = snap("start");
-  EXPECT_EQ(cells_text(start, 38, 5, 5), "\x04" "Beta");
+  EXPECT_EQ(cells_text(start, 38, 5, 5),
+            "\x04"
+            "Beta");
   EXPECT_EQ(snap_info("start").row, 5);
   Screen marked = snap("marked");
   EXPECT_EQ(cells_text(marked, 38, 5, 5), " Beta");  // Ins took the mark off item 2
-  EXPECT_EQ(snap_info("marked").row, 6);              // and moved on to item 3
+  EXPECT_EQ(snap_info("marked").row, 6);             // and moved on to item 3
   Screen unmarked = snap("unmarked");
-  EXPECT_EQ(cells_text(unmarked, 38, 4, 5), "\x04" "Alfa");
+  EXPECT_EQ(cells_text(unmarked, 38, 4, 5),
+            "\x04"
+            "Alfa");
   EXPECT_TRUE(cells_attr(unmarked, 38, 4, 1, hot_attr));
   EXPECT_EQ(result, 1);
   EXPECT_EQ(marks[0], 1);
@@ -339,7 +356,8 @@ TEST_F(ListChoice, ChooseFromText) {
   for (const TextCase& c : cases) {
     begin(c.keys);
     int result = -4;
-    dialogs::choose_from_text(45, 12, " Rysowanie kreska, czy pikslami ? ", "", c.text, 1, textui::menu_colors(), result);
+    dialogs::choose_from_text(45, 12, " Rysowanie kreska, czy pikslami ? ", "", c.text, 1, textui::menu_colors(),
+                              result);
     EXPECT_EQ(result, c.result) << c.name;
   }
 }

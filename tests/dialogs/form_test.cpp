@@ -1,12 +1,12 @@
 // Tests of the numeric entry form: layout, moving between fields, ending, and the values it leaves.
-#include <gtest/gtest.h>
+#include "dialogs/form.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "dialogs/choice.h"
 #include "dialogs/field.h"
-#include "dialogs/form.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace {
@@ -34,7 +34,8 @@ TEST_F(EntryForm, OneFieldFormForP) {
   begin("snap:form Enter");
   Screen base = testsupport::snapshot_screen();
   long double p = 0.5;
-  dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ", " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
+  dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ",
+                      " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
   dialogs::form_field(" Podaj wartosc parametru  P=a*v : ", p, 15, 10);
   bool changed = true;
   dialogs::form_edit(textui::form_colors(), changed);
@@ -66,7 +67,8 @@ TEST_F(EntryForm, OneFieldFormForP) {
 TEST_F(EntryForm, FormForPCellByCell) {
   begin("snap:form Esc");
   long double p = 1;
-  dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ", " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
+  dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ",
+                      " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
   dialogs::form_field(" Podaj wartosc parametru  P=a*v : ", p, 15, 10);
   bool changed = false;
   dialogs::form_edit(textui::form_colors(), changed);

@@ -1,11 +1,11 @@
 // Help files that are not what they should be: missing, empty, unreadable, a directory, a device, a named
 // pipe, or cut short. Each gives "Brak pliku" or a page, the program goes on and the screen is as before.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -122,15 +122,13 @@ TEST_P(CutShortFile, ShowsWhatThereIsAndEmptyLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutShortFile,
-    ::testing::Values(
-        CutShort{"empty_file", "", 1, {}},
-        CutShort{"header_only", "2 3", 2, {"", "", ""}},
-        CutShort{"header_without_this_topic", "2 3\r\n", 5, {}},
-        CutShort{"lines_missing", "4\r\none\r\ntwo\r\n", 1, {"one", "two", "", ""}},
-        CutShort{"last_line_without_its_end", "2\r\none\r\ntw", 1, {"one", "tw"}},
-        CutShort{"cut_between_cr_and_lf", "2\r\none\r", 1, {"one", ""}},
-        CutShort{"cut_by_ctrl_z", "3\r\none\r\n\x1atwo\r\nthree\r\n", 1, {"one", "", ""}},
-        CutShort{"earlier_topics_longer_than_the_file", "30 2\r\na\r\nb\r\n", 2, {"", ""}}),
+    ::testing::Values(CutShort{"empty_file", "", 1, {}}, CutShort{"header_only", "2 3", 2, {"", "", ""}},
+                      CutShort{"header_without_this_topic", "2 3\r\n", 5, {}},
+                      CutShort{"lines_missing", "4\r\none\r\ntwo\r\n", 1, {"one", "two", "", ""}},
+                      CutShort{"last_line_without_its_end", "2\r\none\r\ntw", 1, {"one", "tw"}},
+                      CutShort{"cut_between_cr_and_lf", "2\r\none\r", 1, {"one", ""}},
+                      CutShort{"cut_by_ctrl_z", "3\r\none\r\n\x1atwo\r\nthree\r\n", 1, {"one", "", ""}},
+                      CutShort{"earlier_topics_longer_than_the_file", "30 2\r\na\r\nb\r\n", 2, {"", ""}}),
     [](const ::testing::TestParamInfo<CutShort>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,13 +4,13 @@
 // This test program's operator new counts the bytes it has given out and not yet got back, and the
 // most of them at once, while a test has armed it; unarmed it only calls malloc.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <new>
 #include <string>
 
@@ -42,7 +42,8 @@ void* counted_alloc(std::size_t size) {
 void counted_free(void* p) noexcept {
   if (!p) return;
   char* block = static_cast<char*>(p) - header;
-  if (reinterpret_cast<std::size_t*>(block)[1] != 0) heap.live -= static_cast<long long>(reinterpret_cast<std::size_t*>(block)[0]);
+  if (reinterpret_cast<std::size_t*>(block)[1] != 0)
+    heap.live -= static_cast<long long>(reinterpret_cast<std::size_t*>(block)[0]);
   std::free(block);
 }
 
@@ -53,9 +54,7 @@ void* operator new[](std::size_t size) { return counted_alloc(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return counted_alloc(size);
-  } catch (...) {
-    return nullptr;
-  }
+  } catch (...) { return nullptr; }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { counted_free(p); }

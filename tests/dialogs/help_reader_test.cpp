@@ -1,9 +1,8 @@
 // Tests of the help-file reader: line ends, Ctrl+Z, long lines, line counts and malformed headers.
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <random>
+#include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,9 +46,24 @@ const std::vector<ReaderCase>& reader_cases() {
       {"lone_lf_is_a_character", "1\r\na\nb\r\nc\r\n", 1, 0, {"a\nb"}},
       {"lf_then_cr_is_character_then_end", "2\r\na\n\r\nb\r\n", 1, 0, {"a\n", "b"}},
       {"cr_cr_gives_an_empty_line", "3\r\na\r\rb\r\n", 1, 0, {"a", "", "b"}},
-      {"ctrl_z_ends_the_file", "3\r\na\r\nb\x1a" "c\r\nd\r\n", 1, 0, {"a", "b", ""}},
-      {"ctrl_z_in_header_later_numbers_zero", "1 \x1a" "5\r\n", 2, 0, {}},
-      {"ctrl_z_in_header_cuts_token", "2\x1a" "5\r\n", 1, 0, {"", ""}},
+      {"ctrl_z_ends_the_file",
+       "3\r\na\r\nb\x1a"
+       "c\r\nd\r\n",
+       1,
+       0,
+       {"a", "b", ""}},
+      {"ctrl_z_in_header_later_numbers_zero",
+       "1 \x1a"
+       "5\r\n",
+       2,
+       0,
+       {}},
+      {"ctrl_z_in_header_cuts_token",
+       "2\x1a"
+       "5\r\n",
+       1,
+       0,
+       {"", ""}},
       {"line_of_75_shows_60", "1\r\n" + repeat('x', 75) + "\r\n", 1, 0, {repeat('x', 60)}},
       {"line_of_60_kept_whole", "1\r\n" + repeat('y', 60) + "\r\n", 1, 0, {repeat('y', 60)}},
       {"tab_and_blanks_separate", "\t 1\t\t2  \r\na\r\nb\r\nc\r\n", 2, 0, {"b", "c"}},
@@ -72,7 +86,12 @@ const std::vector<ReaderCase>& reader_cases() {
       {"below_16_bits", "-32769\r\n", 1, 106, {}},
       {"comma_in_number", "1,2\r\n", 1, 106, {}},
       {"hexadecimal", "$10\r\n", 1, 106, {}},
-      {"high_byte_is_no_separator", "1\xff" "2\r\n", 1, 106, {}},
+      {"high_byte_is_no_separator",
+       "1\xff"
+       "2\r\n",
+       1,
+       106,
+       {}},
   };
   return cases;
 }
@@ -97,12 +116,8 @@ TEST(HelpReaderCounts, LongTopicsKeepEightyLines) {
     Lines expected;
   };
   const std::vector<CountCase> cases = {
-      {20, 20, numbered_lines(1, 20)},
-      {21, 21, numbered_lines(1, 21)},
-      {40, 40, numbered_lines(1, 40)},
-      {80, 80, numbered_lines(1, 80)},
-      {81, 81, numbered_lines(1, 80)},
-      {32767, 100, numbered_lines(1, 80)},
+      {20, 20, numbered_lines(1, 20)}, {21, 21, numbered_lines(1, 21)}, {40, 40, numbered_lines(1, 40)},
+      {80, 80, numbered_lines(1, 80)}, {81, 81, numbered_lines(1, 80)}, {32767, 100, numbered_lines(1, 80)},
   };
   for (const CountCase& c : cases) {
     dialogs::HelpTopic topic = dialogs::read_help_topic(numbered_topic(c.header, c.present), 1);
@@ -119,17 +134,17 @@ TEST(HelpReaderCounts, LongTopicsKeepEightyLines) {
 // Whatever the bytes, the reader ends and keeps its promises about the lines it gives.
 TEST(HelpReaderAnyBytes, StaysWithinTheFormat) {
   std::mt19937 random(12345);
-  const std::string alphabet = "0123456789 -+\t\r\n\x1a" "ab\xff";
+  const std::string alphabet =
+      "0123456789 -+\t\r\n\x1a"
+      "ab\xff";
   for (int round = 0; round < 3000; ++round) {
     std::string file(random() % 200, '\0');
-    for (char& ch : file) ch = (random() % 4 == 0) ? static_cast<char>(random() % 256)
-                                                   : alphabet[random() % alphabet.size()];
+    for (char& ch : file)
+      ch = (random() % 4 == 0) ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
     int topic = static_cast<int>(random() % 30) - 2;
     dialogs::HelpTopic result = dialogs::read_help_topic(file, topic);
     ASSERT_TRUE(result.error_code == 0 || result.error_code == 106);
-    if (result.error_code != 0) {
-      ASSERT_TRUE(result.lines.empty());
-    }
+    if (result.error_code != 0) { ASSERT_TRUE(result.lines.empty()); }
     ASSERT_LE(result.lines.size(), 80u);
     for (const std::string& line : result.lines) {
       ASSERT_LE(line.size(), 60u);

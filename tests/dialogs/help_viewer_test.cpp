@@ -1,7 +1,7 @@
 // Tests of the help viewer on the screen: page layout, key lines, paging, and the screen left as it was.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -72,12 +72,8 @@ class HelpViewer : public DialogTest {
       EXPECT_EQ(cells_text(page, 1, row, 8), cells_text(before, 1, row, 8)) << "row " << row;
       EXPECT_EQ(cells_text(page, 73, row, 8), cells_text(before, 73, row, 8)) << "row " << row;
     }
-    if (top > 1) {
-      EXPECT_EQ(screen_row(page, top - 1), screen_row(before, top - 1));
-    }
-    if (bottom < 24) {
-      EXPECT_EQ(screen_row(page, bottom + 1), screen_row(before, bottom + 1));
-    }
+    if (top > 1) { EXPECT_EQ(screen_row(page, top - 1), screen_row(before, top - 1)); }
+    if (bottom < 24) { EXPECT_EQ(screen_row(page, bottom + 1), screen_row(before, bottom + 1)); }
     for (int i = 1; i <= count; ++i) {
       std::string text = line_name(topic, first + i - 1);
       EXPECT_EQ(cells_text(page, 10, top + i, 62), " " + text + std::string(61 - text.size(), ' ')) << "line " << i;
@@ -87,8 +83,9 @@ class HelpViewer : public DialogTest {
   // Row 25: the text centred in black on light grey, the key names in the hint attribute.
   void expect_key_line(const Screen& page, const std::string& text, const std::vector<std::pair<int, int>>& keys) {
     int column = (80 - static_cast<int>(text.size())) / 2 + 1;
-    EXPECT_EQ(screen_row(page, 25), std::string(static_cast<size_t>(column - 1), ' ') + text +
-                                        std::string(static_cast<size_t>(81 - column - static_cast<int>(text.size())), ' '));
+    EXPECT_EQ(screen_row(page, 25),
+              std::string(static_cast<size_t>(column - 1), ' ') + text +
+                  std::string(static_cast<size_t>(81 - column - static_cast<int>(text.size())), ' '));
     std::vector<uint8_t> attrs(80, bar);
     for (auto [offset, length] : keys) {
       for (int c = column + offset; c < column + offset + length; ++c) attrs[static_cast<size_t>(c - 1)] = key_name;
@@ -278,7 +275,8 @@ TEST_F(HelpViewer, MalformedHeaderReachesTheExitHandler) {
         dialogs::show_help(shown_topic);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_NE(screen_row(snap("box"), 3).find("Blad operacji na pliku."), std::string::npos) << screen_row(snap("box"), 3);
+  EXPECT_NE(screen_row(snap("box"), 3).find("Blad operacji na pliku."), std::string::npos)
+      << screen_row(snap("box"), 3);
 }
 
 }  // namespace

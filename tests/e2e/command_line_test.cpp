@@ -1,6 +1,5 @@
 // End-to-end tests of the command line's own answers: help, and one line for each mistake.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

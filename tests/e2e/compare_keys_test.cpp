@@ -1,7 +1,6 @@
 // The comparison from the whole program: C in a run opens it, and the keys of its three views.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -46,8 +45,7 @@ TEST(CompareKeys, COpensTheComparisonWithTheRunsValuesFromEveryStateOfTheRun) {
   for (const Case& c : {Case{"stepping", "wait:22 C", true}, Case{"paused", "wait:22 Space wait:150 c", true},
                         Case{"ended", "C", false}}) {
     SCOPED_TRACE(c.name);
-    const std::string script =
-        run_e2e::script_to_run(short_run) + c.keys + " wait:1000 snap:view Esc snap:menu Esc T";
+    const std::string script = run_e2e::script_to_run(short_run) + c.keys + " wait:1000 snap:view Esc snap:menu Esc T";
     const testsupport::Run run =
         c.paced ? testsupport::run_kolventa(script, std::vector<std::string>{}) : run_e2e::run_program(script);
     EXPECT_EQ(run.status, 0) << run.stderr_text;

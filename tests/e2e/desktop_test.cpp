@@ -1,7 +1,6 @@
 // The whole program at the title-screen wait: Enter shows the shaded desktop under the menu, Esc ends
 // with status 0.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -36,7 +35,8 @@ void expect_desktop_around_menu(const testsupport::Screen& got, const char* what
 }
 
 TEST(Desktop, EnterAtTheTitleShowsTheShadedDesktop) {
-  const testsupport::Run run = testsupport::run_kolventa("snap:title Enter snap:menu Esc T", std::vector<std::string>{});
+  const testsupport::Run run =
+      testsupport::run_kolventa("snap:title Enter snap:menu Esc T", std::vector<std::string>{});
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   const testsupport::Screen title = read_snap(run, "title");
   EXPECT_NE(testsupport::cell_char(title, 1, 1), 0xB1) << "the title screen is no desktop";

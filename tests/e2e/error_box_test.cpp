@@ -1,9 +1,9 @@
 // The headless program that ends through the exit handler's error box says why on standard error too.
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,8 @@ Ending run_with_malformed_help(const std::string& script) {
   root.write("KOLVENTA.HLP", "x y\r\n");
   const std::string keys = root.write("keys.txt", script);
   fs::create_directory(root.file("snaps"));
-  const std::string command = "'" + program + "' --headless --keys '" + keys + "' --snap-dir '" +
-                              root.file("snaps") + "' </dev/null >/dev/null 2>'" + root.file("stderr.txt") + "'";
+  const std::string command = "'" + program + "' --headless --keys '" + keys + "' --snap-dir '" + root.file("snaps") +
+                              "' </dev/null >/dev/null 2>'" + root.file("stderr.txt") + "'";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testsupport::read_file(root.file("stderr.txt"))};
 }

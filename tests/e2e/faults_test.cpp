@@ -1,9 +1,7 @@
 // Faults from outside the program: a printer that fails in every way during a run, and SIGTERM, SIGHUP
 // and SIGINT while the program waits on a real terminal (at a key wait and during a paced run).
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +9,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <pty.h>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -144,14 +144,12 @@ TEST_P(TerminalSignal, EndsTheProgramAndPutsTheTerminalBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TerminalSignal,
-                         ::testing::Values(SignalCase{"term_at_key_wait", SIGTERM, false},
-                                           SignalCase{"hup_at_key_wait", SIGHUP, false},
-                                           SignalCase{"int_at_key_wait", SIGINT, false},
-                                           SignalCase{"term_in_paced_run", SIGTERM, true},
-                                           SignalCase{"hup_in_paced_run", SIGHUP, true},
-                                           SignalCase{"int_in_paced_run", SIGINT, true}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalSignal,
+    ::testing::Values(SignalCase{"term_at_key_wait", SIGTERM, false}, SignalCase{"hup_at_key_wait", SIGHUP, false},
+                      SignalCase{"int_at_key_wait", SIGINT, false}, SignalCase{"term_in_paced_run", SIGTERM, true},
+                      SignalCase{"hup_in_paced_run", SIGHUP, true}, SignalCase{"int_in_paced_run", SIGINT, true}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // A signal that comes while the display is still taking the terminal (right after its first output):
 // the program never dies with the terminal left on the alternate screen. SIGTERM and SIGHUP end it at

@@ -1,6 +1,5 @@
 // End-to-end tests of the headless display's command-line contract: script errors, the script's end, snapshots.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +37,8 @@ TEST_P(Refused, EndsWithStatusTwoBeforeAnythingStarts) {
   }
   const testsupport::Run run = testsupport::run_kolventa(c.script, options);
   EXPECT_EQ(run.status, 2) << run.stderr_text;
-  for (const std::string& part : c.message_parts) EXPECT_NE(run.stderr_text.find(part), std::string::npos) << run.stderr_text;
+  for (const std::string& part : c.message_parts)
+    EXPECT_NE(run.stderr_text.find(part), std::string::npos) << run.stderr_text;
   EXPECT_EQ(testsupport::read_file(run.snap_dir + "/sound.log"), "") << "nothing ran";
 }
 
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknown_token", "Enter\nsnap:a Entr Esc\n", {}, {"line 2", "\"Entr\""}},
         RefusedCase{"snap_name_with_a_slash", "snap:../../x Enter", {}, {"line 1", "\"snap:../../x\""}},
         RefusedCase{"missing_script", "", {"--headless", "--keys", "/nonexistent/keys.txt"}, {"/nonexistent/keys.txt"}},
-        RefusedCase{"unwritable_snap_dir", "Enter",
+        RefusedCase{"unwritable_snap_dir",
+                    "Enter",
                     {"--headless", "--keys", "/dev/null", "--snap-dir", "/proc/kolventa-cannot-be-here"},
                     {"/proc/kolventa-cannot-be-here"}}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
@@ -83,7 +85,8 @@ TEST(ScriptBound, AScriptTooLongIsRefusedInOneLine) {
     }
     const testsupport::Run run = testsupport::run_kolventa(c.script, options);
     EXPECT_EQ(run.status, 2) << run.stderr_text.substr(0, 300);
-    EXPECT_NE(run.stderr_text.find("is longer than 1048576 bytes"), std::string::npos) << run.stderr_text.substr(0, 300);
+    EXPECT_NE(run.stderr_text.find("is longer than 1048576 bytes"), std::string::npos)
+        << run.stderr_text.substr(0, 300);
     EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text.substr(0, 300);
     EXPECT_FALSE(testsupport::snap_exists(run, "sound.log")) << "nothing ran";
   }

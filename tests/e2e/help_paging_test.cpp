@@ -1,6 +1,5 @@
 // Help topics of more than 20 lines opened by F1 inside a dialog: paging, and the dialog found again as it was.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -29,8 +28,9 @@ testsupport::SnapInfo info_of(const testsupport::Run& r, const std::string& name
 void expect_key_line(const testsupport::Screen& s, const std::string& text, const std::vector<int>& key_offsets,
                      const std::vector<int>& key_lengths) {
   const int c = (80 - static_cast<int>(text.size())) / 2 + 1;
-  EXPECT_EQ(testsupport::screen_row(s, 25), std::string(static_cast<size_t>(c - 1), ' ') + text +
-                                                std::string(static_cast<size_t>(81 - c - static_cast<int>(text.size())), ' '));
+  EXPECT_EQ(testsupport::screen_row(s, 25),
+            std::string(static_cast<size_t>(c - 1), ' ') + text +
+                std::string(static_cast<size_t>(81 - c - static_cast<int>(text.size())), ' '));
   std::vector<uint8_t> expected(81, 0x70);
   for (size_t k = 0; k < key_offsets.size(); ++k)
     for (int i = 0; i < key_lengths[k]; ++i) expected[static_cast<size_t>(c + key_offsets[k] + i)] = 0x74;
@@ -55,7 +55,8 @@ TEST(HelpPaging, PagesOfADialogsHelpAndTheDialogAsItWas) {
     const testsupport::Run r = testsupport::run_kolventa(
         std::string("Enter ") + c.reach +
             " snap:before F1 snap:p1 PgUp snap:p1_again PgDn snap:p2 PgDn snap:p2_again PgUp snap:p1_back Esc "
-            "snap:after " + c.leave + " Esc T",
+            "snap:after " +
+            c.leave + " Esc T",
         std::vector<std::string>{});
     EXPECT_EQ(r.status, 0) << r.stderr_text;
 

@@ -1,6 +1,5 @@
 // The help page that F1 opens in each dialog of the program: menu "Informacje", method list, forms, drawing question.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -16,19 +15,19 @@ struct PlaceCase {
 
 TEST(HelpPlaces, EachDialogOpensItsOwnPage) {
   const std::vector<PlaceCase> cases = {
-      {"Enter", 7},                                          // "Informacje"
-      {"Down Enter F1", 8},                                  // method list, line 1
+      {"Enter", 7},          // "Informacje"
+      {"Down Enter F1", 8},  // method list, line 1
       {"Down Enter Down F1", 9},
       {"Down Enter Down Down F1", 10},
       {"Down Enter Down Down Down F1", 11},
       {"Down Enter Up F1", 12},
-      {"Down Enter S F1", 13},                               // the form for P
-      {"Down Enter J Down Enter Esc F1", 14},                // the drawing question, line 1
-      {"Down Enter J Down Enter Esc Down F1", 14},           // and line 2
-      {"Down Enter E Enter S Esc Down Enter F1", 15},        // values form, method 3 with P = 0.5
-      {"Down Enter S Esc Down Enter F1", 16},                // values form, method 3 with P = 1
-      {"Down Enter J Down Enter F1", 17},                    // values form, other methods
-      {"Down Enter T Down Enter Down Down F1", 17},          // in its Tmax field too
+      {"Down Enter S F1", 13},                         // the form for P
+      {"Down Enter J Down Enter Esc F1", 14},          // the drawing question, line 1
+      {"Down Enter J Down Enter Esc Down F1", 14},     // and line 2
+      {"Down Enter E Enter S Esc Down Enter F1", 15},  // values form, method 3 with P = 0.5
+      {"Down Enter S Esc Down Enter F1", 16},          // values form, method 3 with P = 1
+      {"Down Enter J Down Enter F1", 17},              // values form, other methods
+      {"Down Enter T Down Enter Down Down F1", 17},    // in its Tmax field too
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -1,11 +1,11 @@
 // The program installed in a directory whose path passes 80 characters: its help file is found beside it,
 // and without the file the "Brak pliku" box still fits the screen.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "tests/e2e/solver_screens.h"

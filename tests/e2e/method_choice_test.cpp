@@ -1,6 +1,5 @@
 // The method list with its hot keys, and the form for P of the modified method, cell by cell.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +11,9 @@ namespace {
 using solver_e2e::Painter;
 using solver_e2e::snap;
 
-testsupport::Run run(const std::string& script) { return testsupport::run_kolventa(script, std::vector<std::string>{}); }
+testsupport::Run run(const std::string& script) {
+  return testsupport::run_kolventa(script, std::vector<std::string>{});
+}
 
 const char* const method_lines[5] = {
     "  metoda Jawna Eulera                                  (1/1) ",
@@ -25,8 +26,8 @@ const char* const method_lines[5] = {
 // The method list over the desktop: box columns 9..71, rows 3..12, title on row 4, subtitle on row 5,
 // the five lines on rows 7..11 from column 10, hot keys J, E, S, N (column 19) and T (column 17).
 testsupport::Screen method_list(int highlighted) {
-  Painter p = solver_e2e::desktop("Esc - rezygnacja     Enter - wybor     F1 - informacja ", 14,
-                                  {{14, 3}, {35, 5}, {53, 2}});
+  Painter p =
+      solver_e2e::desktop("Esc - rezygnacja     Enter - wybor     F1 - informacja ", 14, {{14, 3}, {35, 5}, {53, 2}});
   p.fill(9, 3, 71, 12, ' ', 0x71).fill(10, 7, 70, 11, ' ', 0x70);
   p.frame(9, 3, 71, 12, true).separator(9, 71, 6, true);
   p.text(34, 4, " WYBOR METODY ").text(19, 5, " Podane sa:  (rzad metody / liczba etapow) ");

@@ -1,10 +1,11 @@
-// Printing to the print spooler (a fake lp and lpstat on PATH) and to numbered picture files: the pictures are the ESC/P prints' dots.
-#include <gtest/gtest.h>
-#include <signal.h>
+// Printing to the print spooler (a fake lp and lpstat on PATH) and to numbered picture files: the pictures are the
+// ESC/P prints' dots.
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,8 @@ TEST(PicturePrinter, EachPrintIsANewNumberedPictureOfTheDotsNeverOverAnExistingF
 }
 
 TEST(PicturePrinter, ADirectoryThatIsNotThereReadsOffLine) {
-  const testsupport::Run run = testsupport::run_kolventa(to_run + "D snap:box Esc Esc Esc T",
-                                                         {"--printer", "/kolventa-no-such-dir/plot.png"});
+  const testsupport::Run run =
+      testsupport::run_kolventa(to_run + "D snap:box Esc Esc Esc T", {"--printer", "/kolventa-no-such-dir/plot.png"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   testsupport::Picture box;
   ASSERT_TRUE(testsupport::read_png_snap(run, "box", box)) << testsupport::last_read_error();
@@ -130,20 +131,27 @@ class Spooler : public ::testing::Test {
     ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
     jobs_ = dir_.file("jobs");
     ASSERT_EQ(::mkdir(jobs_.c_str(), 0755), 0);
-    write_program("lp",
-                  "n=$(ls '" + jobs_ + "' | grep -c png)\n"
-                  "printf '%s\\n' \"$@\" > '" + jobs_ + "/args-'$n\n"
-                  "cat > '" + jobs_ + "/job-'$n'.png'\n"
-                  "[ ! -e '" + dir_.path() + "/lp-fails' ]\n");
+    write_program("lp", "n=$(ls '" + jobs_ +
+                            "' | grep -c png)\n"
+                            "printf '%s\\n' \"$@\" > '" +
+                            jobs_ +
+                            "/args-'$n\n"
+                            "cat > '" +
+                            jobs_ +
+                            "/job-'$n'.png'\n"
+                            "[ ! -e '" +
+                            dir_.path() + "/lp-fails' ]\n");
     write_program("lpstat",
                   "case \"$1\" in\n"
                   "  -d) echo 'system default destination: office' ;;\n"
-                  "  -a) if [ -e '" + dir_.path() + "/refuse' ]; then\n"
-                  "        echo \"$2 not accepting requests since Thu 24 Dec 2026 08:00:00 PM UTC -\"\n"
-                  "      else\n"
-                  "        echo \"$2 accepting requests since Thu 24 Dec 2026 08:00:00 PM UTC\"\n"
-                  "      fi ;;\n"
-                  "esac\n");
+                  "  -a) if [ -e '" +
+                      dir_.path() +
+                      "/refuse' ]; then\n"
+                      "        echo \"$2 not accepting requests since Thu 24 Dec 2026 08:00:00 PM UTC -\"\n"
+                      "      else\n"
+                      "        echo \"$2 accepting requests since Thu 24 Dec 2026 08:00:00 PM UTC\"\n"
+                      "      fi ;;\n"
+                      "esac\n");
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
     ::setenv("PATH", (bin_ + ":" + saved_path_).c_str(), 1);
@@ -193,8 +201,8 @@ TEST_F(Spooler, EachPrintIsOneJobOfThePictureOnTheQueueNamed) {
 
 TEST_F(Spooler, AQueueThatRefusesJobsShowsThePrinterMessageAndGetsNothing) {
   dir_.write("refuse", "");
-  const testsupport::Run run = testsupport::run_kolventa(to_run + "snap:run D snap:box Esc snap:back Esc Esc T",
-                                                         {"--printer", "lp:office"});
+  const testsupport::Run run =
+      testsupport::run_kolventa(to_run + "snap:run D snap:box Esc snap:back Esc Esc T", {"--printer", "lp:office"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   testsupport::Picture before, box, back;
   ASSERT_TRUE(testsupport::read_png_snap(run, "run", before)) << testsupport::last_read_error();

@@ -1,9 +1,10 @@
-// Printing the run screen from the whole program: D sends the screen in ESC/P mode 0 to the printer channel, or shows the printer message.
-#include <gtest/gtest.h>
+// Printing the run screen from the whole program: D sends the screen in ESC/P mode 0 to the printer channel, or shows
+// the printer message.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -171,8 +172,7 @@ TEST(Print, ChannelThatTakesNothingEndsThePrintAtEscOrAfterTheStallTime) {
     EXPECT_EQ(box.at(439, 258), 15);
     // Empty the pipe for the next case.
     char buffer[4096];
-    while (::read(reader, buffer, sizeof buffer) > 0) {
-    }
+    while (::read(reader, buffer, sizeof buffer) > 0) {}
   }
   ::close(reader);
 }

@@ -1,10 +1,11 @@
-// The printer channel of the whole program: start-up never waits for a printer, and an existing file is never truncated.
-#include <gtest/gtest.h>
+// The printer channel of the whole program: start-up never waits for a printer, and an existing file is never
+// truncated.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 // The program menu: its screen, its help pages behind F1, its remembered choice and the exit question.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,9 @@ namespace {
 using solver_e2e::Painter;
 using solver_e2e::snap;
 
-testsupport::Run run(const std::string& script) { return testsupport::run_kolventa(script, std::vector<std::string>{}); }
+testsupport::Run run(const std::string& script) {
+  return testsupport::run_kolventa(script, std::vector<std::string>{});
+}
 
 TEST(ProgramMenu, MenuOverTheDesktopWithItsHintLine) {
   const testsupport::Run r = run("Enter snap:menu Down Down snap:third Esc T");
@@ -31,7 +32,8 @@ TEST(ProgramMenu, MonochromeMenu) {
 // "Informacje": page 7 of the help file has three pages; PgDn and PgUp page through them and Esc gives
 // back the menu exactly.
 TEST(ProgramMenu, InformacjePagesThroughTheProgramsDescription) {
-  const testsupport::Run r = run("Enter Enter snap:p1 PgDn snap:p2 PgDn snap:p3 PgDn snap:p3b PgUp snap:p2b Esc snap:menu Esc T");
+  const testsupport::Run r =
+      run("Enter Enter snap:p1 PgDn snap:p2 PgDn snap:p3 PgDn snap:p3b PgUp snap:p2b Esc snap:menu Esc T");
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   const auto topic = solver_e2e::help_topics().at(6);
   ASSERT_GT(topic.size(), 40u) << "page 7 is meant to fill three pages";
@@ -86,7 +88,8 @@ testsupport::Screen exit_question(int highlighted, bool tak_selected) {
 }
 
 TEST(ProgramMenu, EscAsksTheExitQuestionThatEscCannotClose) {
-  const testsupport::Run r = run("Enter Down Down snap:q Esc snap:question Esc snap:still Left snap:tak Right N snap:back Esc T");
+  const testsupport::Run r =
+      run("Enter Down Down snap:q Esc snap:question Esc snap:still Left snap:tak Right N snap:back Esc T");
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   EXPECT_TRUE(testsupport::same_screen(exit_question(3, false), snap(r, "question")));
   EXPECT_TRUE(testsupport::same_screen(snap(r, "question"), snap(r, "still")));
@@ -102,8 +105,8 @@ struct EndCase {
 
 TEST(ProgramMenu, TakEndsTheProgramNieGoesOn) {
   const std::vector<EndCase> cases = {
-      {"Esc T", 0}, {"Esc t", 0}, {"Esc Left Enter", 0}, {"Esc N", 3}, {"Esc Enter", 3},
-      {"Esc Left Right Enter", 3}, {"K", 0}, {"Up Enter", 0}, {"Esc N Esc T", 0},
+      {"Esc T", 0}, {"Esc t", 0},    {"Esc Left Enter", 0}, {"Esc N", 3}, {"Esc Enter", 3}, {"Esc Left Right Enter", 3},
+      {"K", 0},     {"Up Enter", 0}, {"Esc N Esc T", 0},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -2,15 +2,15 @@
 #pragma once
 
 #include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <pty.h>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,6 +1,5 @@
 // Edge cases of a run: Tmax 0, a negative Tmax, explicit Euler stopped on a coordinate, the clipped last segment.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -46,7 +45,10 @@ TEST(RunEdges, StopsAtTmaxOrOnACoordinateWithThePointOfTheLastStep) {
     const testsupport::Run r = run_e2e::run_program(run_e2e::script_to_run(c.setup) + "snap:end Esc Esc T");
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const Picture p = run_e2e::picture(r, "end");
-    const int method = c.setup.method_key == 'J' ? 1 : c.setup.method_key == 'E' ? 2 : c.setup.method_key == 'N' ? 4 : 5;
+    const int method = c.setup.method_key == 'J'   ? 1
+                       : c.setup.method_key == 'E' ? 2
+                       : c.setup.method_key == 'N' ? 4
+                                                   : 5;
     const run_e2e::RunResult last = run_e2e::recompute_run(method, c.Omega, c.h, 0.5L, c.Tmax);
     EXPECT_GE(last.steps, c.min_steps);
     EXPECT_TRUE(point_panel_shows(p, run_e2e::point_texts(last, c.Omega)));
@@ -58,7 +60,8 @@ TEST(RunEdges, StopsAtTmaxOrOnACoordinateWithThePointOfTheLastStep) {
 }
 
 TEST(RunEdges, TmaxZeroShowsTheStartPointAlone) {
-  const testsupport::Run r = run_e2e::run_program(run_e2e::script_to_run({'J', "", "", "", "0"}) + "snap:end Esc Esc T");
+  const testsupport::Run r =
+      run_e2e::run_program(run_e2e::script_to_run({'J', "", "", "", "0"}) + "snap:end Esc Esc T");
   ASSERT_EQ(r.status, 0) << r.stderr_text;
   const Picture p = run_e2e::picture(r, "end");
   EXPECT_TRUE(point_panel_shows(p, {"   0.00000", "   1.00000", "   0.00000", "   1.00000", "   0.00000"}));

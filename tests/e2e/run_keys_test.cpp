@@ -1,6 +1,6 @@
-// Keys of a run: D prints (stepping, paused, ended) or reports the printer, Space pauses, N goes on to new values, Esc ends.
+// Keys of a run: D prints (stepping, paused, ended) or reports the printer, Space pauses, N goes on to new values, Esc
+// ends.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -41,19 +41,18 @@ Box label_box(int cx, int cy, int n) { return {cx - 4 - 4 * n, cy - 8, cx + 4 + 
     for (int x = 0; x < 640; ++x) {
       bool want = screen.at(x, y) != 0;
       for (size_t b = 0; b < white_on_black.size(); ++b)
-        if (white_on_black[b].contains(x, y) && (ended || b + 1 != white_on_black.size()))
-          want = screen.at(x, y) == 15;
+        if (white_on_black[b].contains(x, y) && (ended || b + 1 != white_on_black.size())) want = screen.at(x, y) == 15;
       if (esc.contains(x, y)) {
         const int left = tc - 80, top = 318 + extra;
-        const bool glyph = x >= left && x < left + 160 && y >= top && y < top + 8 &&
-                           (platform::font8x8[static_cast<uint8_t>(esc_text[(x - left) / 8])][y - top] &
-                            (0x80 >> ((x - left) % 8)));
+        const bool glyph =
+            x >= left && x < left + 160 && y >= top && y < top + 8 &&
+            (platform::font8x8[static_cast<uint8_t>(esc_text[(x - left) / 8])][y - top] & (0x80 >> ((x - left) % 8)));
         want = glyph || x == esc.x1 || x == esc.x2 || y == esc.y1 || y == esc.y2;
       }
       if ((dots[static_cast<size_t>(y) * 640 + x] != 0) != want)
-        return ::testing::AssertionFailure() << "printed dot (" << x << "," << y << ") is "
-                                             << int(dots[static_cast<size_t>(y) * 640 + x]) << ", expected " << want
-                                             << " (screen colour " << int(screen.at(x, y)) << ")";
+        return ::testing::AssertionFailure()
+               << "printed dot (" << x << "," << y << ") is " << int(dots[static_cast<size_t>(y) * 640 + x])
+               << ", expected " << want << " (screen colour " << int(screen.at(x, y)) << ")";
     }
   return ::testing::AssertionSuccess();
 }
@@ -62,8 +61,8 @@ Box label_box(int cx, int cy, int n) { return {cx - 4 - 4 * n, cy - 8, cx + 4 + 
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x)
       if (a.at(x, y) != b.at(x, y))
-        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << "): " << int(a.at(x, y)) << " then "
-                                             << int(b.at(x, y));
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << "," << y << "): " << int(a.at(x, y)) << " then " << int(b.at(x, y));
   return ::testing::AssertionSuccess();
 }
 
@@ -79,8 +78,8 @@ const run_e2e::RunSetup short_run{'J', "", "", "", "1"};  // ten steps of explic
 TEST(RunKeys, DAfterTheEndPrintsTheScreenWithWhiteOnBlackLabelsAndPutsItBack) {
   testsupport::TempDir dir;
   const std::string printer = dir.file("printer.out");
-  const testsupport::Run r = run_e2e::run_program(run_e2e::script_to_run(short_run) + "snap:before D snap:after Esc Esc T",
-                                                  {"--printer", printer});
+  const testsupport::Run r = run_e2e::run_program(
+      run_e2e::script_to_run(short_run) + "snap:before D snap:after Esc Esc T", {"--printer", printer});
   ASSERT_EQ(r.status, 0) << r.stderr_text;
   const auto prints = prints_of(printer);
   ASSERT_EQ(prints.size(), 1u);
@@ -145,8 +144,8 @@ TEST(RunKeys, DWhileSteppingPrintsAndSteppingGoesOn) {
     bool header_printed = true;
     for (int y = top; y < top + 8; ++y)
       for (int x = left; x < left + 160; ++x) {
-        const bool glyph = platform::font8x8[static_cast<uint8_t>(header[(x - left) / 8])][y - top] &
-                           (0x80 >> ((x - left) % 8));
+        const bool glyph =
+            platform::font8x8[static_cast<uint8_t>(header[(x - left) / 8])][y - top] & (0x80 >> ((x - left) % 8));
         header_printed = header_printed && (prints[0][static_cast<size_t>(y) * 640 + x] != 0) == glyph;
       }
     EXPECT_TRUE(header_printed);
@@ -154,9 +153,9 @@ TEST(RunKeys, DWhileSteppingPrintsAndSteppingGoesOn) {
 }
 
 TEST(RunKeys, PrinterNotReadyIsReportedAndTheScreenComesBack) {
-  const testsupport::Run r = run_e2e::run_program(
-      run_e2e::script_to_run(short_run) + "snap:before D snap:message Esc snap:after Esc Esc T",
-      {"--printer", "/nonexistent-directory/printer"});
+  const testsupport::Run r =
+      run_e2e::run_program(run_e2e::script_to_run(short_run) + "snap:before D snap:message Esc snap:after Esc Esc T",
+                           {"--printer", "/nonexistent-directory/printer"});
   ASSERT_EQ(r.status, 0) << r.stderr_text;
   const Picture before = run_e2e::picture(r, "before"), message = run_e2e::picture(r, "message"),
                 after = run_e2e::picture(r, "after");
@@ -180,8 +179,7 @@ TEST(RunKeys, OtherKeysAreDroppedWhileSteppingAndIgnoredAfterTheEnd) {
 TEST(RunKeys, EscEndsTheRunAtOnceAndTheMenuStandsOnStart) {
   for (const char* keys : {"wait:22 Esc", "wait:22 Space wait:150 Esc", "Esc"}) {
     SCOPED_TRACE(keys);
-    const testsupport::Run r =
-        testsupport::run_kolventa(run_e2e::script_to_run(short_run) + keys + " snap:menu Esc T");
+    const testsupport::Run r = testsupport::run_kolventa(run_e2e::script_to_run(short_run) + keys + " snap:menu Esc T");
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(4).screen, solver_e2e::snap(r, "menu")));
   }
@@ -193,7 +191,7 @@ TEST(RunKeys, NGoesThroughTheDialogsIntoTheNextRunWithoutTheMenu) {
     // The values form comes up at column 35, row 10; Tmax 2, then "Kreska", and the next run goes to t = 2.
     const testsupport::Run r = testsupport::run_kolventa(
         run_e2e::script_to_run(short_run) + keys +
-            " snap:form Enter Enter Ctrl+Backspace \"2\" Esc Enter snap:second Esc snap:menu Esc T");
+        " snap:form Enter Enter Ctrl+Backspace \"2\" Esc Enter snap:second Esc snap:menu Esc T");
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const testsupport::Screen form = solver_e2e::snap(r, "form");
     EXPECT_NE(testsupport::screen_row(form, 11).find("WYBOR WARTOSCI PARAMETROW"), std::string::npos);
@@ -219,8 +217,8 @@ TEST(RunKeys, PaceSetsTheStepsPerSecond) {
     const char* pace;
     const char* t;
   };
-  for (const Case& c : {Case{"200", "   0.50000"}, Case{"100", "   0.30000"}, Case{"50", "   0.20000"},
-                        Case{"30", "   0.10000"}}) {
+  for (const Case& c :
+       {Case{"200", "   0.50000"}, Case{"100", "   0.30000"}, Case{"50", "   0.20000"}, Case{"30", "   0.10000"}}) {
     SCOPED_TRACE(c.pace);
     const testsupport::Run r = testsupport::run_kolventa(
         run_e2e::script_to_run(short_run) + "wait:22 Space snap:paused Esc Esc T", {"--pace", c.pace});
@@ -278,8 +276,8 @@ TEST(RunKeys, PrinterNotReadyWhileSteppingOrPausedLeavesTheRunAsItWas) {
   for (const Case& c : {Case{"stepping", "wait:22 D snap:message Esc snap:after", false},
                         Case{"paused", "wait:22 Space snap:paused D snap:message Esc snap:after Space", true}}) {
     SCOPED_TRACE(c.name);
-    const testsupport::Run r = testsupport::run_kolventa(
-        run_e2e::script_to_run(short_run) + c.keys + " snap:end Esc Esc T", printer);
+    const testsupport::Run r =
+        testsupport::run_kolventa(run_e2e::script_to_run(short_run) + c.keys + " snap:end Esc Esc T", printer);
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const Picture message = run_e2e::picture(r, "message");
     EXPECT_TRUE(run_e2e::find_text(message, " AWARIA DRUKARKI ? ", 15));

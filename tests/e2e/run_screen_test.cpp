@@ -1,6 +1,5 @@
 // The run screen of each method: frame, grid, scales, axes, unit circle, panels, labels and the last point.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -52,8 +51,8 @@ const std::vector<MethodCase>& method_cases() {
     const int want = solid || (v - start) % 4 < 2 ? colour : 0;
     const int x = horizontal ? v : fixed, y = horizontal ? fixed : v;
     if (p.at(x, y) != want)
-      return ::testing::AssertionFailure() << (horizontal ? "row " : "column ") << fixed << ": pixel (" << x << ","
-                                           << y << ") is " << int(p.at(x, y)) << ", expected " << want;
+      return ::testing::AssertionFailure() << (horizontal ? "row " : "column ") << fixed << ": pixel (" << x << "," << y
+                                           << ") is " << int(p.at(x, y)) << ", expected " << want;
   }
   return ::testing::AssertionSuccess();
 }
@@ -98,9 +97,7 @@ void check_plot_area(const Picture& p, bool fine) {
     } else {
       EXPECT_TRUE(line_run(p, false, c, 74, 88, yt, i == -5, i == -5 ? yellow : green));
     }
-    if (i % 2 == 0 || i == -5) {
-      EXPECT_TRUE(line_run(p, false, c, yb - 3, yb, yb - 4, true, yellow));
-    }
+    if (i % 2 == 0 || i == -5) { EXPECT_TRUE(line_run(p, false, c, yb - 3, yb, yb - 4, true, yellow)); }
     if (i % 2 == 0) {
       EXPECT_TRUE(shows_text(p, c, Y0 + 5 * gy + 8, scale_number(i, fine, true), white, 0));
     } else if (i != -5) {
@@ -182,8 +179,7 @@ void check_panels(const Picture& p, const MethodCase& c, const std::vector<std::
 TEST(RunScreen, EveryMethodShowsItsPlotPanelsAndLastPoint) {
   for (const MethodCase& c : method_cases()) {
     SCOPED_TRACE("method " + std::to_string(c.method));
-    const testsupport::Run r =
-        run_e2e::run_program(run_e2e::script_to_run(c.setup) + "snap:end Esc snap:menu Esc T");
+    const testsupport::Run r = run_e2e::run_program(run_e2e::script_to_run(c.setup) + "snap:end Esc snap:menu Esc T");
     ASSERT_EQ(r.status, 0) << r.stderr_text;
     const Picture p = run_e2e::picture(r, "end");
     check_plot_area(p, c.fine);

@@ -1,10 +1,10 @@
-// Helpers of the run screen's end-to-end tests: key scripts to a run, glyph and label checks on snapshots, the run recomputed.
+// Helpers of the run screen's end-to-end tests: key scripts to a run, glyph and label checks on snapshots, the run
+// recomputed.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +18,10 @@ using testsupport::Picture;
 
 // What a run is started with through the dialogs; empty texts leave a field as it is.
 struct RunSetup {
-  char method_key;         // hot key in the method list: J, E, S, N, T
-  std::string P;           // method 3 only
+  char method_key;  // hot key in the method list: J, E, S, N, T
+  std::string P;    // method 3 only
   std::string Omega, h, Tmax;
-  bool pixels = false;     // answer "Piksle" to the drawing question (else "Kreska")
+  bool pixels = false;  // answer "Piksle" to the drawing question (else "Kreska")
 };
 
 // A field of the values form: left as it is, or emptied and typed anew; then Enter to the next field.
@@ -76,8 +76,8 @@ inline ::testing::AssertionResult shows_text(const Picture& p, int left, int top
         if (x < 0 || y < 0 || x >= p.width || y >= p.height || p.at(x, y) != want)
           return ::testing::AssertionFailure()
                  << "\"" << text << "\" at (" << left << "," << top << "): character " << i << " pixel (" << x << ","
-                 << y << ") is " << (x < 0 || y < 0 || x >= p.width || y >= p.height ? -1 : p.at(x, y))
-                 << ", expected " << want;
+                 << y << ") is " << (x < 0 || y < 0 || x >= p.width || y >= p.height ? -1 : p.at(x, y)) << ", expected "
+                 << want;
       }
   return ::testing::AssertionSuccess();
 }
@@ -103,8 +103,8 @@ inline ::testing::AssertionResult shows_label(const Picture& p, int cx, int cy, 
   for (int y = y1 + 1; y < y2; ++y)
     for (int x = x1 + 1; x < x2; ++x) {
       const bool inside_text = x >= left && x < left + 8 * n && y >= top && y < top + 8;
-      const bool set = inside_text &&
-                       (platform::font8x8[static_cast<uint8_t>(text[(x - left) / 8])][y - top] & (0x80 >> ((x - left) % 8)));
+      const bool set = inside_text && (platform::font8x8[static_cast<uint8_t>(text[(x - left) / 8])][y - top] &
+                                       (0x80 >> ((x - left) % 8)));
       const int want = set ? ink : fill;
       if (p.at(x, y) != want)
         return ::testing::AssertionFailure() << "label \"" << text << "\": pixel (" << x << "," << y << ") is "
@@ -170,11 +170,23 @@ inline RunResult recompute_run(int method, long double Omega, long double h, lon
     r.t = r.t + h;
     long double nu = 0, ny = 0;
     switch (method) {
-      case 1: ny = h * u + r.y; nu = u - c1 * r.y; break;
+      case 1:
+        ny = h * u + r.y;
+        nu = u - c1 * r.y;
+        break;
       case 2:
-      case 3: ny = c2 * r.y + h * u; nu = c2 * u - c1 * r.y; break;
-      case 4: ny = (h * u + r.y) / d; nu = (u - c1 * r.y) / d; break;
-      default: ny = (c2 * r.y + h * u) / d; nu = (c2 * u - c1 * r.y) / d; break;
+      case 3:
+        ny = c2 * r.y + h * u;
+        nu = c2 * u - c1 * r.y;
+        break;
+      case 4:
+        ny = (h * u + r.y) / d;
+        nu = (u - c1 * r.y) / d;
+        break;
+      default:
+        ny = (c2 * r.y + h * u) / d;
+        nu = (c2 * u - c1 * r.y) / d;
+        break;
     }
     u = nu;
     r.y = ny;

@@ -1,9 +1,10 @@
-// Ctrl+S and F12 save the screen as kolventa-NNN.png in the current directory, on every screen, with one tone, as if no key was pressed.
-#include <gtest/gtest.h>
+// Ctrl+S and F12 save the screen as kolventa-NNN.png in the current directory, on every screen, with one tone, as if no
+// key was pressed.
 #include <png.h>
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -110,11 +111,11 @@ bool exists(const std::string& path) {
 
 struct Place {
   const char* name;
-  std::string before;   // keys up to the moment of the save
-  std::string lead;     // directives for the save key (a wait), left out with it
-  std::string after;    // keys after it, "snap:end" among them
+  std::string before;  // keys up to the moment of the save
+  std::string lead;    // directives for the save key (a wait), left out with it
+  std::string after;   // keys after it, "snap:end" among them
   int status;
-  bool still;           // the screen cannot change between the key and the next one
+  bool still;  // the screen cannot change between the key and the next one
 };
 
 // The save key between snap:before and snap:after, in each place; the same script without it ends the
@@ -143,9 +144,7 @@ TEST(ScreenSave, TheKeySavesTheScreenAsItLooksAndEverythingGoesOnAsWithoutIt) {
       EXPECT_TRUE(same_rgb(expected_picture(run, "before"), saved));
       EXPECT_FALSE(exists(cwd.file("kolventa-002.png")));
       EXPECT_EQ(save_tones(run), 1) << testsupport::to_string(testsupport::read_sound_log(run));
-      if (p.still) {
-        EXPECT_TRUE(same_snapshot(run, "before", run, "after")) << "the screen stays as it was";
-      }
+      if (p.still) { EXPECT_TRUE(same_snapshot(run, "before", run, "after")) << "the screen stays as it was"; }
       testsupport::TempDir other;
       testsupport::RunOptions without;
       without.cwd = other.path();

@@ -1,10 +1,10 @@
 // Snapshots on a file system that runs out of space: each snapshot is whole or absent, never a file
 // cut short or a .txt without its .attr, and a snapshot that failed makes the script end with status 2.
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,12 +33,12 @@ SmallDiskRun run_on_small_disk(const testsupport::TempDir& root, const std::stri
   const std::string mnt = root.file("mnt" + tag), out = root.file("out" + tag);
   fs::create_directory(mnt);
   fs::create_directory(out);
-  const std::string inner =
-      "mount -t tmpfs -o size=" + std::to_string(tmpfs_pages * 4) + "k tmpfs '" + mnt + "' || exit 120; " +
-      "dd if=/dev/zero of='" + mnt + "/filler' bs=4096 count=" + std::to_string(tmpfs_pages - free_pages) +
-      " 2>/dev/null; mkdir '" + mnt + "/snaps'; '" + KOLVENTA_BIN + "' --headless --keys '" + keys +
-      "' --snap-dir '" + mnt + "/snaps' </dev/null >/dev/null 2>'" + root.file("stderr" + tag) +
-      "'; s=$?; cp -a '" + mnt + "/snaps/.' '" + out + "/'; exit $s";
+  const std::string inner = "mount -t tmpfs -o size=" + std::to_string(tmpfs_pages * 4) + "k tmpfs '" + mnt +
+                            "' || exit 120; " + "dd if=/dev/zero of='" + mnt +
+                            "/filler' bs=4096 count=" + std::to_string(tmpfs_pages - free_pages) +
+                            " 2>/dev/null; mkdir '" + mnt + "/snaps'; '" + KOLVENTA_BIN + "' --headless --keys '" +
+                            keys + "' --snap-dir '" + mnt + "/snaps' </dev/null >/dev/null 2>'" +
+                            root.file("stderr" + tag) + "'; s=$?; cp -a '" + mnt + "/snaps/.' '" + out + "/'; exit $s";
   const std::string command = "unshare -m sh '" + root.write("run" + tag + ".sh", inner) + "'";
   const int status = std::system(command.c_str());
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -56,7 +56,9 @@ bool can_mount_tmpfs() {
 // Whether the snapshot NAME stands whole in `dir` (every file there and readable), or is absent (no
 // file of it there); false when it is partly there.
 enum class Snap { whole, absent, partial };
-void PrintTo(Snap s, std::ostream* os) { *os << (s == Snap::whole ? "whole" : s == Snap::absent ? "absent" : "partial"); }
+void PrintTo(Snap s, std::ostream* os) {
+  *os << (s == Snap::whole ? "whole" : s == Snap::absent ? "absent" : "partial");
+}
 Snap snapshot_state(const std::string& dir, const std::string& name, bool graphics) {
   const std::vector<std::string> files =
       graphics ? std::vector<std::string>{".png", ".json"} : std::vector<std::string>{".txt", ".attr", ".json"};

@@ -1,5 +1,5 @@
-// Random-key soak of the whole program on the headless display: numbered series of random key scripts through every screen,
-// a snapshot before every key checked against the invariants below, a failing script shrunk to a short case.
+// Random-key soak of the whole program on the headless display: numbered series of random key scripts through every
+// screen, a snapshot before every key checked against the invariants below, a failing script shrunk to a short case.
 //
 // Scripts alternate between paced and unpaced runs and between the colour and the monochrome scheme.
 // SOAK_KEYS sets how many keys the program must have read in all (default 5000); SOAK_FIRST the first
@@ -23,11 +23,10 @@
 //  I7  Once a run has started (a graphics screen), " NIE NADALES WARTOSCI PARAMETROM OBLICZEN " is never
 //      shown again (values_missing is cleared once and stays cleared), and a program that ends with
 //      status 0 does not end on a run screen (a run leaves only to the menu or the dialogs).
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <string_view>
@@ -51,14 +50,59 @@ struct Weighted {
 // Weighted towards the keys the screens react to: the list and form keys, the hot keys of the menu,
 // the method list and the questions (J E S N T K P D I M), the run keys, digits and number characters.
 const Weighted key_table[] = {
-    {"Enter", 40}, {"Esc", 18},  {"Up", 14},     {"Down", 18},   {"Left", 4},   {"Right", 4},   {"Home", 2},
-    {"End", 2},    {"PgUp", 5},  {"PgDn", 5},    {"F1", 7},      {"Space", 8},  {"Backspace", 4}, {"Del", 2},
-    {"Ins", 2},    {"Tab", 1},   {"Ctrl+Left", 1}, {"Ctrl+Right", 1}, {"Ctrl+Backspace", 1}, {"F2", 1},
-    {"J", 4},      {"E", 4},     {"S", 6},       {"N", 6},       {"T", 6},      {"K", 3},       {"P", 4},
-    {"D", 5},      {"I", 2},     {"M", 3},       {"j", 1},       {"s", 2},      {"n", 2},       {"t", 2},
-    {"d", 2},      {"0", 4},     {"1", 4},       {"2", 3},       {"3", 2},      {"4", 2},       {"5", 3},
-    {"6", 1},      {"7", 1},     {"8", 1},       {"9", 3},       {".", 4},      {"-", 3},       {"e", 2},
-    {"+", 1},      {"x", 1},     {"Z", 1},       {"~", 1},       {",", 1},
+    {"Enter", 40},
+    {"Esc", 18},
+    {"Up", 14},
+    {"Down", 18},
+    {"Left", 4},
+    {"Right", 4},
+    {"Home", 2},
+    {"End", 2},
+    {"PgUp", 5},
+    {"PgDn", 5},
+    {"F1", 7},
+    {"Space", 8},
+    {"Backspace", 4},
+    {"Del", 2},
+    {"Ins", 2},
+    {"Tab", 1},
+    {"Ctrl+Left", 1},
+    {"Ctrl+Right", 1},
+    {"Ctrl+Backspace", 1},
+    {"F2", 1},
+    {"J", 4},
+    {"E", 4},
+    {"S", 6},
+    {"N", 6},
+    {"T", 6},
+    {"K", 3},
+    {"P", 4},
+    {"D", 5},
+    {"I", 2},
+    {"M", 3},
+    {"j", 1},
+    {"s", 2},
+    {"n", 2},
+    {"t", 2},
+    {"d", 2},
+    {"0", 4},
+    {"1", 4},
+    {"2", 3},
+    {"3", 2},
+    {"4", 2},
+    {"5", 3},
+    {"6", 1},
+    {"7", 1},
+    {"8", 1},
+    {"9", 3},
+    {".", 4},
+    {"-", 3},
+    {"e", 2},
+    {"+", 1},
+    {"x", 1},
+    {"Z", 1},
+    {"~", 1},
+    {",", 1},
 };
 
 class ScriptMaker {
@@ -137,7 +181,9 @@ struct Rows {
   explicit Rows(const testsupport::Screen& s) {
     for (int row = 1; row <= 25; ++row) text.push_back(testsupport::screen_row(s, row));
   }
-  bool has(int row, std::string_view what) const { return text[static_cast<size_t>(row - 1)].find(what) != std::string::npos; }
+  bool has(int row, std::string_view what) const {
+    return text[static_cast<size_t>(row - 1)].find(what) != std::string::npos;
+  }
   bool anywhere(std::string_view what) const {
     for (const std::string& t : text)
       if (t.find(what) != std::string::npos) return true;
@@ -168,7 +214,8 @@ std::string menu_desktop_fault(const testsupport::Screen& s) {
 }
 
 bool error_box_stands(const Rows& rows) {
-  return rows.has(4, "Poinformuj o tym bledzie autorow systemu.") || rows.has(22, "Bezwarunkowe przerwanie pracy programu");
+  return rows.has(4, "Poinformuj o tym bledzie autorow systemu.") ||
+         rows.has(22, "Bezwarunkowe przerwanie pracy programu");
 }
 
 // The size in a PNG file's header (its IHDR chunk comes first), without decoding the picture: the soak
@@ -188,8 +235,8 @@ bool png_size(const std::string& path, int& width, int& height) {
 }
 
 struct Outcome {
-  std::string fault;   // empty when every invariant held
-  size_t keys_read = 0;  // snapshots found: keys the program has read
+  std::string fault;       // empty when every invariant held
+  size_t keys_read = 0;    // snapshots found: keys the program has read
   size_t run_screens = 0;  // of them, graphics screens
   size_t menus = 0;        // of them, the program menu
 };
@@ -361,8 +408,8 @@ TEST(Soak, RandomKeysKeepEveryInvariant) {
     ++failures;
     const std::vector<Item> small = shrink_run(items, setting, fault_kind(o.fault));
     const Outcome again = run_items(small, setting);
-    ADD_FAILURE() << "series " << series << describe(setting) << ": " << o.fault << "\n  shrunk to " << small.size() << " keys ("
-                  << (again.fault.empty() ? "no longer fails alone" : again.fault) << "):\n  "
+    ADD_FAILURE() << "series " << series << describe(setting) << ": " << o.fault << "\n  shrunk to " << small.size()
+                  << " keys (" << (again.fault.empty() ? "no longer fails alone" : again.fault) << "):\n  "
                   << plain_script(small);
   }
   EXPECT_GE(read, target) << "keys read in " << scripts << " scripts";

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -58,9 +57,8 @@ inline Painter menu_over(Painter p, int highlighted, bool mono = false) {
 }
 
 inline Painter menu_screen(int highlighted, bool mono = false) {
-  return menu_over(
-      desktop("Esc - powrot     Enter - wybor     F1 - informacja", 15, {{15, 3}, {32, 5}, {50, 2}}, mono),
-      highlighted, mono);
+  return menu_over(desktop("Esc - powrot     Enter - wybor     F1 - informacja", 15, {{15, 3}, {32, 5}, {50, 2}}, mono),
+                   highlighted, mono);
 }
 
 // The topics of data/KOLVENTA.HLP: topic k is topics[k - 1] (the file's lines end with CR LF).

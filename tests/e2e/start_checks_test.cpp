@@ -1,6 +1,5 @@
 // "Start" without a method or without values, and the help file found beside the program from any directory.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +11,9 @@ namespace {
 using solver_e2e::Painter;
 using solver_e2e::snap;
 
-testsupport::Run run(const std::string& script) { return testsupport::run_kolventa(script, std::vector<std::string>{}); }
+testsupport::Run run(const std::string& script) {
+  return testsupport::run_kolventa(script, std::vector<std::string>{});
+}
 
 // The menu with "Start" highlighted and a message box over it (rows 21..23), "Esc - powrot" below.
 testsupport::Screen start_message(int x1, int x2, int column, const char* message) {
@@ -28,9 +29,9 @@ struct StartCase {
 
 TEST(StartChecks, StartNeedsAMethodAndTheValuesForm) {
   const std::vector<StartCase> cases = {
-      {"Down Down Down Enter", true},                     // right after the title
-      {"Down Enter J Down Down Enter", false},            // a method, the values form never opened
-      {"Down Enter J Enter Esc Down Down Enter", true},   // Esc in the list drops the method chosen before
+      {"Down Down Down Enter", true},                    // right after the title
+      {"Down Enter J Down Down Enter", false},           // a method, the values form never opened
+      {"Down Enter J Enter Esc Down Down Enter", true},  // Esc in the list drops the method chosen before
       {"Down Enter E Enter S Esc Down Down Enter", false},
   };
   for (const StartCase& c : cases) {
@@ -38,8 +39,8 @@ TEST(StartChecks, StartNeedsAMethodAndTheValuesForm) {
     const testsupport::Run r = run(std::string("Enter ") + c.keys + " snap:msg Esc snap:menu Esc T");
     EXPECT_EQ(r.status, 0) << r.stderr_text;
     if (c.method_missing) {
-      EXPECT_TRUE(testsupport::same_screen(start_message(23, 57, 24, " NIE WYBRALES METODY NUMERYCZNEJ "),
-                                           snap(r, "msg")));
+      EXPECT_TRUE(
+          testsupport::same_screen(start_message(23, 57, 24, " NIE WYBRALES METODY NUMERYCZNEJ "), snap(r, "msg")));
     } else {
       EXPECT_TRUE(testsupport::same_screen(start_message(18, 61, 19, " NIE NADALES WARTOSCI PARAMETROM OBLICZEN "),
                                            snap(r, "msg")));

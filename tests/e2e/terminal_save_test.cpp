@@ -1,9 +1,9 @@
 // The keys that save the screen on the terminal display: Ctrl+S and F12 as the terminal sends them.
-#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "tests/e2e/pty_run.h"

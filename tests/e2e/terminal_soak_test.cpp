@@ -7,10 +7,9 @@
 // ended by SIGTERM with status 143 (a Ctrl+C typed before it has taken the terminal may end it as it ends
 // any program); whatever it took of the terminal is put back (the main screen again, the cursor shown,
 // line wrapping on) after the last thing it drew.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,18 +21,66 @@ namespace {
 
 // Weighted towards what moves between the screens: Enter, Esc, arrows, the hot keys, digits.
 const std::vector<std::pair<std::string, int>> pieces = {
-    {"\r", 30},          {"\x1b", 12},          {"\x1b[A", 8},       {"\x1b[B", 12},      {"\x1b[C", 2},
-    {"\x1b[D", 2},       {"\x1bOA", 2},         {"\x1bOB", 3},       {"\x1b[H", 1},       {"\x1b[F", 1},
-    {"\x1b[1~", 1},      {"\x1b[4~", 1},        {"\x1b[5~", 3},      {"\x1b[6~", 3},      {"\x1b[2~", 2},
-    {"\x1b[3~", 2},      {"\x1bOP", 4},         {"\x1b[11~", 1},     {"\x1b[[A", 1},      {"\x1b[1;5C", 1},
-    {"\x1b[1;5D", 1},    {"\x1b[5D", 1},        {"\x1bOd", 1},       {"\x7f", 3},         {"\x08", 1},
-    {"\x1bg", 1},        {"\x1b\r", 1},         {"\n", 1},           {" ", 6},            {"J", 3},
-    {"E", 2},            {"S", 3},              {"N", 4},            {"T", 4},            {"K", 2},
-    {"P", 2},            {"D", 4},              {"t", 2},            {"n", 2},            {"d", 2},
-    {"0", 3},            {"1", 3},              {"5", 2},            {"9", 2},            {".", 3},
-    {"-", 2},            {"e", 1},              {"\x03", 1},         {"\xe2\x96\x92", 1}, {"\xc3\xa9", 1},
-    {"\x1b[?62;4c", 1},  {"\x1b[?1;2c", 1},     {"\x1b[4;350;640t", 1}, {"\x1b[6;16;8t", 1}, {"\x1b[200~x\x1b[201~", 1},
-    {"\x1b[I", 1},       {"\x1b[O", 1},         {"\x1b[", 1},        {"\x1b[1;", 1},      {"\xe2\x96", 1},
+    {"\r", 30},
+    {"\x1b", 12},
+    {"\x1b[A", 8},
+    {"\x1b[B", 12},
+    {"\x1b[C", 2},
+    {"\x1b[D", 2},
+    {"\x1bOA", 2},
+    {"\x1bOB", 3},
+    {"\x1b[H", 1},
+    {"\x1b[F", 1},
+    {"\x1b[1~", 1},
+    {"\x1b[4~", 1},
+    {"\x1b[5~", 3},
+    {"\x1b[6~", 3},
+    {"\x1b[2~", 2},
+    {"\x1b[3~", 2},
+    {"\x1bOP", 4},
+    {"\x1b[11~", 1},
+    {"\x1b[[A", 1},
+    {"\x1b[1;5C", 1},
+    {"\x1b[1;5D", 1},
+    {"\x1b[5D", 1},
+    {"\x1bOd", 1},
+    {"\x7f", 3},
+    {"\x08", 1},
+    {"\x1bg", 1},
+    {"\x1b\r", 1},
+    {"\n", 1},
+    {" ", 6},
+    {"J", 3},
+    {"E", 2},
+    {"S", 3},
+    {"N", 4},
+    {"T", 4},
+    {"K", 2},
+    {"P", 2},
+    {"D", 4},
+    {"t", 2},
+    {"n", 2},
+    {"d", 2},
+    {"0", 3},
+    {"1", 3},
+    {"5", 2},
+    {"9", 2},
+    {".", 3},
+    {"-", 2},
+    {"e", 1},
+    {"\x03", 1},
+    {"\xe2\x96\x92", 1},
+    {"\xc3\xa9", 1},
+    {"\x1b[?62;4c", 1},
+    {"\x1b[?1;2c", 1},
+    {"\x1b[4;350;640t", 1},
+    {"\x1b[6;16;8t", 1},
+    {"\x1b[200~x\x1b[201~", 1},
+    {"\x1b[I", 1},
+    {"\x1b[O", 1},
+    {"\x1b[", 1},
+    {"\x1b[1;", 1},
+    {"\xe2\x96", 1},
 };
 
 class InputMaker {
@@ -132,9 +179,7 @@ TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
       status = t.status();
       ++ended_by_itself;
       // A Ctrl+C typed before the program has set up anything ends it the way it ends any program.
-      if (status != 128 + SIGINT || taken) {
-        EXPECT_EQ(status, 0) << context;
-      }
+      if (status != 128 + SIGINT || taken) { EXPECT_EQ(status, 0) << context; }
     } else {
       t.resize(80, 25);
       ASSERT_EQ(::kill(t.pid, SIGTERM), 0);
@@ -142,7 +187,8 @@ TEST(TerminalSoak, RandomTerminalInputKeepsTheProgramSound) {
       EXPECT_EQ(status, 128 + SIGTERM) << context;
     }
     const std::string fault = fault_in(t.out);
-    EXPECT_EQ(fault, "") << context << "\noutput tail: " << printable(t.out.substr(t.out.size() - std::min<size_t>(t.out.size(), 2000)));
+    EXPECT_EQ(fault, "") << context << "\noutput tail: "
+                         << printable(t.out.substr(t.out.size() - std::min<size_t>(t.out.size(), 2000)));
     // Put back: the main screen after the alternate one, the cursor shown and wrapping on after they
     // were last turned off.
     const auto after_last = [&](const char* on, const char* off) {

@@ -1,16 +1,16 @@
-// Tests of the program on the terminal display, driven in tmux: the screens cell for cell against the headless run, the run's picture, every way out.
+// Tests of the program on the terminal display, driven in tmux: the screens cell for cell against the headless run, the
+// run's picture, every way out.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -31,10 +31,9 @@ struct Step {
   const char* tmux;  // and as tmux sends it
 };
 const std::vector<Step> walk = {
-    {"title", "Enter", "Enter"}, {"menu", "Down", "Down"},     {"menu2", "Enter", "Enter"},
-    {"methods", "J", "J"},       {"chosen", "Down", "Down"},   {"values", "Enter", "Enter"},
-    {"form", "Esc", "Escape"},   {"lines", "Enter", "Enter"},  {"set", "Down", "Down"},
-    {"start", "Enter", "Enter"}, {"run", "Esc", "Escape"},     {"back", "Esc", "Escape"},
+    {"title", "Enter", "Enter"}, {"menu", "Down", "Down"},     {"menu2", "Enter", "Enter"}, {"methods", "J", "J"},
+    {"chosen", "Down", "Down"},  {"values", "Enter", "Enter"}, {"form", "Esc", "Escape"},   {"lines", "Enter", "Enter"},
+    {"set", "Down", "Down"},     {"start", "Enter", "Enter"},  {"run", "Esc", "Escape"},    {"back", "Esc", "Escape"},
     {"question", "T", "T"},
 };
 
@@ -54,18 +53,24 @@ class TmuxPane {
       : dir_(dir.path()) {
     static int count = 0;
     socket_ = "kolventa-term-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    const std::string script = dir.write(
-        "pane.sh",
-        "export LANG=C.UTF-8\n"
-        "unset DISPLAY WAYLAND_DISPLAY\n" +
-        setting + "\n"
-        "cd '" + dir_ + "'\n"
-        "stty -a > stty-before\n"
-        "sh -c 'echo $$ > pid; exec \"$0\" " + args + " 2> err' '" KOLVENTA_BIN "'\n"
-        "echo \"status=$?\"\n"
-        "stty -a > stty-after\n"
-        "echo \"modes=$(stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|icrnl|opost)$' | tr '\\n' ' ')\"\n"
-        "exec sleep 600\n");
+    const std::string script = dir.write("pane.sh",
+                                         "export LANG=C.UTF-8\n"
+                                         "unset DISPLAY WAYLAND_DISPLAY\n" +
+                                             setting +
+                                             "\n"
+                                             "cd '" +
+                                             dir_ +
+                                             "'\n"
+                                             "stty -a > stty-before\n"
+                                             "sh -c 'echo $$ > pid; exec \"$0\" " +
+                                             args +
+                                             " 2> err' '" KOLVENTA_BIN
+                                             "'\n"
+                                             "echo \"status=$?\"\n"
+                                             "stty -a > stty-after\n"
+                                             "echo \"modes=$(stty -a | tr ' ;' '\\n\\n' | grep -E "
+                                             "'^-?(icanon|echo|isig|icrnl|opost)$' | tr '\\n' ' ')\"\n"
+                                             "exec sleep 600\n");
     started_ = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s main 'sh " +
                     script + "'") == 0;
   }
@@ -125,7 +130,9 @@ testsupport::Screen screen_of_capture(const std::string& text, int cols = 80, in
                                       std::vector<std::vector<std::pair<uint8_t, uint8_t>>>* colours = nullptr) {
   static const uint8_t pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   testsupport::Screen s = testsupport::screen_from_rows({}, 0x07);
-  if (colours) colours->assign(static_cast<size_t>(rows), std::vector<std::pair<uint8_t, uint8_t>>(static_cast<size_t>(cols), {7, 0}));
+  if (colours)
+    colours->assign(static_cast<size_t>(rows),
+                    std::vector<std::pair<uint8_t, uint8_t>>(static_cast<size_t>(cols), {7, 0}));
   int row = 0, col = 0, fg = 7, bg = 0;
   bool blink = false;
   size_t i = 0;
@@ -179,9 +186,12 @@ testsupport::Screen screen_of_capture(const std::string& text, int cols = 80, in
       if (row < 25 && col < 80) {
         const int cp = platform::unicode_to_cp437(u);
         s.cells[static_cast<size_t>(row * 80 + col) * 2] = static_cast<uint8_t>(cp < 0 ? '?' : cp);
-        s.cells[static_cast<size_t>(row * 80 + col) * 2 + 1] = static_cast<uint8_t>((blink ? 0x80 : 0) | (bg & 7) << 4 | fg);
+        s.cells[static_cast<size_t>(row * 80 + col) * 2 + 1] =
+            static_cast<uint8_t>((blink ? 0x80 : 0) | (bg & 7) << 4 | fg);
       }
-      if (colours) (*colours)[static_cast<size_t>(row)][static_cast<size_t>(col)] = {static_cast<uint8_t>(fg), static_cast<uint8_t>(bg)};
+      if (colours)
+        (*colours)[static_cast<size_t>(row)][static_cast<size_t>(col)] = {static_cast<uint8_t>(fg),
+                                                                          static_cast<uint8_t>(bg)};
     }
     ++col;
   }
@@ -217,7 +227,8 @@ TEST_F(TerminalRun, EveryScreenOfTheWalkIsTheHeadlessOneCellForCell) {
     if (info.mode == "graphics") {
       // The run's end shows in the picture's texts; the picture itself is the next test's.
       ASSERT_TRUE(pane.until([](const std::string& c) { return c.find("KONIEC OBLICZEN") != std::string::npos; }, last))
-          << step.snap << ":\n" << last << pane.program_stderr();
+          << step.snap << ":\n"
+          << last << pane.program_stderr();
     } else {
       ASSERT_TRUE(testsupport::read_text_snap(headless, step.snap, expected)) << testsupport::last_read_error();
       const bool same = pane.until(
@@ -227,7 +238,8 @@ TEST_F(TerminalRun, EveryScreenOfTheWalkIsTheHeadlessOneCellForCell) {
       // The cursor: shown or hidden as in the headless run, and where it is when shown.
       EXPECT_EQ(pane.format("#{cursor_flag}"), info.visible ? "1" : "0") << step.snap;
       if (info.visible) {
-        EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y}"), std::to_string(info.column - 1) + "," + std::to_string(info.row - 1))
+        EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y}"),
+                  std::to_string(info.column - 1) + "," + std::to_string(info.row - 1))
             << step.snap;
       }
     }
@@ -252,12 +264,13 @@ TEST_F(TerminalRun, TheBlockPictureOfAFinishedRunShowsTheCircleAndThePanelTexts)
   TmuxPane pane(dir, 120, 40, "--terminal --pace 0");
   ASSERT_TRUE(pane.started());
   const char* keys[] = {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"};
-  const char* waits[] = {"Esc - koniec", "Oferta", "Oferta", "WYBOR METODY", "Oferta", "Oferta",
-                         "WYBOR WARTOSCI", "Rysowanie", "Oferta", "Oferta"};
+  const char* waits[] = {"Esc - koniec", "Oferta",         "Oferta",    "WYBOR METODY", "Oferta",
+                         "Oferta",       "WYBOR WARTOSCI", "Rysowanie", "Oferta",       "Oferta"};
   std::string last;
   for (size_t k = 0; k < std::size(keys); ++k) {
     ASSERT_TRUE(pane.until([&](const std::string& c) { return c.find(waits[k]) != std::string::npos; }, last))
-        << waits[k] << "\n" << last;
+        << waits[k] << "\n"
+        << last;
     // The menu is there before and after a move of its bar: wait until the bar has moved.
     const std::string before = pane.capture(true);
     pane.send(keys[k]);
@@ -286,9 +299,10 @@ TEST_F(TerminalRun, TheBlockPictureOfAFinishedRunShowsTheCircleAndThePanelTexts)
   ASSERT_GE(rows.size(), 40u);
 
   // The panels' texts, top to bottom, each in the right half of the picture.
-  const std::vector<std::string> texts = {"METODA JAWNA EULERA", "PARAMETRY", "Omega =", "1.00000", "h =", "0.10000",
-                                          "Tmax =", "500.00000", "PUNKT BIEZACY", "x(t) =", "R(x,y) =", "Blad",
-                                          "R(x,y) >= 2.5", "KONIEC OBLICZEN", "D - druk ekranu", "Esc - koniec obl."};
+  const std::vector<std::string> texts = {
+      "METODA JAWNA EULERA", "PARAMETRY",        "Omega =", "1.00000",  "h =",  "0.10000",       "Tmax =",
+      "500.00000",           "PUNKT BIEZACY",    "x(t) =",  "R(x,y) =", "Blad", "R(x,y) >= 2.5", "KONIEC OBLICZEN",
+      "D - druk ekranu",     "Esc - koniec obl."};
   int last_row = -1;
   for (const std::string& text : texts) {
     int found_row = -1;
@@ -364,12 +378,13 @@ TEST_F(TerminalRun, OnSmallTerminalsEveryTextOfTheRunComesOutWhole) {
     TmuxPane pane(dir, size.cols, size.rows, "--terminal --pace 0");
     ASSERT_TRUE(pane.started());
     const char* keys[] = {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"};
-    const char* waits[] = {"Esc - koniec", "Oferta", "Oferta", "WYBOR METODY", "Oferta", "Oferta",
-                           "WYBOR WARTOSCI", "Rysowanie", "Oferta", "Oferta"};
+    const char* waits[] = {"Esc - koniec", "Oferta",         "Oferta",    "WYBOR METODY", "Oferta",
+                           "Oferta",       "WYBOR WARTOSCI", "Rysowanie", "Oferta",       "Oferta"};
     std::string last;
     for (size_t k = 0; k < std::size(keys); ++k) {
       ASSERT_TRUE(pane.until([&](const std::string& c) { return c.find(waits[k]) != std::string::npos; }, last))
-          << where << ": " << waits[k] << "\n" << last;
+          << where << ": " << waits[k] << "\n"
+          << last;
       const std::string before = pane.capture(true);
       pane.send(keys[k]);
       if (std::string(keys[k]) == "Down") {
@@ -377,10 +392,28 @@ TEST_F(TerminalRun, OnSmallTerminalsEveryTextOfTheRunComesOutWhole) {
         ASSERT_TRUE(pane.until([&](const std::string& c) { return c != before; }, moved, true));
       }
     }
-    const char* texts[] = {"METODA JAWNA EULERA (1/1)", "PARAMETRY", "Omega = 1.00000", "h = 0.10000",
-                           "Tmax = 500.00000", "PUNKT BIEZACY", "t = 18.80000", "x(t) = 2.53214", "y(t) = -0.28440",
-                           "R(x,y) = 2.54806", "Blad = 1.55125", "R(x,y) >= 2.5", "KONIEC OBLICZEN", "D - druk ekranu",
-                           "N - n. wart. par.", "Esc - koniec obl.", "2.50", "-0.50", "-2.50", "-2.00", "2.00", "y(t)",
+    const char* texts[] = {"METODA JAWNA EULERA (1/1)",
+                           "PARAMETRY",
+                           "Omega = 1.00000",
+                           "h = 0.10000",
+                           "Tmax = 500.00000",
+                           "PUNKT BIEZACY",
+                           "t = 18.80000",
+                           "x(t) = 2.53214",
+                           "y(t) = -0.28440",
+                           "R(x,y) = 2.54806",
+                           "Blad = 1.55125",
+                           "R(x,y) >= 2.5",
+                           "KONIEC OBLICZEN",
+                           "D - druk ekranu",
+                           "N - n. wart. par.",
+                           "Esc - koniec obl.",
+                           "2.50",
+                           "-0.50",
+                           "-2.50",
+                           "-2.00",
+                           "2.00",
+                           "y(t)",
                            "x(t)"};
     const auto rows_of = [](const std::string& capture) {
       std::vector<std::string> rows;
@@ -395,7 +428,8 @@ TEST_F(TerminalRun, OnSmallTerminalsEveryTextOfTheRunComesOutWhole) {
     pane.until(
         [&](const std::string& c) {
           const std::vector<std::string> rows = rows_of(c);
-          return std::all_of(std::begin(texts), std::end(texts), [&](const char* t) { return whole_in_a_row(rows, t); });
+          return std::all_of(std::begin(texts), std::end(texts),
+                             [&](const char* t) { return whole_in_a_row(rows, t); });
         },
         last);
     const std::vector<std::string> rows = rows_of(last);
@@ -429,22 +463,35 @@ struct WayOut {
   const char* name;
   std::vector<const char*> keys;  // tmux keys before the end, each once the screen shows `wait`
   std::vector<const char*> waits;
-  int signal;                     // 0: the keys end the program
-  bool error_box;                 // the signal shows the exit handler's box, which a key ends
-  const char* status;             // "status=N"
-  int second_signal = 0;          // sent while the error box waits, in place of its key
+  int signal;             // 0: the keys end the program
+  bool error_box;         // the signal shows the exit handler's box, which a key ends
+  const char* status;     // "status=N"
+  int second_signal = 0;  // sent while the error box waits, in place of its key
 };
 
 TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
   const std::vector<WayOut> cases = {
-      {"SIGTERM in the middle of a run", {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"},
+      {"SIGTERM in the middle of a run",
+       {"Enter", "Down", "Enter", "J", "Down", "Enter", "Escape", "Enter", "Down", "Enter"},
        {"Esc - koniec", "Oferta", "Oferta", "WYBOR METODY", "Oferta", "Oferta", "WYBOR WARTOSCI", "Rysowanie", "Oferta",
-        "Oferta"}, SIGTERM, false, "status=143"},
+        "Oferta"},
+       SIGTERM,
+       false,
+       "status=143"},
       {"SIGHUP at the menu", {"Enter"}, {"Esc - koniec"}, SIGHUP, false, "status=129"},
       {"a crash signal (SIGSEGV) at the title: the error box", {}, {}, SIGSEGV, true, "status=0"},
-      {"an assert's abort (SIGABRT) at the menu: the error box", {"Enter"}, {"Esc - koniec"}, SIGABRT, true, "status=0"},
-      {"a break (SIGINT) in the method list: the error box", {"Enter", "Down", "Enter"}, {"Esc - koniec", "Oferta", "Oferta"},
-       SIGINT, true, "status=0"},
+      {"an assert's abort (SIGABRT) at the menu: the error box",
+       {"Enter"},
+       {"Esc - koniec"},
+       SIGABRT,
+       true,
+       "status=0"},
+      {"a break (SIGINT) in the method list: the error box",
+       {"Enter", "Down", "Enter"},
+       {"Esc - koniec", "Oferta", "Oferta"},
+       SIGINT,
+       true,
+       "status=0"},
       // The second fault ends the process as that signal does (the sanitizer's handler reports it and ends
       // with 1 in a sanitized build), after the terminal has been put back.
       {"a second crash (SIGSEGV) while the error box waits", {}, {}, SIGSEGV, true, crash_status, SIGSEGV},
@@ -459,7 +506,11 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
       {"SIGVTALRM at the title", {}, {}, SIGVTALRM, false, "status=154"},
       {"SIGPROF at the title", {}, {}, SIGPROF, false, "status=155"},
       {"Esc at the title: the normal end", {"Escape"}, {"Esc - koniec"}, 0, false, "status=0"},
-      {"the exit question answered", {"Enter", "Escape", "T"}, {"Esc - koniec", "Oferta", "Czy koniec"}, 0, false,
+      {"the exit question answered",
+       {"Enter", "Escape", "T"},
+       {"Esc - koniec", "Oferta", "Czy koniec"},
+       0,
+       false,
        "status=0"},
   };
   for (const WayOut& c : cases) {
@@ -470,11 +521,13 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
     ASSERT_TRUE(pane.started()) << c.name;
     std::string last;
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("Esc - koniec") != std::string::npos; }, last))
-        << c.name << "\n" << last;
+        << c.name << "\n"
+        << last;
     EXPECT_EQ(pane.format("#{alternate_on}"), "1") << c.name << ": the program runs on the alternate screen";
     for (size_t k = 0; k < c.keys.size(); ++k) {
       ASSERT_TRUE(pane.until([&](const std::string& s) { return s.find(c.waits[k]) != std::string::npos; }, last))
-          << c.name << ": " << c.waits[k] << "\n" << last;
+          << c.name << ": " << c.waits[k] << "\n"
+          << last;
       const std::string before = pane.capture(true);
       pane.send(c.keys[k]);
       std::string changed;
@@ -483,15 +536,16 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
     if (c.signal == SIGTERM) {
       // Into the run: its panel is on the screen.
       ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("PUNKT BIEZACY") != std::string::npos; }, last))
-          << c.name << "\n" << last;
+          << c.name << "\n"
+          << last;
       EXPECT_EQ(last.find("KONIEC OBLICZEN"), std::string::npos) << c.name << ": the run ended too soon";
     }
-    if (c.signal != 0) {
-      ASSERT_EQ(kill(pane.program_pid(), c.signal), 0) << c.name;
-    }
+    if (c.signal != 0) { ASSERT_EQ(kill(pane.program_pid(), c.signal), 0) << c.name; }
     if (c.error_box) {
-      ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("nacisnij dowolny klawisz") != std::string::npos; }, last))
-          << c.name << "\n" << last;
+      ASSERT_TRUE(pane.until(
+          [](const std::string& s) { return s.find("nacisnij dowolny klawisz") != std::string::npos; }, last))
+          << c.name << "\n"
+          << last;
       if (c.second_signal != 0) {
         ASSERT_EQ(kill(pane.program_pid(), c.second_signal), 0) << c.name;
       } else {
@@ -499,7 +553,8 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
       }
     }
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last))
-        << c.name << "\n" << last << pane.program_stderr();
+        << c.name << "\n"
+        << last << pane.program_stderr();
     EXPECT_NE(last.find(std::string(c.status) + "\n"), std::string::npos) << c.name << "\n" << last;
     EXPECT_EQ(pane.format("#{alternate_on}"), "0") << c.name << ": back on the main screen";
     EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << c.name << ": the cursor shown";
@@ -514,13 +569,15 @@ TEST_F(TerminalRun, EveryWayOutLeavesThePaneInItsNormalState) {
 // The terminal the program runs in is no printer channel and no trace: named as /dev/tty, /dev/stdout or
 // as its own device, it is refused with one line before the terminal is touched.
 TEST_F(TerminalRun, TheProgramsOwnTerminalIsRefusedAsPrinter) {
-  for (const char* printer : {"--printer /dev/tty", "--printer \"$(tty)\"", "--trace /dev/tty", "--trace /dev/stdout"}) {
+  for (const char* printer :
+       {"--printer /dev/tty", "--printer \"$(tty)\"", "--trace /dev/tty", "--trace /dev/stdout"}) {
     testsupport::TempDir dir;
     TmuxPane pane(dir, 80, 25, std::string("--terminal ") + printer);
     ASSERT_TRUE(pane.started()) << printer;
     std::string last;
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last))
-        << printer << "\n" << last;
+        << printer << "\n"
+        << last;
     EXPECT_NE(last.find("status=2\n"), std::string::npos) << printer << "\n" << last;
     const std::string err = pane.program_stderr();
     EXPECT_NE(err.find("is the terminal the program runs in"), std::string::npos) << printer << ": " << err;
@@ -535,8 +592,8 @@ TEST_F(TerminalRun, TheProgramsOwnTerminalIsRefusedAsPrinter) {
 TEST_F(TerminalRun, AStoppedProgramGivesTheTerminalBackAndTakesItAgainOnFg) {
   if (!have_program("bash")) GTEST_SKIP() << "needs bash";
   testsupport::TempDir dir;
-  const std::string rc = dir.write("rc", "PS1='$ '\nexport LANG=C.UTF-8\nunset DISPLAY WAYLAND_DISPLAY\ncd '" +
-                                             dir.path() + "'\n");
+  const std::string rc =
+      dir.write("rc", "PS1='$ '\nexport LANG=C.UTF-8\nunset DISPLAY WAYLAND_DISPLAY\ncd '" + dir.path() + "'\n");
   TmuxPane pane(dir, 80, 25, "", "exec bash --noprofile --rcfile '" + rc + "' -i");
   ASSERT_TRUE(pane.started());
   std::string last;
@@ -578,7 +635,8 @@ TEST_F(TerminalRun, AStoppedProgramGivesTheTerminalBackAndTakesItAgainOnFg) {
     ASSERT_TRUE(pane.until(
         [&](const std::string& c) { return c.find(screen) != std::string::npos && c.find("$ ") == std::string::npos; },
         last))
-        << stop.name << ": not drawn anew after fg\n" << last;
+        << stop.name << ": not drawn anew after fg\n"
+        << last;
     EXPECT_EQ(pane.format("#{alternate_on}"), "1") << stop.name;
     pane.send(stop.key);
     ASSERT_TRUE(shown(stop.answer)) << stop.name << ": the key did not reach the program\n" << last;
@@ -591,7 +649,8 @@ TEST_F(TerminalRun, AStoppedProgramGivesTheTerminalBackAndTakesItAgainOnFg) {
   // signal): it ends with 128 + SIGTERM, leaving the terminal to the shell, instead of stopping again
   // on the change of mode it may no longer make.
   // (Without the leak checker: its tracer stops the threads at the exit, which the shell would report.)
-  dir.write("job2.sh", "echo $$ > pid\nASAN_OPTIONS=detect_leaks=0 exec '" KOLVENTA_BIN "' --terminal --pace 0 2> err\n");
+  dir.write("job2.sh",
+            "echo $$ > pid\nASAN_OPTIONS=detect_leaks=0 exec '" KOLVENTA_BIN "' --terminal --pace 0 2> err\n");
   ASSERT_TRUE(command("sh job2.sh", "Esc - koniec")) << last;
   const int again = pane.program_pid();
   ASSERT_GT(again, 0);
@@ -621,20 +680,23 @@ TEST_F(TerminalRun, WithoutAWindowTheTerminalIsTheDefault) {
     const char* name;
     const char* setting;
   };
-  const Case cases[] = {{"no desktop", "true"},
-                        {"desktop variables set empty", "export DISPLAY= WAYLAND_DISPLAY="},
-                        // SDL would fall back to a driver that shows nothing: that is no window either.
-                        {"a desktop variable naming no server", "export DISPLAY=:4711 WAYLAND_DISPLAY="},
-                        // Wayland's client library, when tried, complains about this on standard error.
-                        {"no server and no XDG_RUNTIME_DIR", "export DISPLAY=:4711 WAYLAND_DISPLAY=; unset XDG_RUNTIME_DIR"}};
+  const Case cases[] = {
+      {"no desktop", "true"},
+      {"desktop variables set empty", "export DISPLAY= WAYLAND_DISPLAY="},
+      // SDL would fall back to a driver that shows nothing: that is no window either.
+      {"a desktop variable naming no server", "export DISPLAY=:4711 WAYLAND_DISPLAY="},
+      // Wayland's client library, when tried, complains about this on standard error.
+      {"no server and no XDG_RUNTIME_DIR", "export DISPLAY=:4711 WAYLAND_DISPLAY=; unset XDG_RUNTIME_DIR"}};
   for (const Case& c : cases) {
     testsupport::TempDir dir;
     // The leak checker's list of the suppressions it used is no line a user of a release build sees.
-    TmuxPane pane(dir, 80, 25, "", std::string("export LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\"; ") + c.setting);
+    TmuxPane pane(dir, 80, 25, "",
+                  std::string("export LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\"; ") + c.setting);
     ASSERT_TRUE(pane.started()) << c.name;
     std::string last;
     EXPECT_TRUE(pane.until([](const std::string& s) { return s.find("Enter - start") != std::string::npos; }, last))
-        << c.name << "\n" << last << pane.program_stderr();
+        << c.name << "\n"
+        << last << pane.program_stderr();
     EXPECT_EQ(pane.format("#{alternate_on}"), "1") << c.name;
     pane.send("Escape");
     ASSERT_TRUE(pane.until([](const std::string& s) { return s.find("modes=") != std::string::npos; }, last)) << c.name;
@@ -669,8 +731,6 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& log, int ke
   _exit(127);
 }
 
-
-
 // The whole X screen as 0xRRGGBB, read from xwd's dump (ZPixmap, 24 or 32 bits).
 struct Shot {
   int width = 0, height = 0;
@@ -697,7 +757,8 @@ bool take_shot(const std::string& display, Shot& shot) {
     for (uint32_t x = 0; x < width; ++x) {
       const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + offset + y * line + x * bytes;
       uint32_t v = 0;
-      for (size_t i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (byte_order == 0 ? i : bytes - 1 - i));
+      for (size_t i = 0; i < bytes; ++i)
+        v |= static_cast<uint32_t>(p[i]) << (8 * (byte_order == 0 ? i : bytes - 1 - i));
       shot.pixels[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
     }
   return true;
@@ -740,7 +801,8 @@ Box white_box(const Shot& shot) {
   Box b{shot.width, shot.height, -1, -1};
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x)
-      if (shot.at(x, y) == 0xFFFFFF) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+      if (shot.at(x, y) == 0xFFFFFF)
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
   return b;
 }
 
@@ -777,8 +839,8 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   testsupport::TempDir dir;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  Child xvfb{spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                           dir.file("xvfb.log"), fds[1])};
+  Child xvfb{spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, dir.file("xvfb.log"),
+                   fds[1])};
   close(fds[1]);
   std::string number;
   char ch;
@@ -787,13 +849,14 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   ASSERT_FALSE(number.empty()) << testsupport::read_file(dir.file("xvfb.log"));
   const std::string display = ":" + number;
   // A paced run (about half a second) draws many frames, each sending only what changed.
-  const std::string script = dir.write("run.sh", "export LANG=C.UTF-8\nunset DISPLAY\nexec '" KOLVENTA_BIN
-                                                 "' --terminal --pace 400 2> '" + dir.file("err") + "'\n");
+  const std::string script =
+      dir.write("run.sh", "export LANG=C.UTF-8\nunset DISPLAY\nexec '" KOLVENTA_BIN "' --terminal --pace 400 2> '" +
+                              dir.file("err") + "'\n");
   setenv("DISPLAY", display.c_str(), 1);
-  Child xterm{spawn({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
-                             "XTerm*numColorRegisters: 256", "-bg", "black", "-fg", "grey", "-geometry",
-                             "100x40+0+0", "-e", "sh", script},
-                            dir.file("xterm.log"))};
+  Child xterm{
+      spawn({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 256",
+             "-bg", "black", "-fg", "grey", "-geometry", "100x40+0+0", "-e", "sh", script},
+            dir.file("xterm.log"))};
   unsetenv("DISPLAY");
   const auto xdotool = [&](const std::string& args) {
     return std::system(("DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1").c_str());
@@ -831,7 +894,8 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
     share = matching_share(shot, box, picture, checked);
   }
   EXPECT_GE(share, 0.995) << checked << " pixels looked at, box " << box.x0 << "," << box.y0 << " " << box.w() << "x"
-                          << box.h() << "\n" << testsupport::read_file(dir.file("err"));
+                          << box.h() << "\n"
+                          << testsupport::read_file(dir.file("err"));
   EXPECT_GT(checked, 5000);
   EXPECT_NEAR(static_cast<double>(box.w()) / box.h(), 4.0 / 3.0, 0.02) << "the picture at 4:3";
   EXPECT_GE(box.w(), 600) << "as large as the terminal allows";

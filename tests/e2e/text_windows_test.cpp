@@ -1,6 +1,5 @@
 // The whole program on a 40-column display: refused before anything is shown, with three tones and status 0.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,6 +1,5 @@
 // The title screen of the whole program in the colour and the monochrome scheme, cell by cell.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "tests/e2e/solver_screens.h"
@@ -61,8 +60,8 @@ TEST(TitleScreen, MonochromeSchemeFromTheFirstArgument) {
 
 TEST(TitleScreen, OnlyEnterAndEscAnswerIt) {
   // Other keys leave the title as it is; Enter then shows the menu over the desktop.
-  const testsupport::Run run = testsupport::run_kolventa("snap:first x F1 Space snap:still Enter snap:menu Esc T",
-                                                         std::vector<std::string>{});
+  const testsupport::Run run =
+      testsupport::run_kolventa("snap:first x F1 Space snap:still Enter snap:menu Esc T", std::vector<std::string>{});
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_TRUE(testsupport::same_screen(solver_e2e::snap(run, "first"), solver_e2e::snap(run, "still")));
   EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(1).screen, solver_e2e::snap(run, "menu")));

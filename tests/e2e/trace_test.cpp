@@ -1,6 +1,6 @@
-// --trace FILE: every point of every run as a CSV line that agrees with the panel, appended, and a full disk that ends only the trace.
+// --trace FILE: every point of every run as a CSV line that agrees with the panel, appended, and a full disk that ends
+// only the trace.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,9 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/run_screens.h"
@@ -86,9 +87,7 @@ TEST(Trace, AWholeRunOfEachMethodEndsOnThePanelsValues) {
       ASSERT_EQ(r.value(2), Omega);
       ASSERT_EQ(r.value(3), h);
       ASSERT_EQ(r.fields[4].empty(), c.method != 3);
-      if (c.method == 3) {
-        ASSERT_EQ(r.value(4), c.P);
-      }
+      if (c.method == 3) { ASSERT_EQ(r.value(4), c.P); }
       ASSERT_EQ(r.value(5), Tmax);
       ASSERT_EQ(r.fields[6], std::to_string(i));
       for (size_t f = 7; f < 12; ++f) ASSERT_EQ(r.fields[f].size(), r.value(f) < 0 ? 27u : 26u) << r.fields[f];
@@ -135,11 +134,12 @@ TEST(Trace, AFullDiskEndsTheTraceWithOneLineAndTheProgramGoesOn) {
       run_e2e::script_to_run({'J', "", "", "", ""}) + "snap:end N Enter Enter Esc Enter snap:second Esc Esc T",
       {"--trace", "/dev/full"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(run.stderr_text, "kolventa: the trace /dev/full cannot be written (No space left on device); it ends here\n");
+  EXPECT_EQ(run.stderr_text,
+            "kolventa: the trace /dev/full cannot be written (No space left on device); it ends here\n");
   const testsupport::Picture end = run_e2e::picture(run, "end");
   const testsupport::Picture second = run_e2e::picture(run, "second");
-  EXPECT_TRUE(run_e2e::shows_text(end, tc - 8, 154, run_e2e::panel_text(run_e2e::recompute_run(1, 1, 0.1L, 0, 500).t),
-                                  0, 7));
+  EXPECT_TRUE(
+      run_e2e::shows_text(end, tc - 8, 154, run_e2e::panel_text(run_e2e::recompute_run(1, 1, 0.1L, 0, 500).t), 0, 7));
   EXPECT_EQ(end.pixels, second.pixels) << "the next run is the same";
 }
 

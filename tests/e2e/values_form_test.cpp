@@ -1,6 +1,5 @@
 // The values form with its stability hint and its two messages, and the drawing question that Esc cannot leave.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +11,9 @@ namespace {
 using solver_e2e::Painter;
 using solver_e2e::snap;
 
-testsupport::Run run(const std::string& script) { return testsupport::run_kolventa(script, std::vector<std::string>{}); }
+testsupport::Run run(const std::string& script) {
+  return testsupport::run_kolventa(script, std::vector<std::string>{});
+}
 
 constexpr const char* values_hint = "Esc - koniec edycji     F1 - informacja";
 
@@ -92,12 +93,12 @@ testsupport::Screen message_rows(int x1, int x2, int column, const char* message
 TEST(ValuesForm, ZeroOmegaAndZeroStepGiveBothMessagesInTurn) {
   // Omega 0 and h 0.0 typed over 1 and 0.1, Esc: first the Omega message, then the h message, then the
   // form again with the values as they were left; 2 and 0.5 then pass to the drawing question.
-  const testsupport::Run r = run(
-      "Enter Down Enter J Down Enter \"0\" Enter \"0.0\" Esc snap:omega Esc snap:h Esc snap:again "
-      "\"2\" Enter \"0.5\" Esc snap:question Enter Esc T");
+  const testsupport::Run r =
+      run("Enter Down Enter J Down Enter \"0\" Enter \"0.0\" Esc snap:omega Esc snap:h Esc snap:again "
+          "\"2\" Enter \"0.5\" Esc snap:question Enter Esc T");
   EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_TRUE(testsupport::same_area(message_rows(28, 52, 29, " NALEZY PODAC Omega<>0 "), snap(r, "omega"), 1, 21,
-                                     80, 25));
+  EXPECT_TRUE(
+      testsupport::same_area(message_rows(28, 52, 29, " NALEZY PODAC Omega<>0 "), snap(r, "omega"), 1, 21, 80, 25));
   EXPECT_TRUE(testsupport::same_area(message_rows(30, 50, 31, " NALEZY PODAC h<>0 "), snap(r, "h"), 1, 21, 80, 25));
   Fields zeros;
   zeros.omega = "   0.00000";
@@ -143,7 +144,9 @@ TEST(ValuesForm, NeedsAMethodFirst) {
   const testsupport::Run r = run("Enter Down Down Enter snap:msg Esc snap:menu Esc T");
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   Painter expected = solver_e2e::menu_over(solver_e2e::desktop("Esc - powrot", 35, {{35, 3}}), 3);
-  expected.fill(23, 21, 57, 23, ' ', 0x4F).frame(23, 21, 57, 23, false).text(24, 22, " NIE WYBRALES METODY NUMERYCZNEJ ");
+  expected.fill(23, 21, 57, 23, ' ', 0x4F)
+      .frame(23, 21, 57, 23, false)
+      .text(24, 22, " NIE WYBRALES METODY NUMERYCZNEJ ");
   EXPECT_TRUE(testsupport::same_screen(expected.screen, snap(r, "msg")));
   EXPECT_TRUE(testsupport::same_screen(solver_e2e::menu_screen(3).screen, snap(r, "menu")));
 }

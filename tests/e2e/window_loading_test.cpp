@@ -1,6 +1,5 @@
 // Tests of what the program loads: no SDL or X library at link time or in a headless run, SDL only for the window.
 #include <gtest/gtest.h>
-
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,8 +15,8 @@ using testsupport::have_program;
 // runtimes of a test build.
 bool allowed_library(const std::string& name) {
   static const std::set<std::string> runtime = {
-      "linux-vdso.so.1", "libc.so.6",      "libm.so.6",        "libstdc++.so.6", "libgcc_s.so.1",
-      "libpng16.so.16",  "libz.so.1",      "libdl.so.2",       "libpthread.so.0", "librt.so.1",
+      "linux-vdso.so.1", "libc.so.6", "libm.so.6",  "libstdc++.so.6",  "libgcc_s.so.1",
+      "libpng16.so.16",  "libz.so.1", "libdl.so.2", "libpthread.so.0", "librt.so.1",
   };
   if (runtime.count(name)) return true;
   if (name.find("/ld-linux") != std::string::npos) return true;  // the dynamic loader, by its path
@@ -67,11 +66,12 @@ TEST(Loading, WithoutSdlTheWindowIsRefusedOnOneLine) {
       command_output("readlink -f \"$(ldconfig -p | awk '/libSDL2-2.0.so.0 /{print $NF; exit}')\"");
   if (library.size() < 2) GTEST_SKIP() << "no SDL library installed to hide";
   const std::string path = library.substr(0, library.find('\n'));
-  const std::string probe = command_output("unshare --mount sh -c 'mount --bind /dev/null " + path +
-                                           " && echo hidden' 2>/dev/null");
+  const std::string probe =
+      command_output("unshare --mount sh -c 'mount --bind /dev/null " + path + " && echo hidden' 2>/dev/null");
   if (probe.find("hidden") == std::string::npos) GTEST_SKIP() << "no mount namespace can be made here";
-  const std::string out = command_output("unshare --mount sh -c 'mount --bind /dev/null " + path + " && DISPLAY=:4711 " +
-                                         "\"$0\" --window </dev/null 2>&1; echo status=$?' '" + KOLVENTA_BIN + "'");
+  const std::string out =
+      command_output("unshare --mount sh -c 'mount --bind /dev/null " + path + " && DISPLAY=:4711 " +
+                     "\"$0\" --window </dev/null 2>&1; echo status=$?' '" + KOLVENTA_BIN + "'");
   const std::string expected_start = "kolventa: cannot load SDL for the window (libSDL2-2.0.so.0): ";
   EXPECT_EQ(out.rfind(expected_start, 0), 0u) << out;
   const size_t end = out.find('\n');

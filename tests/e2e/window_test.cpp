@@ -1,28 +1,28 @@
 // Tests of the program in a real window under Xvfb: the title screen's pixels, keys from X, the ends of the program
 // (keys, SIGTERM, the window closed, the X server gone) at a key wait and during a paced run.
+#include "platform/window.h"
+
 #include <dlfcn.h>
-#include <pthread.h>
-#include <time.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "platform/window.h"
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/run_screens.h"
 #include "tests/support/headless_run.h"
@@ -133,12 +133,12 @@ bool read_xwd(const std::string& data, Image& out, std::string& error) {
     error = "xwd gave " + std::to_string(data.size()) + " bytes";
     return false;
   }
-  const uint32_t header_size = be32(data, 0), format = be32(data, 8), width = be32(data, 16),
-                 height = be32(data, 20), byte_order = be32(data, 28), bits_per_pixel = be32(data, 44),
-                 bytes_per_line = be32(data, 48), red_mask = be32(data, 56), green_mask = be32(data, 60),
-                 blue_mask = be32(data, 64), ncolors = be32(data, 76);
-  if (format != 2 || (bits_per_pixel != 24 && bits_per_pixel != 32) || red_mask != 0xFF0000 ||
-      green_mask != 0xFF00 || blue_mask != 0xFF) {
+  const uint32_t header_size = be32(data, 0), format = be32(data, 8), width = be32(data, 16), height = be32(data, 20),
+                 byte_order = be32(data, 28), bits_per_pixel = be32(data, 44), bytes_per_line = be32(data, 48),
+                 red_mask = be32(data, 56), green_mask = be32(data, 60), blue_mask = be32(data, 64),
+                 ncolors = be32(data, 76);
+  if (format != 2 || (bits_per_pixel != 24 && bits_per_pixel != 32) || red_mask != 0xFF0000 || green_mask != 0xFF00 ||
+      blue_mask != 0xFF) {
     error = "unexpected xwd format " + std::to_string(format) + "/" + std::to_string(bits_per_pixel);
     return false;
   }
@@ -176,8 +176,8 @@ struct Geometry {
 };
 
 bool window_geometry(const std::string& display, Geometry& g) {
-  const std::string text = command_output("DISPLAY=" + display +
-                                          " xdotool search --sync --name '^KOLVENTA$' getwindowgeometry 2>/dev/null");
+  const std::string text =
+      command_output("DISPLAY=" + display + " xdotool search --sync --name '^KOLVENTA$' getwindowgeometry 2>/dev/null");
   const size_t pos = text.find("Position: ");
   const size_t size = text.find("Geometry: ");
   if (pos == std::string::npos || size == std::string::npos) return false;
@@ -186,7 +186,8 @@ bool window_geometry(const std::string& display, Geometry& g) {
 }
 
 void send_key(const std::string& display, const std::string& key) {
-  const std::string command = "DISPLAY=" + display + " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key " + key +
+  const std::string command = "DISPLAY=" + display +
+                              " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key " + key +
                               " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
@@ -433,9 +434,7 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
   }
 
   switch (c.ending) {
-    case Ending::sigterm:
-      kill(pid, SIGTERM);
-      break;
+    case Ending::sigterm: kill(pid, SIGTERM); break;
     case Ending::window_closed: {
       const unsigned long window = std::strtoul(
           command_output("DISPLAY=" + x.display + " xdotool search --name '^KOLVENTA$'").c_str(), nullptr, 10);
@@ -450,9 +449,7 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
     case Ending::window_destroyed:
       ASSERT_EQ(std::system(("DISPLAY=" + x.display + " xdotool search --name '^KOLVENTA$' windowclose").c_str()), 0);
       break;
-    case Ending::x_server_gone:
-      x.stop();
-      break;
+    case Ending::x_server_gone: x.stop(); break;
     case Ending::sigterm_x_server_stopped:
       kill(x.pid, SIGSTOP);
       kill(pid, SIGTERM);
@@ -474,21 +471,21 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowEnd,
-                         ::testing::Values(
-                             EndCase{"sigterm_at_key_wait", Ending::sigterm, false, 128 + SIGTERM, nullptr},
-                             EndCase{"sigterm_in_paced_run", Ending::sigterm, true, 128 + SIGTERM, nullptr},
-                             EndCase{"closed_at_key_wait", Ending::window_closed, false, 0, nullptr},
-                             EndCase{"closed_in_paced_run", Ending::window_closed, true, 0, nullptr},
-                             EndCase{"destroyed_at_key_wait", Ending::window_destroyed, false, 1, refused},
-                             EndCase{"destroyed_in_paced_run", Ending::window_destroyed, true, 1, refused},
-                             EndCase{"x_server_gone_at_key_wait", Ending::x_server_gone, false, 1, connection_lost},
-                             EndCase{"x_server_gone_in_paced_run", Ending::x_server_gone, true, 1, connection_lost},
-                             EndCase{"sigterm_x_server_stopped_at_key_wait", Ending::sigterm_x_server_stopped, false,
-                                     128 + SIGTERM, not_answered},
-                             EndCase{"sigterm_x_server_stopped_in_paced_run", Ending::sigterm_x_server_stopped, true,
-                                     128 + SIGTERM, not_answered}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowEnd,
+    ::testing::Values(EndCase{"sigterm_at_key_wait", Ending::sigterm, false, 128 + SIGTERM, nullptr},
+                      EndCase{"sigterm_in_paced_run", Ending::sigterm, true, 128 + SIGTERM, nullptr},
+                      EndCase{"closed_at_key_wait", Ending::window_closed, false, 0, nullptr},
+                      EndCase{"closed_in_paced_run", Ending::window_closed, true, 0, nullptr},
+                      EndCase{"destroyed_at_key_wait", Ending::window_destroyed, false, 1, refused},
+                      EndCase{"destroyed_in_paced_run", Ending::window_destroyed, true, 1, refused},
+                      EndCase{"x_server_gone_at_key_wait", Ending::x_server_gone, false, 1, connection_lost},
+                      EndCase{"x_server_gone_in_paced_run", Ending::x_server_gone, true, 1, connection_lost},
+                      EndCase{"sigterm_x_server_stopped_at_key_wait", Ending::sigterm_x_server_stopped, false,
+                              128 + SIGTERM, not_answered},
+                      EndCase{"sigterm_x_server_stopped_in_paced_run", Ending::sigterm_x_server_stopped, true,
+                              128 + SIGTERM, not_answered}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The window display in this process: the graphics screen in both heights fills the 4:3 box and
 // follows the window's size; keys typed on the X server arrive once each, in the PC's codes.
@@ -572,7 +569,10 @@ TEST_F(InProcessWindow, AWindowOfAnotherShapeShowsThePictureLetterboxed) {
   const uint32_t green = platform::palette_rgb(2);
   Image before;
   ASSERT_TRUE(shot_when(before, [&](const Image& s) { return s.at(800, 600) == green; })) << "the first picture";
-  ASSERT_EQ(std::system(("DISPLAY=" + x->display + " xdotool search --sync --name '^KOLVENTA$' windowsize --sync 1400 700").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("DISPLAY=" + x->display + " xdotool search --sync --name '^KOLVENTA$' windowsize --sync 1400 700").c_str()),
+      0);
   Geometry g;
   ASSERT_TRUE(window_geometry(x->display, g));
   ASSERT_EQ(g.w, 1400);
@@ -608,8 +608,9 @@ TEST_F(InProcessWindow, AltEnterWithoutAWindowManagerKeepsThePictureInTheWindow)
   Geometry g;
   ASSERT_TRUE(window_geometry(x->display, g));
   Image shot;
-  ASSERT_TRUE(shot_when(shot, [&](const Image& s) { return s.at(CellMapper(g).box_x + 3, CellMapper(g).box_y + 3) == blue; }))
-      << "the first picture";
+  ASSERT_TRUE(shot_when(shot, [&](const Image& s) {
+    return s.at(CellMapper(g).box_x + 3, CellMapper(g).box_y + 3) == blue;
+  })) << "the first picture";
   for (int toggle = 1; toggle <= 2; ++toggle) {
     send_key(x->display, "alt+Return");
     // The window as the X server has it now, full screen or not.
@@ -652,8 +653,8 @@ TEST_F(InProcessWindow, KeysTypedOnTheDesktopArriveOnceInPcCodes) {
 TEST_F(InProcessWindow, CtrlSAndF12SaveTheScreenAndAreNotPassedOn) {
   testsupport::TempDir pictures;
   const e2e_pty::InDirectory in_pictures(pictures.path());
-  const std::string command = "DISPLAY=" + x->display +
-                              " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key ctrl+s F12 m";
+  const std::string command =
+      "DISPLAY=" + x->display + " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync key ctrl+s F12 m";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(platform::read_key(), 'm');
   EXPECT_EQ(testsupport::read_file(pictures.file("kolventa-001.png")).substr(1, 3), "PNG");

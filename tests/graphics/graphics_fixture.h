@@ -1,10 +1,10 @@
-// Shared fixture of the graphics toolkit's tests: a headless display with the toolkits started, screen pictures, message checks.
+// Shared fixture of the graphics toolkit's tests: a headless display with the toolkits started, screen pictures,
+// message checks.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,7 +1,7 @@
-// Tests of printing the screen: ESC/P and PCL streams decoded back into pictures, margins, cancel by Esc, output failures.
-#include <gtest/gtest.h>
-
+// Tests of printing the screen: ESC/P and PCL streams decoded back into pictures, margins, cancel by Esc, output
+// failures.
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,7 @@ struct Sink {
   int calls = 0;
   int fail_from_call = 0;  // from this write call on (1-based) every write fails; 0 never
   int fail_code = 160;
-  size_t type_at = 0;      // when the bytes received pass this count, type `keys` (0: never)
+  size_t type_at = 0;  // when the bytes received pass this count, type `keys` (0: never)
   std::vector<platform::Key> keys;
 };
 
@@ -166,7 +166,8 @@ EscpPrint decode_escp(const std::string& stream, uint8_t mode) {
   if (print.lines.empty()) return ::testing::AssertionFailure() << "no lines";
   paper = make_dots(static_cast<int>(print.lines[0].size()), height);
   for (int i = 0; i < print.count(); ++i) {
-    if (print.lines[i].size() != print.lines[0].size()) return ::testing::AssertionFailure() << "line " << i << " differs in length";
+    if (print.lines[i].size() != print.lines[0].size())
+      return ::testing::AssertionFailure() << "line " << i << " differs in length";
     for (size_t x = 0; x < print.lines[i].size(); ++x)
       for (int b = 0; b < 8; ++b) {
         if (!(print.lines[i][x] & (0x80 >> b))) continue;
@@ -394,7 +395,7 @@ TEST_F(HardcopyTest, MarginIsCutTo32AndZeroOrOneGiveOneBlank) {
     int margin, blanks;
     int pcl_margin;  // -1: no margin sequence
   };
-  const std::vector<Case> cases{{0, 0, 1, -1}, {1, 1, 1, 1}, {2, 2, 2, 2},     {12, 12, 12, 12},
+  const std::vector<Case> cases{{0, 0, 1, -1},    {1, 1, 1, 1},     {2, 2, 2, 2},     {12, 12, 12, 12},
                                 {32, 32, 32, 32}, {33, 32, 32, 32}, {40, 32, 32, 32}, {255, 32, 32, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.set));
@@ -452,7 +453,7 @@ TEST_F(HardcopyTest, EscDuringALineFinishesItThenStopsWithTheCancelLine) {
     int header;      // bytes before the first line or row
     int during;      // keys are typed while this line or row (1-based) goes out
     std::vector<platform::Key> keys;
-    int printed;     // lines or rows sent; -1: all
+    int printed;  // lines or rows sent; -1: all
   };
   const int escp1 = 12 + 5 + 640 + 18, escp0 = 12 + 5 + 350 + 18, pcl84 = 6 + 80, pcl81 = 6 + 44;
   const std::vector<Case> cases{

@@ -1,8 +1,8 @@
-// Tests of the graphics key bars and message boxes: geometry on 640x350, colours, and the covered picture put back pixel for pixel.
+// Tests of the graphics key bars and message boxes: geometry on 640x350, colours, and the covered picture put back
+// pixel for pixel.
 #include "graphics/keybars.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

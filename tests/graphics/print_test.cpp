@@ -1,16 +1,16 @@
-// Tests of the print command: the screen to the printer channel in mode 0, the key bars around it, and the message for a printer that is not ready.
+// Tests of the print command: the screen to the printer channel in mode 0, the key bars around it, and the message for
+// a printer that is not ready.
 #include "graphics/print.h"
-
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "platform/printer.h"
-#include "textui/hints.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "textui/hints.h"
 
 namespace {
 
@@ -122,11 +122,12 @@ TEST_F(PrintTest, WriteFailureStopsThePrintAndTheRunGoesOn) {
 TEST_F(PrintTest, OnlyAWholePrintIsHandedToTheSpooler) {
   const std::string bin = tmp_.file("bin");
   ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
-  const std::string lp = tmp_.write("bin/lp", "#!/bin/sh\ncat >> '" + tmp_.file("jobs") + "'\necho job >> '" +
-                                                  tmp_.file("count") + "'\n");
+  const std::string lp =
+      tmp_.write("bin/lp", "#!/bin/sh\ncat >> '" + tmp_.file("jobs") + "'\necho job >> '" + tmp_.file("count") + "'\n");
   ASSERT_EQ(::chmod(lp.c_str(), 0755), 0);
-  const std::string lpstat = tmp_.write("bin/lpstat", "#!/bin/sh\n[ \"$1\" = -d ] && echo 'system default destination: q'\n"
-                                                      "[ \"$1\" = -a ] && echo 'q accepting requests since now'\nexit 0\n");
+  const std::string lpstat = tmp_.write("bin/lpstat",
+                                        "#!/bin/sh\n[ \"$1\" = -d ] && echo 'system default destination: q'\n"
+                                        "[ \"$1\" = -a ] && echo 'q accepting requests since now'\nexit 0\n");
   ASSERT_EQ(::chmod(lpstat.c_str(), 0755), 0);
   const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (bin + ":" + saved_path).c_str(), 1);

@@ -1,16 +1,16 @@
-// Tests of the printer channel: files appended to, named pipes with and without a reader, a full disk, a device that goes away, the status byte.
-#include "platform/printer.h"
-
+// Tests of the printer channel: files appended to, named pipes with and without a reader, a full disk, a device that
+// goes away, the status byte.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "platform/printer.h"
 #include "tests/support/headless_run.h"
 #include "textui/hints.h"
 
@@ -38,14 +38,10 @@ TEST(PrinterStatus, PortStatusReadsAsTheFirmwareGivesIt) {
   // Port status: 0x80 not busy (arrives inverted), 0x40 acknowledge (active low), 0x20 paper end,
   // 0x10 selected, 0x08 no error (active low); bits 0..2 carry nothing.
   const std::vector<Case> cases{
-      {"idle and selected", 0xD8, 0x90, 1},
-      {"idle, low bits set", 0xDF, 0x90, 1},
-      {"busy but selected", 0x58, 0x10, 1},
-      {"acknowledging", 0x98, 0xD0, 1},
-      {"error line active", 0xD0, 0x98, 4},
-      {"paper out with error", 0xF0, 0xB8, 4},
-      {"paper out, no error", 0xF8, 0xB0, 2},
-      {"not selected", 0xC8, 0x80, 0},
+      {"idle and selected", 0xD8, 0x90, 1},   {"idle, low bits set", 0xDF, 0x90, 1},
+      {"busy but selected", 0x58, 0x10, 1},   {"acknowledging", 0x98, 0xD0, 1},
+      {"error line active", 0xD0, 0x98, 4},   {"paper out with error", 0xF0, 0xB8, 4},
+      {"paper out, no error", 0xF8, 0xB0, 2}, {"not selected", 0xC8, 0x80, 0},
       {"nothing connected", 0x00, 0x48, 4},
   };
   for (const Case& c : cases) {

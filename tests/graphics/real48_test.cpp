@@ -1,9 +1,8 @@
 // Tests of the 48-bit real: rounding to 40 significant bits, the exponent range, the byte layout.
 #include "graphics/real48.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -61,12 +60,10 @@ TEST(Real48, ByteLayoutHasTheExponentFirstAndTheSignLast) {
     unsigned char bytes[6];
   };
   const std::vector<Case> cases{
-      {1.0L, {0x81, 0, 0, 0, 0, 0x00}},
-      {-1.0L, {0x81, 0, 0, 0, 0, 0x80}},
-      {350.0L, {0x89, 0, 0, 0, 0, 0x2F}},   // 1.0101111 * 2^8
-      {-3.5L, {0x82, 0, 0, 0, 0, 0xE0}},    // 1.11 * 2^1, sign set
-      {0.0L, {0, 0, 0, 0, 0, 0}},
-      {std::ldexp(1.0L, -128), {0x01, 0, 0, 0, 0, 0}},
+      {1.0L, {0x81, 0, 0, 0, 0, 0x00}},   {-1.0L, {0x81, 0, 0, 0, 0, 0x80}},
+      {350.0L, {0x89, 0, 0, 0, 0, 0x2F}},  // 1.0101111 * 2^8
+      {-3.5L, {0x82, 0, 0, 0, 0, 0xE0}},   // 1.11 * 2^1, sign set
+      {0.0L, {0, 0, 0, 0, 0, 0}},         {std::ldexp(1.0L, -128), {0x01, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     unsigned char out[6];

@@ -1,11 +1,12 @@
-// Tests of the graphics start-up: the driver file table, the search for its directory, and what each start leaves in force.
+// Tests of the graphics start-up: the driver file table, the search for its directory, and what each start leaves in
+// force.
 #include "graphics/startup.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,10 @@ TEST(DriverFile, EveryAdapterHasItsFile) {
     int adapter;
     const char* file;
   };
-  const std::vector<Case> cases{{1, "CGA.BGI"},    {2, "CGA.BGI"},    {3, "EGAVGA.BGI"}, {4, "EGAVGA.BGI"},
-                                {5, "EGAVGA.BGI"}, {6, ""},           {7, "HERC.BGI"},   {8, "ATT.BGI"},
-                                {9, "EGAVGA.BGI"}, {10, "PC3270.BGI"}, {0, ""},           {-2, ""},
-                                {11, ""}};
+  const std::vector<Case> cases{
+      {1, "CGA.BGI"}, {2, "CGA.BGI"},  {3, "EGAVGA.BGI"}, {4, "EGAVGA.BGI"}, {5, "EGAVGA.BGI"},
+      {6, ""},        {7, "HERC.BGI"}, {8, "ATT.BGI"},    {9, "EGAVGA.BGI"}, {10, "PC3270.BGI"},
+      {0, ""},        {-2, ""},        {11, ""}};
   for (const Case& c : cases) EXPECT_EQ(graphics::driver_file(c.adapter), c.file) << c.adapter;
 }
 

@@ -1,9 +1,9 @@
-// Tests of the viewports: rectangles and borders, titles and footers, drawing state, tiling and stacking with saved images, world coordinates.
-#include <gtest/gtest.h>
-
+// Tests of the viewports: rectangles and borders, titles and footers, drawing state, tiling and stacking with saved
+// images, world coordinates.
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "graphics/real48.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-using gtest_graphics::GraphicsTest;
 using graphics::ViewportRec;
+using gtest_graphics::GraphicsTest;
 
 class ViewportsTest : public GraphicsTest {};
 
@@ -97,9 +97,9 @@ TEST_F(ViewportsTest, SetScaleTakesTheCommonScaleFromTheNarrowerRange) {
   };
   // A 200x100 drawing area at (100, 100).
   const std::vector<Case> cases{
-      {0, 0, 10, 20, 20, 0, -5, 100, 20},        // dx < dy: s = sx
-      {-1, -1, 1, 1, 100, 100, -50, 50, 50},      // dx = dy: s = -sy
-      {2, 5, 6, 6, 50, -100, -100, 600, 100},    // dx > dy: s = -sy
+      {0, 0, 10, 20, 20, 0, -5, 100, 20},      // dx < dy: s = sx
+      {-1, -1, 1, 1, 100, 100, -50, 50, 50},   // dx = dy: s = -sy
+      {2, 5, 6, 6, 50, -100, -100, 600, 100},  // dx > dy: s = -sy
   };
   for (const Case& c : cases) {
     begin_vports();
@@ -261,7 +261,9 @@ TEST_F(ViewportsTest, TilingSavesTheContentsOfCoveredViewportsAlongTheChainOfOve
       {"one below the other", {{0, 0, 100, 100}}, {0, 100, 100, 100}, {false}},
       {"only the covered one of two", {{0, 0, 100, 100}, {300, 0, 100, 100}}, {350, 50, 100, 100}, {false, true}},
       // The last covers only the first; the third lies over the first, so the chain reaches it.
-      {"chain to a later viewport", {{0, 0, 100, 100}, {250, 0, 100, 100}, {80, 0, 100, 100}}, {0, 50, 50, 100},
+      {"chain to a later viewport",
+       {{0, 0, 100, 100}, {250, 0, 100, 100}, {80, 0, 100, 100}},
+       {0, 50, 50, 100},
        {true, false, true}},
   };
   for (const Case& c : cases) {
@@ -304,7 +306,7 @@ TEST_F(ViewportsTest, StackingSavesTheScreenUnderEveryViewportButTheFirst) {
   ViewportRec* full = nullptr;
   graphics::open_full_viewport(full, 0, "", "");
   gtest_graphics::draw_noise();
-  const auto upper = image_of(100, 50, 299, 100);  // rows 0..50 of the viewport
+  const auto upper = image_of(100, 50, 299, 100);   // rows 0..50 of the viewport
   const auto lower = image_of(100, 101, 299, 150);  // rows 51..100
   ViewportRec* vp = nullptr;
   graphics::open_viewport(vp, 100, 50, 200, 101, 1, "", "");

@@ -1,12 +1,12 @@
 // Tests of VPorts' start and end and of its message routine: every misuse ends with its exact lines and code 1.
-#include <gtest/gtest.h>
+#include "graphics/vports.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "graphics/startup.h"
-#include "graphics/vports.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "textui/screens.h"
 
@@ -137,20 +137,26 @@ TEST_F(VPortsTest, EveryMisuseEndsWithItsLinesThreeTonesAndCodeOne) {
       {"19 pixels high", true, [] { graphics::open_viewport(vp, 0, 0, 100, 19, 0, "", ""); }, {numbered(1)}},
       {"x at the last column", true, [] { graphics::open_viewport(vp, 639, 0, 20, 20, 0, "", ""); }, {numbered(1)}},
       {"y at the last row", true, [] { graphics::open_viewport(vp, 0, 349, 20, 20, 0, "", ""); }, {numbered(1)}},
-      {"one pixel past the right edge", true, [] { graphics::open_viewport(vp, 1, 0, 640, 100, 0, "", ""); },
+      {"one pixel past the right edge",
+       true,
+       [] { graphics::open_viewport(vp, 1, 0, 640, 100, 0, "", ""); },
        {numbered(1)}},
-      {"one pixel past the bottom", true, [] { graphics::open_viewport(vp, 0, 1, 100, 350, 0, "", ""); },
+      {"one pixel past the bottom",
+       true,
+       [] { graphics::open_viewport(vp, 0, 1, 100, 350, 0, "", ""); },
        {numbered(1)}},
       {"negative x", true, [] { graphics::open_viewport(vp, -1, 0, 100, 100, 0, "", ""); }, {numbered(1)}},
       {"border 8", true, [] { graphics::open_viewport(vp, 0, 0, 100, 100, 8, "", ""); }, {numbered(1)}},
       {"scale with no viewport", true, [] { graphics::set_scale(0.0L, 0.0L, 1.0L, 1.0L); }, {numbered(2)}},
-      {"scale with xmin = xmax", true,
+      {"scale with xmin = xmax",
+       true,
        [] {
          graphics::open_full_viewport(vp, 0, "", "");
          graphics::set_scale(5.0L, 0.0L, 5.0L, 1.0L);
        },
        {numbered(3)}},
-      {"scale with ymin > ymax", true,
+      {"scale with ymin > ymax",
+       true,
        [] {
          graphics::open_full_viewport(vp, 0, "", "");
          graphics::set_scale(0.0L, 2.0L, 1.0L, 1.0L);
@@ -158,13 +164,15 @@ TEST_F(VPortsTest, EveryMisuseEndsWithItsLinesThreeTonesAndCodeOne) {
        {numbered(3)}},
       {"init twice", true, [] { graphics::init_VPorts(0, 0, "/"); }, {numbered(6)}},
       {"start_graphics while still ready", true, [] { graphics::start_graphics(); }, {numbered(6)}},
-      {"a half of the viewport needs 64 KB", false,
+      {"a half of the viewport needs 64 KB",
+       false,
        [] {
          graphics::init_VPorts(9, 2, "/");  // 640x480: each half of the whole screen needs 76806 bytes
          graphics::open_full_viewport(vp, 0, "", "");
        },
        {numbered(7)}},
-      {"an upper half of 205 rows of 640 needs 65606 bytes", false,
+      {"an upper half of 205 rows of 640 needs 65606 bytes",
+       false,
        [] {
          graphics::init_VPorts(9, 2, "/");
          graphics::open_viewport(vp, 0, 0, 640, 409, 0, "", "");
@@ -175,9 +183,13 @@ TEST_F(VPortsTest, EveryMisuseEndsWithItsLinesThreeTonesAndCodeOne) {
       {"print mode 0x85", true, [] { print_in(0x85); }, {numbered(10)}},
       {"print mode 0xFE", true, [] { print_in(0xFE); }, {numbered(10)}},
       {"message 4 is the label alone", false, [] { graphics::vports_message(false, 4); }, {"VPorts message:-"}},
-      {"surface refuses the mode", false, [] { graphics::init_VPorts(9, 7, "/"); },
+      {"surface refuses the mode",
+       false,
+       [] { graphics::init_VPorts(9, 7, "/"); },
        {"Graph message:-", "", "Invalid graphics mode for this driver"}},
-      {"surface finds no such adapter", false, [] { graphics::init_VPorts(6, 0, "/"); },
+      {"surface finds no such adapter",
+       false,
+       [] { graphics::init_VPorts(6, 0, "/"); },
        {"Graph message:-", "", "Graphics hardware not found"}},
   };
   for (const MisuseCase& c : cases) {
@@ -191,7 +203,8 @@ TEST_F(VPortsTest, EveryMisuseEndsWithItsLinesThreeTonesAndCodeOne) {
         },
         ::testing::ExitedWithCode(1), "");
     const testsupport::Screen screen = text_snap("message");
-    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(trimmed_row(screen, int(i) + 1), c.lines[i]) << "row " << i + 1;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(trimmed_row(screen, int(i) + 1), c.lines[i]) << "row " << i + 1;
     EXPECT_EQ(trimmed_row(screen, int(c.lines.size()) + 1), "");
     // The text screen was reset to the start mode's plain attribute before the lines were written.
     EXPECT_EQ(testsupport::cell_attr(screen, 1, 1), 0x17);

@@ -1,9 +1,8 @@
 // Tests of the text console: writing with wrap and scroll, windows, clearing, attributes, modes, cursor shape.
 #include "platform/console.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,7 @@ class ConsoleTest : public testsupport::HeadlessTest {
 
 struct WriteCase {
   const char* name;
-  int goto_x, goto_y;     // in the window (3,2)-(7,4): five columns, three rows
+  int goto_x, goto_y;  // in the window (3,2)-(7,4): five columns, three rows
   const char* text;
   std::vector<std::string> window;  // the window's rows afterwards
   int where_x, where_y;
@@ -70,20 +69,19 @@ TEST_P(ConsoleWrite, WrapsAndScrollsInsideTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleWrite,
-    ::testing::Values(
-        WriteCase{"plain", 1, 1, "abc", {"abc..", ".....", "....."}, 4, 1},
-        WriteCase{"to_the_edge", 1, 1, "abcde", {"abcde", ".....", "....."}, 1, 2},
-        WriteCase{"wraps", 1, 1, "abcdefg", {"abcde", "fg...", "....."}, 3, 2},
-        WriteCase{"fills_without_scroll", 1, 1, "abcdefghijklmn", {"abcde", "fghij", "klmn."}, 5, 3},
-        WriteCase{"last_cell_scrolls", 1, 1, "abcdefghijklmno", {"fghij", "klmno", "     "}, 1, 3},
-        WriteCase{"scrolls_twice", 4, 3, "xyzuvwabcd", {"...xy", "zuvwa", "bcd  "}, 4, 3},
-        WriteCase{"carriage_return", 1, 1, "abc\rX", {"Xbc..", ".....", "....."}, 2, 1},
-        WriteCase{"line_feed_keeps_column", 1, 1, "ab\ncd", {"ab...", "..cd.", "....."}, 5, 2},
-        WriteCase{"line_feed_at_bottom_scrolls", 2, 3, "q\n", {".....", ".q...", "     "}, 3, 3},
-        WriteCase{"backspace", 1, 1, "abc\b\bX", {"aXc..", ".....", "....."}, 3, 1},
-        WriteCase{"backspace_stops_at_left", 1, 2, "\b\bZ", {".....", "Z....", "....."}, 2, 2},
-        WriteCase{"backspace_does_not_go_up", 1, 2, "\bQ", {".....", "Q....", "....."}, 2, 2},
-        WriteCase{"crlf", 1, 1, "ab\r\ncd", {"ab...", "cd...", "....."}, 3, 2}),
+    ::testing::Values(WriteCase{"plain", 1, 1, "abc", {"abc..", ".....", "....."}, 4, 1},
+                      WriteCase{"to_the_edge", 1, 1, "abcde", {"abcde", ".....", "....."}, 1, 2},
+                      WriteCase{"wraps", 1, 1, "abcdefg", {"abcde", "fg...", "....."}, 3, 2},
+                      WriteCase{"fills_without_scroll", 1, 1, "abcdefghijklmn", {"abcde", "fghij", "klmn."}, 5, 3},
+                      WriteCase{"last_cell_scrolls", 1, 1, "abcdefghijklmno", {"fghij", "klmno", "     "}, 1, 3},
+                      WriteCase{"scrolls_twice", 4, 3, "xyzuvwabcd", {"...xy", "zuvwa", "bcd  "}, 4, 3},
+                      WriteCase{"carriage_return", 1, 1, "abc\rX", {"Xbc..", ".....", "....."}, 2, 1},
+                      WriteCase{"line_feed_keeps_column", 1, 1, "ab\ncd", {"ab...", "..cd.", "....."}, 5, 2},
+                      WriteCase{"line_feed_at_bottom_scrolls", 2, 3, "q\n", {".....", ".q...", "     "}, 3, 3},
+                      WriteCase{"backspace", 1, 1, "abc\b\bX", {"aXc..", ".....", "....."}, 3, 1},
+                      WriteCase{"backspace_stops_at_left", 1, 2, "\b\bZ", {".....", "Z....", "....."}, 2, 2},
+                      WriteCase{"backspace_does_not_go_up", 1, 2, "\bQ", {".....", "Q....", "....."}, 2, 2},
+                      WriteCase{"crlf", 1, 1, "ab\r\ncd", {"ab...", "cd...", "....."}, 3, 2}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, ScrolledRowTakesTheCurrentAttribute) {
@@ -241,8 +239,8 @@ struct AttrCase {
 
 TEST_F(ConsoleTest, ColoursChangeTheirBitsOfTheAttribute) {
   const AttrCase cases[] = {
-      {0x07, true, 14, 0x0E},  {0x17, true, 0x8F, 0x9F}, {0x9F, true, 2, 0x12}, {0x70, true, 0x1F, 0x7F},
-      {0x07, false, 1, 0x17},  {0x8E, false, 15, 0xFE},  {0xFE, false, 0, 0x8E}, {0x07, false, 0x18, 0x07},
+      {0x07, true, 14, 0x0E}, {0x17, true, 0x8F, 0x9F}, {0x9F, true, 2, 0x12},  {0x70, true, 0x1F, 0x7F},
+      {0x07, false, 1, 0x17}, {0x8E, false, 15, 0xFE},  {0xFE, false, 0, 0x8E}, {0x07, false, 0x18, 0x07},
   };
   for (const AttrCase& c : cases) {
     platform::set_text_attr(c.before);

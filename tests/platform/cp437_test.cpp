@@ -2,7 +2,6 @@
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
@@ -14,14 +13,37 @@ TEST(Cp437, CharactersAndTheirUtf8) {
     char32_t unicode;
     const char* utf8;
   } cases[] = {
-      {0, U' ', " "},          {1, U'☺', "\xE2\x98\xBA"}, {2, U'☻', "\xE2\x98\xBB"}, {7, U'•', "\xE2\x80\xA2"},
-      {13, U'♪', "\xE2\x99\xAA"}, {15, U'☼', "\xE2\x98\xBC"}, {16, U'►', "\xE2\x96\xBA"}, {21, U'§', "\xC2\xA7"},
-      {27, U'←', "\xE2\x86\x90"}, {31, U'▼', "\xE2\x96\xBC"}, {32, U' ', " "}, {'A', U'A', "A"}, {'~', U'~', "~"},
-      {127, U'⌂', "\xE2\x8C\x82"}, {0x80, U'Ç', "\xC3\x87"}, {0x9E, U'₧', "\xE2\x82\xA7"}, {0xA2, U'ó', "\xC3\xB3"},
-      {0xB0, U'░', "\xE2\x96\x91"}, {0xB1, U'▒', "\xE2\x96\x92"}, {0xB3, U'│', "\xE2\x94\x82"},
-      {0xC4, U'─', "\xE2\x94\x80"}, {0xC9, U'╔', "\xE2\x95\x94"}, {0xDB, U'█', "\xE2\x96\x88"},
-      {0xDF, U'▀', "\xE2\x96\x80"}, {0xE1, U'ß', "\xC3\x9F"}, {0xE6, U'µ', "\xC2\xB5"}, {0xEA, U'Ω', "\xCE\xA9"},
-      {0xF9, U'∙', "\xE2\x88\x99"}, {0xFA, U'·', "\xC2\xB7"}, {0xFD, U'²', "\xC2\xB2"}, {0xFE, U'■', "\xE2\x96\xA0"},
+      {0, U' ', " "},
+      {1, U'☺', "\xE2\x98\xBA"},
+      {2, U'☻', "\xE2\x98\xBB"},
+      {7, U'•', "\xE2\x80\xA2"},
+      {13, U'♪', "\xE2\x99\xAA"},
+      {15, U'☼', "\xE2\x98\xBC"},
+      {16, U'►', "\xE2\x96\xBA"},
+      {21, U'§', "\xC2\xA7"},
+      {27, U'←', "\xE2\x86\x90"},
+      {31, U'▼', "\xE2\x96\xBC"},
+      {32, U' ', " "},
+      {'A', U'A', "A"},
+      {'~', U'~', "~"},
+      {127, U'⌂', "\xE2\x8C\x82"},
+      {0x80, U'Ç', "\xC3\x87"},
+      {0x9E, U'₧', "\xE2\x82\xA7"},
+      {0xA2, U'ó', "\xC3\xB3"},
+      {0xB0, U'░', "\xE2\x96\x91"},
+      {0xB1, U'▒', "\xE2\x96\x92"},
+      {0xB3, U'│', "\xE2\x94\x82"},
+      {0xC4, U'─', "\xE2\x94\x80"},
+      {0xC9, U'╔', "\xE2\x95\x94"},
+      {0xDB, U'█', "\xE2\x96\x88"},
+      {0xDF, U'▀', "\xE2\x96\x80"},
+      {0xE1, U'ß', "\xC3\x9F"},
+      {0xE6, U'µ', "\xC2\xB5"},
+      {0xEA, U'Ω', "\xCE\xA9"},
+      {0xF9, U'∙', "\xE2\x88\x99"},
+      {0xFA, U'·', "\xC2\xB7"},
+      {0xFD, U'²', "\xC2\xB2"},
+      {0xFE, U'■', "\xE2\x96\xA0"},
       {0xFF, U'\u00A0', "\xC2\xA0"},
   };
   for (const auto& c : cases) {

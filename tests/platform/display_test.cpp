@@ -1,10 +1,9 @@
 // Tests of the program's exit path and signals: the exit procedure runs once, the display is shut down.
 #include "platform/display.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -66,13 +65,12 @@ TEST_P(Halt, RunsTheExitProcedureOnceThenShutsDown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Halt,
-    ::testing::Values(HaltCase{"no_procedure", nullptr, 4, 4, "^\\[shutdown\\]$"},
-                      HaltCase{"procedure_gets_the_code", proc_says_code, 203, 203, "^\\[proc 203\\]\\[shutdown\\]$"},
-                      HaltCase{"procedure_sets_the_status", proc_sets_status, 1, 7, "^\\[proc\\]\\[shutdown\\]$"},
-                      HaltCase{"halt_inside_the_procedure_ends", proc_halts_again, 2, 9,
-                               "^\\[proc 2\\]\\[shutdown\\]$"},
-                      HaltCase{"procedure_may_wait_for_a_key", proc_reads_key, 0, 0,
-                               "^\\[halting 1\\]\\[shutdown\\]$"}),
+    ::testing::Values(
+        HaltCase{"no_procedure", nullptr, 4, 4, "^\\[shutdown\\]$"},
+        HaltCase{"procedure_gets_the_code", proc_says_code, 203, 203, "^\\[proc 203\\]\\[shutdown\\]$"},
+        HaltCase{"procedure_sets_the_status", proc_sets_status, 1, 7, "^\\[proc\\]\\[shutdown\\]$"},
+        HaltCase{"halt_inside_the_procedure_ends", proc_halts_again, 2, 9, "^\\[proc 2\\]\\[shutdown\\]$"},
+        HaltCase{"procedure_may_wait_for_a_key", proc_reads_key, 0, 0, "^\\[halting 1\\]\\[shutdown\\]$"}),
     [](const ::testing::TestParamInfo<HaltCase>& info) { return std::string(info.param.name); });
 
 TEST(HaltAtOnce, SkipsTheExitProcedure) {

@@ -2,10 +2,9 @@
 #include "platform/fonts.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,11 +44,11 @@ TEST(Fonts, FullBlockHalfBlocksAndHorizontalLine) {
       // The upper and lower halves fill the cell between them without overlap (the VGA 8x16 font splits
       // at row 7, not 8); each is whole rows from its own edge.
       EXPECT_EQ(f.glyph(0xDF)[row] ^ f.glyph(0xDC)[row], 0xFF) << f.name << " half blocks row " << row;
-      EXPECT_EQ(f.glyph(0xDF)[row], row < f.height / 2 - 1 ? 0xFF : row > f.height / 2 ? 0x00 : f.glyph(0xDF)[row])
+      EXPECT_EQ(f.glyph(0xDF)[row], row < f.height / 2 - 1 ? 0xFF
+                                    : row > f.height / 2   ? 0x00
+                                                           : f.glyph(0xDF)[row])
           << f.name << " upper half row " << row;
-      if (row > 0) {
-        EXPECT_LE(f.glyph(0xDF)[row], f.glyph(0xDF)[row - 1]) << f.name << " upper half is one block";
-      }
+      if (row > 0) { EXPECT_LE(f.glyph(0xDF)[row], f.glyph(0xDF)[row - 1]) << f.name << " upper half is one block"; }
       const uint8_t bits = f.glyph(0xC4)[row];
       EXPECT_TRUE(bits == 0x00 || bits == 0xFF) << f.name << " horizontal line row " << row;
       line_rows += bits == 0xFF;
@@ -63,9 +62,7 @@ TEST(Fonts, ShadesAreEvenPatternsOfRisingDensity) {
     // The medium shade: each row half set and the opposite of the row above, a checkerboard.
     for (int row = 0; row < f.height; ++row) {
       EXPECT_EQ(__builtin_popcount(f.glyph(0xB1)[row]), 4) << f.name << " row " << row;
-      if (row > 0) {
-        EXPECT_EQ(f.glyph(0xB1)[row], static_cast<uint8_t>(~f.glyph(0xB1)[row - 1])) << f.name;
-      }
+      if (row > 0) { EXPECT_EQ(f.glyph(0xB1)[row], static_cast<uint8_t>(~f.glyph(0xB1)[row - 1])) << f.name; }
     }
     const int cells = 8 * f.height;
     EXPECT_EQ(set_pixels(f, 0xB0), cells / 4) << f.name << " light shade";
@@ -126,7 +123,8 @@ TEST(Fonts, The8x8GlyphsFromTheVgaFontHaveTheirShapes) {
   const std::vector<uint8_t> intersection = rows_of(0xEF);
   int last = 7;
   while (last > 0 && !intersection[static_cast<size_t>(last)]) --last;
-  EXPECT_EQ(__builtin_popcount(intersection[static_cast<size_t>(last)]), 4) << int{intersection[static_cast<size_t>(last)]};
+  EXPECT_EQ(__builtin_popcount(intersection[static_cast<size_t>(last)]), 4)
+      << int{intersection[static_cast<size_t>(last)]};
   EXPECT_EQ(intersection[static_cast<size_t>(last)] & 0x38, 0);
   // Infinity and peseta: glyphs of their own, wider than a letter's stroke.
   EXPECT_GE(set_pixels(fonts[0], 0xEC), 12);

@@ -1,12 +1,12 @@
 // Tests of the frame step on a fake display with a fake clock: changed regions, the frame cap, the sleeps of the waits.
 #include "platform/frame.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,13 +35,13 @@ struct Seen {
 // The fake display: a clock moved only by its sleeps and its presents, keys that come at given times.
 struct Fake {
   int64_t clock = 0;
-  std::vector<int64_t> sleeps;          // every sleep asked for (take_input's argument)
-  std::vector<Seen> frames;             // every frame presented
-  int64_t present_cost_ms = 0;          // the clock a present takes
-  bool redraw_in_present = false;       // the next present asks for one more frame (as after a resize)
+  std::vector<int64_t> sleeps;                // every sleep asked for (take_input's argument)
+  std::vector<Seen> frames;                   // every frame presented
+  int64_t present_cost_ms = 0;                // the clock a present takes
+  bool redraw_in_present = false;             // the next present asks for one more frame (as after a resize)
   std::vector<std::pair<int64_t, Key>> keys;  // keys typed once the clock reaches their time
   bool open = true;
-  size_t steps = 0;                     // the steps a paced loop has made
+  size_t steps = 0;  // the steps a paced loop has made
 } fake;
 
 int64_t fake_now() { return fake.clock; }
@@ -147,7 +147,8 @@ TEST_F(FrameStep, TextFramesNameTheCellsThatChanged) {
          put_cell(70, 2, 'x', 0x07);
          put_cell(5, 20, 'y', 0x07);
        },
-       true, {5, 2, 70, 20}},
+       true,
+       {5, 2, 70, 20}},
       {"a row of text", [] { std::memset(screen_block() + 12 * 160 + 40, '-', 2); }, true, {20, 12, 20, 12}},
       {"the shown cursor moved", [] { goto_xy(30, 10); }, true, none, true},
       {"the cursor shown", [] { set_cursor_shape(6, 7); }, true, none},
@@ -352,9 +353,8 @@ TEST_F(FrameStep, APacedLoopSleepsOnceAFrame) {
     int64_t key_at;
     int64_t present_cost_ms;
   };
-  const Case cases[] = {{"a key between two steps", 503, 0},
-                        {"a key at a step's time", 700, 0},
-                        {"frames that take 20 ms", 503, 20}};
+  const Case cases[] = {
+      {"a key between two steps", 503, 0}, {"a key at a step's time", 700, 0}, {"frames that take 20 ms", 503, 20}};
   for (const Case& c : cases) {
     fake = Fake{};
     reset_keyboard();
@@ -387,9 +387,7 @@ TEST_F(FrameStep, APacedLoopSleepsOnceAFrame) {
     for (size_t i = 0; i < fake.frames.size(); ++i) {
       const Seen& f = fake.frames[i];
       EXPECT_EQ(f.steps, static_cast<size_t>(f.at / 5 + 1)) << c.what << ": the frame at " << f.at;
-      if (i > 0) {
-        EXPECT_GE(f.at - fake.frames[i - 1].at, 34) << c.what << ": the frame at " << f.at;
-      }
+      if (i > 0) { EXPECT_GE(f.at - fake.frames[i - 1].at, 34) << c.what << ": the frame at " << f.at; }
     }
     if (c.present_cost_ms == 0) {
       EXPECT_LE(fake.frames.back().at - fake.frames.front().at, 34 * static_cast<int64_t>(fake.frames.size() - 1))

@@ -1,11 +1,10 @@
 // Tests of the graphics surface: start and stop, lines, circles, clipping, text, bars, images and clearing.
 #include "platform/graph.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -148,8 +147,8 @@ TEST_F(Graph, SolidLinesDrawBothEndsAndOnePixelPerStep) {
   struct Case {
     int x1, y1, x2, y2;
   };
-  const Case cases[] = {{10, 20, 60, 20}, {60, 20, 10, 20}, {30, 5, 30, 90}, {30, 90, 30, 5},
-                        {0, 0, 100, 37}, {100, 37, 0, 0}, {200, 10, 190, 80}, {5, 5, 5, 5}, {639, 349, 600, 300}};
+  const Case cases[] = {{10, 20, 60, 20}, {60, 20, 10, 20},   {30, 5, 30, 90}, {30, 90, 30, 5},     {0, 0, 100, 37},
+                        {100, 37, 0, 0},  {200, 10, 190, 80}, {5, 5, 5, 5},    {639, 349, 600, 300}};
   for (const Case& c : cases) {
     clear_device();
     set_color(14);
@@ -167,11 +166,11 @@ TEST_F(Graph, LinesWithEndsFarOffTheScreenDrawOnlyTheirVisiblePart) {
     int pixels;  // pixels expected on the screen
   };
   const Case cases[] = {
-      {-2000000000, 100, 2000000000, 100, 640},   // the whole row
-      {300, -2000000000, 300, 2000000000, 350},   // the whole column
+      {-2000000000, 100, 2000000000, 100, 640},                 // the whole row
+      {300, -2000000000, 300, 2000000000, 350},                 // the whole column
       {-2000000000, -2000000000, 2000000000, 2000000000, 350},  // the diagonal through (0,0)
-      {-2000000000, 400, 2000000000, 400, 0},     // below the screen
-      {700, -5, 2000000000, 2000000000, 0},       // right of the screen
+      {-2000000000, 400, 2000000000, 400, 0},                   // below the screen
+      {700, -5, 2000000000, 2000000000, 0},                     // right of the screen
   };
   for (const Case& c : cases) {
     clear_device();
@@ -224,8 +223,8 @@ TEST_F(Graph, LineToMovesThePositionAndLineDoesNot) {
 
 TEST_F(Graph, DottedLinesAreTwoOnTwoOffFromTheFirstPixel) {
   set_line_style(dotted_line, 0, norm_width);
-  line(100, 50, 140, 50);   // horizontal, left to right
-  line(300, 80, 300, 40);   // vertical, upwards: the pattern starts at the first end
+  line(100, 50, 140, 50);  // horizontal, left to right
+  line(300, 80, 300, 40);  // vertical, upwards: the pattern starts at the first end
   for (int i = 0; i <= 40; ++i) {
     const int expected = (i % 4) < 2 ? 15 : 0;
     EXPECT_EQ(screen_pixel(100 + i, 50), expected) << "horizontal pixel " << i;
@@ -254,9 +253,9 @@ TEST_F(Graph, SegmentsInsideTheClipDrawTheSamePixelsAsClippedOnes) {
   struct Segment {
     int x1, y1, x2, y2;
   };
-  std::vector<Segment> segments = {{0, 0, 0, 0},     {3, 4, 3, 4},     {10, 10, 17, 12}, {17, 12, 10, 10},
-                                   {10, 10, 12, 17}, {12, 17, 10, 10}, {20, 5, 5, 9},    {5, 9, 20, 5},
-                                   {0, 0, 349, 259}, {349, 0, 0, 259}, {40, 40, 80, 40}, {40, 80, 40, 40},
+  std::vector<Segment> segments = {{0, 0, 0, 0},     {3, 4, 3, 4},      {10, 10, 17, 12}, {17, 12, 10, 10},
+                                   {10, 10, 12, 17}, {12, 17, 10, 10},  {20, 5, 5, 9},    {5, 9, 20, 5},
+                                   {0, 0, 349, 259}, {349, 0, 0, 259},  {40, 40, 80, 40}, {40, 80, 40, 40},
                                    {7, 7, 9, 8},     {100, 50, 101, 90}};
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> x_of(0, 349), y_of(0, 259), near(-12, 12);
@@ -268,7 +267,8 @@ TEST_F(Graph, SegmentsInsideTheClipDrawTheSamePixelsAsClippedOnes) {
   struct Style {
     int style, thickness;
   };
-  for (const Style st : {Style{solid_line, norm_width}, Style{dotted_line, norm_width}, Style{solid_line, thick_width}}) {
+  for (const Style st :
+       {Style{solid_line, norm_width}, Style{dotted_line, norm_width}, Style{solid_line, thick_width}}) {
     for (const Segment& g : segments) {
       const bool by_x = g.x1 != g.x2;
       const int far_end = by_x ? std::max(g.x1, g.x2) : std::max(g.y1, g.y2);
@@ -380,9 +380,9 @@ TEST_F(Graph, ViewportCoordinatesAreRelativeAndClippedWhenAsked) {
   set_viewport(100, 50, 199, 99, true);
   put_pixel(0, 0, 9);
   put_pixel(99, 49, 9);
-  put_pixel(100, 0, 9);   // one past the right edge
-  put_pixel(-1, 10, 9);   // one before the left edge
-  put_pixel(10, 50, 9);   // one below
+  put_pixel(100, 0, 9);  // one past the right edge
+  put_pixel(-1, 10, 9);  // one before the left edge
+  put_pixel(10, 50, 9);  // one below
   EXPECT_EQ(screen_pixel(100, 50), 9);
   EXPECT_EQ(screen_pixel(199, 99), 9);
   EXPECT_EQ(count_colour(9), 2);
@@ -440,9 +440,9 @@ TEST_F(Graph, OutTextXYIsPlacedByEveryJustification) {
   };
   // "AbC" is 24x8 at size 1 and 48x16 at size 2.
   const Case cases[] = {
-      {left_text, top_text, 1, 200, 100},   {center_text, top_text, 1, 188, 100}, {right_text, top_text, 1, 176, 100},
-      {left_text, bottom_text, 1, 200, 92}, {left_text, 1, 1, 200, 96},          {center_text, 1, 1, 188, 96},
-      {right_text, bottom_text, 1, 176, 92}, {left_text, top_text, 2, 200, 100}, {center_text, 1, 2, 176, 92},
+      {left_text, top_text, 1, 200, 100},    {center_text, top_text, 1, 188, 100}, {right_text, top_text, 1, 176, 100},
+      {left_text, bottom_text, 1, 200, 92},  {left_text, 1, 1, 200, 96},           {center_text, 1, 1, 188, 96},
+      {right_text, bottom_text, 1, 176, 92}, {left_text, top_text, 2, 200, 100},   {center_text, 1, 2, 176, 92},
       {right_text, bottom_text, 2, 152, 84},
   };
   for (const Case& c : cases) {
@@ -452,15 +452,17 @@ TEST_F(Graph, OutTextXYIsPlacedByEveryJustification) {
     set_text_style(default_font, horiz_dir, c.size);
     set_text_justify(c.horiz, c.vert);
     out_text_xy(200, 100, "AbC");
-    const std::string where = "justify " + std::to_string(c.horiz) + "," + std::to_string(c.vert) + " size " +
-                              std::to_string(c.size);
+    const std::string where =
+        "justify " + std::to_string(c.horiz) + "," + std::to_string(c.vert) + " size " + std::to_string(c.size);
     EXPECT_EQ(text_mismatch(c.left, c.top, "AbC", c.size, 14, 1), "") << where;
-    EXPECT_EQ(count_colour(14), [&] {
-      int n = 0;
-      for (char ch : std::string("AbC"))
-        for (int row = 0; row < 8; ++row) n += __builtin_popcount(font8x8[static_cast<uint8_t>(ch)][row]);
-      return n * c.size * c.size;
-    }()) << where << ": nothing drawn outside the text's cells";
+    EXPECT_EQ(count_colour(14),
+              [&] {
+                int n = 0;
+                for (char ch : std::string("AbC"))
+                  for (int row = 0; row < 8; ++row) n += __builtin_popcount(font8x8[static_cast<uint8_t>(ch)][row]);
+                return n * c.size * c.size;
+              }())
+        << where << ": nothing drawn outside the text's cells";
   }
 }
 
@@ -506,7 +508,9 @@ TEST_F(Graph, ClippedTextKeepsExactlyThePixelsInsideAtBothSizes) {
     int size, x, y;  // text origin relative to the viewport (50, 40)-(149, 89)
   };
   const Case cases[] = {{1, -13, 5}, {1, 80, 45}, {1, 30, -3}, {2, -21, -9}, {2, 70, 40}, {2, 10, 80}};
-  const std::string text = "Ax\xB1\xDB" "9";
+  const std::string text =
+      "Ax\xB1\xDB"
+      "9";
   for (const Case& c : cases) {
     // The reference: the same text on the whole screen.
     clear_device();
@@ -577,10 +581,18 @@ TEST_F(Graph, ImageSizeFollowsTheFormulaAndRefusesOver65535) {
     unsigned size;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 10},           {0, 0, 7, 0, 10},          {0, 0, 8, 0, 14},           {8, 0, 0, 0, 14},
-      {0, 0, 639, 174, 56006},    {0, 0, 639, 349, 0},       {0, 0, 7, 16381, 65534},    {0, 0, 7, 16382, 0},
+      {0, 0, 0, 0, 10},
+      {0, 0, 7, 0, 10},
+      {0, 0, 8, 0, 14},
+      {8, 0, 0, 0, 14},
+      {0, 0, 639, 174, 56006},
+      {0, 0, 639, 349, 0},
+      {0, 0, 7, 16381, 65534},
+      {0, 0, 7, 16382, 0},
       {10, 20, 29, 24, 3 * 4 * 5 + 6},
-      {INT_MIN, 0, INT_MAX, 0, 0},  {0, INT_MAX, 0, INT_MIN, 0},  {INT_MAX, 5, INT_MAX, 5, 10},
+      {INT_MIN, 0, INT_MAX, 0, 0},
+      {0, INT_MAX, 0, INT_MIN, 0},
+      {INT_MAX, 5, INT_MAX, 5, 10},
   };
   for (const Case& c : cases)
     EXPECT_EQ(image_size(c.x1, c.y1, c.x2, c.y2), c.size) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
@@ -670,8 +682,8 @@ TEST_F(Graph, RefusedStylesKeepTheSettingsInForce) {
 }
 
 TEST(GraphErrors, EveryResultCodeHasItsOwnText) {
-  const int codes[] = {gr_ok, gr_no_init_graph, gr_not_detected, gr_file_not_found,
-                       gr_invalid_driver, gr_no_load_mem, gr_invalid_mode, gr_error};
+  const int codes[] = {gr_ok,          gr_no_init_graph, gr_not_detected, gr_file_not_found, gr_invalid_driver,
+                       gr_no_load_mem, gr_invalid_mode,  gr_error};
   std::vector<std::string> seen;
   for (int code : codes) {
     const std::string text = grapherror_msg(code);

@@ -1,7 +1,6 @@
 // Tests of text drawing against a plain pixel-by-pixel model: out_text_xy and replace_text_xy over random screens.
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,17 +79,23 @@ struct Place {
   int dx, dy;
 };
 constexpr Place places[] = {
-    {"inside", false, false, 17, 23},          {"on the left edge", false, false, 0, 30},
-    {"a pixel over the left", false, false, -1, 30}, {"half over the left", false, false, -12, 30},
-    {"on the right edge", true, false, 0, 30}, {"a pixel over the right", true, false, 1, 30},
-    {"on the top edge", false, false, 40, 0},  {"a pixel over the top", false, false, 40, -1},
-    {"on the bottom edge", false, true, 40, 0}, {"a pixel over the bottom", false, true, 40, 1},
-    {"over a corner", true, true, 5, 3},       {"wholly outside", false, false, -200, 30},
+    {"inside", false, false, 17, 23},
+    {"on the left edge", false, false, 0, 30},
+    {"a pixel over the left", false, false, -1, 30},
+    {"half over the left", false, false, -12, 30},
+    {"on the right edge", true, false, 0, 30},
+    {"a pixel over the right", true, false, 1, 30},
+    {"on the top edge", false, false, 40, 0},
+    {"a pixel over the top", false, false, 40, -1},
+    {"on the bottom edge", false, true, 40, 0},
+    {"a pixel over the bottom", false, true, 40, 1},
+    {"over a corner", true, true, 5, 3},
+    {"wholly outside", false, false, -200, 30},
 };
 
 struct Where {
-  int x, y;            // the point passed, in viewport coordinates (left and top justification)
-  long long sx, sy;    // the text's top-left corner on the screen
+  int x, y;          // the point passed, in viewport coordinates (left and top justification)
+  long long sx, sy;  // the text's top-left corner on the screen
 };
 Where where(const Place& p, size_t length, int size) {
   const int w = static_cast<int>(length) * 8 * size, h = 8 * size;

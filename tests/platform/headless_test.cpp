@@ -1,12 +1,12 @@
 // Tests of the headless display: when scripted keys are typed, snapshots, sound.log, the script's end.
 #include "platform/headless.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,13 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         DeliveryCase{"blocking_read_moves_the_clock_on", "wait:250 a", "r", "r97@250"},
         DeliveryCase{"deadline_before_the_key", "wait:300 a", "u100 u100 u500", "u0@100 u0@200 u1@300"},
         DeliveryCase{"zero_wait_after_a_read_is_due_at_once", "a wait:0 b", "r k r", "r97@0 k1@0 r98@0"},
-        DeliveryCase{"key_waiting_already_ends_a_paced_wait_at_once", "wait:0 a", "k u500 u500",
-                     "k1@0 u1@0 u1@0"},
+        DeliveryCase{"key_waiting_already_ends_a_paced_wait_at_once", "wait:0 a", "k u500 u500", "k1@0 u1@0 u1@0"},
         DeliveryCase{"extended_key_is_two_bytes", "wait:5 F1 Up", "u10 r r r r", "u1@5 r0@5 r59@5 r0@5 r72@5"},
         DeliveryCase{"timed_keys_into_a_full_buffer_are_lost",  // p is the sixteenth key typed at once
-                     "wait:0 a wait:0 b wait:0 c wait:0 d wait:0 e wait:0 f wait:0 g wait:0 h wait:0 i wait:0 j wait:0 k wait:0 l wait:0 m wait:0 n wait:0 o wait:0 p q",
+                     "wait:0 a wait:0 b wait:0 c wait:0 d wait:0 e wait:0 f wait:0 g wait:0 h wait:0 i wait:0 j wait:0 "
+                     "k wait:0 l wait:0 m wait:0 n wait:0 o wait:0 p q",
                      "k r r r r r r r r r r r r r r r r",
-                     "k1@0 r97@0 r98@0 r99@0 r100@0 r101@0 r102@0 r103@0 r104@0 r105@0 r106@0 r107@0 r108@0 r109@0 r110@0 r111@0 r113@0"}),
+                     "k1@0 r97@0 r98@0 r99@0 r100@0 r101@0 r102@0 r103@0 r104@0 r105@0 r106@0 r107@0 r108@0 r109@0 "
+                     "r110@0 r111@0 r113@0"}),
     [](const ::testing::TestParamInfo<DeliveryCase>& info) { return std::string(info.param.name); });
 
 class HeadlessSnap : public testsupport::HeadlessTest {
@@ -191,8 +192,8 @@ TEST_F(HeadlessSnap, DirectivesAfterTheLastKeyApplyAtTheEnd) {
 TEST_F(HeadlessSnap, TrailingWaitEndsTheScriptAtTheNextKeyWait) {
   const struct {
     const char* name;
-    int steps;       // steps of 10 ms, each with a poll, after the last key is read
-    int64_t clock;   // the end snapshot's clock
+    int steps;      // steps of 10 ms, each with a poll, after the last key is read
+    int64_t clock;  // the end snapshot's clock
   } cases[] = {
       {"computation_runs_past_the_wait", 100, 1000},
       {"key_wait_before_the_wait_is_up", 1, 40},
@@ -262,9 +263,7 @@ TEST_F(HeadlessSnap, GraphicsSnapshotIsAPalettedPicture) {
 }
 
 TEST(HeadlessPng, RoundTripKeepsColourNumbers) {
-  const struct {
-    int width, height, colours;
-  } cases[] = {{640, 350, 16}, {3, 2, 2}, {17, 5, 4}, {9, 9, 200}};
+  const struct { int width, height, colours; } cases[] = {{640, 350, 16}, {3, 2, 2}, {17, 5, 4}, {9, 9, 200}};
   testsupport::TempDir dir;
   for (const auto& c : cases) {
     std::vector<uint8_t> pixels(static_cast<size_t>(c.width + 3) * c.height);
@@ -275,8 +274,8 @@ TEST(HeadlessPng, RoundTripKeepsColourNumbers) {
         pixels[static_cast<size_t>(y) * (c.width + 3) + x] = static_cast<uint8_t>((x * 7 + y * 3) % c.colours);
     std::string error;
     const std::string file = dir.file("p.png");
-    ASSERT_TRUE(platform::write_png_file(file, c.width, c.height, pixels.data(), c.width + 3, palette.data(),
-                                         c.colours, 7, 5, error))
+    ASSERT_TRUE(platform::write_png_file(file, c.width, c.height, pixels.data(), c.width + 3, palette.data(), c.colours,
+                                         7, 5, error))
         << error;
     testsupport::Picture picture;
     ASSERT_TRUE(testsupport::read_png_file(file, picture, error)) << error;
@@ -287,8 +286,7 @@ TEST(HeadlessPng, RoundTripKeepsColourNumbers) {
     EXPECT_EQ(picture.phys_y, 5u);
     int wrong = 0;
     for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x)
-        wrong += picture.at(x, y) != pixels[static_cast<size_t>(y) * (c.width + 3) + x];
+      for (int x = 0; x < c.width; ++x) wrong += picture.at(x, y) != pixels[static_cast<size_t>(y) * (c.width + 3) + x];
     EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " in " << c.colours << " colours";
   }
 }

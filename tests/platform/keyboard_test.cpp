@@ -1,15 +1,13 @@
 // Tests of the type-ahead buffer: extended keys as two bytes, emptying, a full buffer, the ring's order.
 #include "platform/keyboard.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
-
 #include "platform/speaker.h"
 #include "tests/support/headless_run.h"
 

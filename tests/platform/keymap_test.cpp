@@ -2,8 +2,8 @@
 #include "platform/keymap.h"
 
 #include <SDL2/SDL_keycode.h>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +55,10 @@ const std::vector<Case> cases = {
     {"esc", {down(SDLK_ESCAPE)}, {ch(27)}, 0},
     {"F1 and F10", {down(SDLK_F1), down(SDLK_F10)}, {ext(59), ext(68)}, 0},
     {"F5", {down(SDLK_F5)}, {ext(63)}, 0},
-    {"F11 and F12, the key that saves the screen", {down(SDLK_F11), down(SDLK_F12), text("x")}, {ext(133), ext(134)}, 0},
+    {"F11 and F12, the key that saves the screen",
+     {down(SDLK_F11), down(SDLK_F12), text("x")},
+     {ext(133), ext(134)},
+     0},
     {"ctrl+s, the other one", {down('s', KMOD_LCTRL), text("s")}, {ch(19)}, 0},
     {"shift+F1", {down(SDLK_F1, KMOD_LSHIFT)}, {ext(84)}, 0},
     {"arrows",
@@ -69,18 +72,31 @@ const std::vector<Case> cases = {
     {"ins del", {down(SDLK_INSERT), down(SDLK_DELETE)}, {ext(82), ext(83)}, 0},
     {"ctrl+left ctrl+right", {down(SDLK_LEFT, KMOD_LCTRL), down(SDLK_RIGHT, KMOD_RCTRL)}, {ext(115), ext(116)}, 0},
     {"alt+g swallows its text", {down('g', KMOD_LALT), text("g")}, {ext(34)}, 0},
-    {"alt+g held down repeats", {down('g', KMOD_LALT), text("g"), down('g', KMOD_LALT), text("g")}, {ext(34), ext(34)}, 0},
+    {"alt+g held down repeats",
+     {down('g', KMOD_LALT), text("g"), down('g', KMOD_LALT), text("g")},
+     {ext(34), ext(34)},
+     0},
     {"alt+q", {down('q', KMOD_LALT)}, {ext(16)}, 0},
     {"ctrl+a", {down('a', KMOD_LCTRL)}, {ch(1)}, 0},
     {"alt+enter toggles full screen only", {down(SDLK_RETURN, KMOD_LALT)}, {}, 1},
     {"alt+enter twice", {down(SDLK_RETURN, KMOD_RALT), down(SDLK_RETURN, KMOD_LALT)}, {}, 2},
     {"text after a key without text is typed", {down(SDLK_ESCAPE), down('b'), text("b")}, {ch(27), ch('b')}, 0},
-    {"text after a lone modifier is typed", {down(SDLK_F2), down(SDLK_LSHIFT, KMOD_LSHIFT), text("X")}, {ext(60), ch('X')}, 0},
+    {"text after a lone modifier is typed",
+     {down(SDLK_F2), down(SDLK_LSHIFT, KMOD_LSHIFT), text("X")},
+     {ext(60), ch('X')},
+     0},
     {"text without a key-down (input method)", {text("ab")}, {ch('a'), ch('b')}, 0},
     {"accented letters in code page 437", {text("\xC3\xA4\xC3\x9F\xC3\xA9")}, {ch(0x84), ch(0xE1), ch(0x82)}, 0},
-    {"characters outside code page 437 are dropped", {text("\xE2\x82\xAC" "x")}, {ch('x')}, 0},
+    {"characters outside code page 437 are dropped",
+     {text("\xE2\x82\xAC"
+           "x")},
+     {ch('x')},
+     0},
     {"glyphs of control codes are not typed", {text("\xE2\x98\xBA\xE2\x8C\x82")}, {}, 0},
-    {"keypad without num lock moves", {down(SDLK_KP_8), down(SDLK_KP_1), down(SDLK_KP_PERIOD)}, {ext(72), ext(79), ext(83)}, 0},
+    {"keypad without num lock moves",
+     {down(SDLK_KP_8), down(SDLK_KP_1), down(SDLK_KP_PERIOD)},
+     {ext(72), ext(79), ext(83)},
+     0},
     {"keypad with num lock types digits", {down(SDLK_KP_8, KMOD_NUM), text("8")}, {ch('8')}, 0},
     {"shift alone types nothing", {down(SDLK_LSHIFT, KMOD_LSHIFT)}, {}, 0},
 };

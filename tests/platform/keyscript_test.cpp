@@ -1,10 +1,9 @@
 // Tests of the key script parser: what each token types, how directives attach to keys, and errors.
 #include "platform/keyscript.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "tests/support/headless_run.h"
@@ -53,28 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, ParseOk,
     ::testing::Values(
         ParseCase{"Enter Esc Space Tab Backspace Ctrl+Backspace Ctrl+Enter", "13 27 32 9 8 127 10"},
-        ParseCase{"F1 F2 F9 F10 Alt+G", "0:59 0:60 0:67 0:68 0:34"},
-        ParseCase{"Ctrl+S F12 ctrl+s", "19 0:134 19"},
+        ParseCase{"F1 F2 F9 F10 Alt+G", "0:59 0:60 0:67 0:68 0:34"}, ParseCase{"Ctrl+S F12 ctrl+s", "19 0:134 19"},
         ParseCase{"Home Up PgUp Left Right End Down PgDn Ins Del Ctrl+Left Ctrl+Right",
                   "0:71 0:72 0:73 0:75 0:77 0:79 0:80 0:81 0:82 0:83 0:115 0:116"},
-        ParseCase{"enter ESC f1 ctrl+left", "13 27 0:59 0:115"},
-        ParseCase{"a Z 5 ~ ! \\", "97 90 53 126 33 92"},
-        ParseCase{"\"ab c\" d", "97 98 32 99 100"},
-        ParseCase{"\"\" x", "120"},
-        ParseCase{"\" Enter", "34 13"},
-        ParseCase{"\"a#b\" # a comment with Esc\nTab", "97 35 98 9"},
-        ParseCase{"Enter# Esc\n  \t Tab  # F1", "13 9"},
+        ParseCase{"enter ESC f1 ctrl+left", "13 27 0:59 0:115"}, ParseCase{"a Z 5 ~ ! \\", "97 90 53 126 33 92"},
+        ParseCase{"\"ab c\" d", "97 98 32 99 100"}, ParseCase{"\"\" x", "120"}, ParseCase{"\" Enter", "34 13"},
+        ParseCase{"\"a#b\" # a comment with Esc\nTab", "97 35 98 9"}, ParseCase{"Enter# Esc\n  \t Tab  # F1", "13 9"},
         ParseCase{"\xC3\xB3 \xE2\x96\x92", "162 177"},  // ó and ▒ in UTF-8
-        ParseCase{"wait:100 a b", "+100>97 98"},
-        ParseCase{"wait:30 wait:40 a", "+70>97"},
-        ParseCase{"wait:0 a", "+0>97"},
-        ParseCase{"wait:5 \"xy\"", "+5>120 121"},
+        ParseCase{"wait:100 a b", "+100>97 98"}, ParseCase{"wait:30 wait:40 a", "+70>97"},
+        ParseCase{"wait:0 a", "+0>97"}, ParseCase{"wait:5 \"xy\"", "+5>120 121"},
         ParseCase{"snap:one snap:two x snap:three y", "@one@two>120 @three>121"},
         ParseCase{"snap:A-b_c.9 wait:10 Enter", "+10@A-b_c.9>13"},
-        ParseCase{"x wait:20 snap:end snap:end2", "120 | end+20@end@end2"},
-        ParseCase{"snap:only", " | end@only"},
-        ParseCase{"", ""},
-        ParseCase{"# nothing but a comment", ""}),
+        ParseCase{"x wait:20 snap:end snap:end2", "120 | end+20@end@end2"}, ParseCase{"snap:only", " | end@only"},
+        ParseCase{"", ""}, ParseCase{"# nothing but a comment", ""}),
     [](const ::testing::TestParamInfo<ParseCase>& info) {
       return testsupport::case_name(info.index, info.param.script);
     });
@@ -97,28 +87,20 @@ TEST_P(ParseError, NamesTheTokenAndItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ParseError,
-    ::testing::Values(ErrorCase{"Enter\nEntr", "line 2:", "Entr"},
-                      ErrorCase{"ab", "line 1:", "ab"},
-                      ErrorCase{"F11", "line 1:", "F11"},
-                      ErrorCase{"# c\n\n  Ctrl+X", "line 3:", "Ctrl+X"},
-                      ErrorCase{"wait:", "line 1:", "wait:"},
-                      ErrorCase{"wait:-5 x", "line 1:", "wait:-5"},
-                      ErrorCase{"wait:1x", "line 1:", "wait:1x"},
-                      ErrorCase{"wait:99999999999 x", "line 1:", "wait:99999999999"},
-                      ErrorCase{"wait:600000000 wait:600000000 x", "line 1:", "wait:600000000"},
-                      ErrorCase{"snap:", "line 1:", "snap:"},
-                      ErrorCase{"x\nsnap:../escape", "line 2:", "snap:../escape"},
-                      ErrorCase{"snap:a/b", "line 1:", "snap:a/b"},
-                      ErrorCase{"snap:/etc/passwd", "line 1:", "snap:/etc/passwd"},
-                      ErrorCase{"snap:.hidden", "line 1:", "snap:.hidden"},
-                      ErrorCase{"snap:a*b", "line 1:", "snap:a*b"},
-                      ErrorCase{"snap:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "line 1:",
-                                "snap:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
-                      ErrorCase{"\"abc\nx\"", "line 1:", "\"abc"},
-                      ErrorCase{"\"ab\"c", "line 1:", "\"ab\"c"},
-                      ErrorCase{"\"tab\there\"", "line 1:", "\"tab\\x09here\""},
-                      ErrorCase{"\x01", "line 1:", "\\x01"},
-                      ErrorCase{"\xC3", "line 1:", "\\xc3"}),
+    ::testing::Values(
+        ErrorCase{"Enter\nEntr", "line 2:", "Entr"}, ErrorCase{"ab", "line 1:", "ab"},
+        ErrorCase{"F11", "line 1:", "F11"}, ErrorCase{"# c\n\n  Ctrl+X", "line 3:", "Ctrl+X"},
+        ErrorCase{"wait:", "line 1:", "wait:"}, ErrorCase{"wait:-5 x", "line 1:", "wait:-5"},
+        ErrorCase{"wait:1x", "line 1:", "wait:1x"}, ErrorCase{"wait:99999999999 x", "line 1:", "wait:99999999999"},
+        ErrorCase{"wait:600000000 wait:600000000 x", "line 1:", "wait:600000000"},
+        ErrorCase{"snap:", "line 1:", "snap:"}, ErrorCase{"x\nsnap:../escape", "line 2:", "snap:../escape"},
+        ErrorCase{"snap:a/b", "line 1:", "snap:a/b"}, ErrorCase{"snap:/etc/passwd", "line 1:", "snap:/etc/passwd"},
+        ErrorCase{"snap:.hidden", "line 1:", "snap:.hidden"}, ErrorCase{"snap:a*b", "line 1:", "snap:a*b"},
+        ErrorCase{"snap:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                  "line 1:", "snap:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        ErrorCase{"\"abc\nx\"", "line 1:", "\"abc"}, ErrorCase{"\"ab\"c", "line 1:", "\"ab\"c"},
+        ErrorCase{"\"tab\there\"", "line 1:", "\"tab\\x09here\""}, ErrorCase{"\x01", "line 1:", "\\x01"},
+        ErrorCase{"\xC3", "line 1:", "\\xc3"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) {
       return testsupport::case_name(info.index, info.param.script);
     });
@@ -138,9 +120,12 @@ TEST(KeyScriptErrors, ShowAShortEscapedExcerptWithLineAndColumn) {
       {"\xC3\xA9 \xC3\xA9\xC3\xA9", "line 1: unknown token \"\xC3\xA9\xC3\xA9\" at column 3"},
       {"Up\r\nUp \x7f", "line 2: unknown token \"\\x7f\" at column 4"},
       {"a\\b", "line 1: unknown token \"a\\\\b\" at column 1"},
-      {"\xC2\x9B" "2J", "line 1: unknown token \"\\xc2\\x9b2J\" at column 1"},
+      {"\xC2\x9B"
+       "2J",
+       "line 1: unknown token \"\\xc2\\x9b2J\" at column 1"},
       {"Enter\n  " + long_token, "line 2: unknown token \"" + std::string(80, 'x') + "...\" at column 3"},
-      {"\"" + long_token, "line 1: quoted text without its closing quote \"\"" + std::string(79, 'x') + "...\" at column 1"},
+      {"\"" + long_token,
+       "line 1: quoted text without its closing quote \"\"" + std::string(79, 'x') + "...\" at column 1"},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.error);
@@ -160,8 +145,8 @@ TEST(KeyScriptErrors, AScriptTypesAtMostTheMostKeys) {
   ASSERT_TRUE(platform::parse_key_script("Enter \"" + most + "\"", script, error)) << error.substr(0, 200);
   EXPECT_EQ(script.keys.size(), platform::max_script_keys);
   ASSERT_FALSE(platform::parse_key_script("Enter \"" + most + "b\"", script, error));
-  EXPECT_EQ(error, "line 1: more than 100000 keys from \"b\" at column " +
-                       std::to_string(7 + platform::max_script_keys));
+  EXPECT_EQ(error,
+            "line 1: more than 100000 keys from \"b\" at column " + std::to_string(7 + platform::max_script_keys));
   ASSERT_FALSE(platform::parse_key_script("\"" + most + "\"\nEsc F1", script, error));
   EXPECT_EQ(error, "line 2: more than 100000 keys from \"F1\" at column 5");
 }
@@ -193,8 +178,8 @@ namespace {
 // Scripts of random bytes and random pieces of tokens: the parser either takes them or names a line
 // that exists, and never reads outside its text (the sanitizers watch).
 TEST(KeyScriptRandom, AnswersEveryTextSoundly) {
-  const char* pieces[] = {"Enter", " ", "\n", "\"", "#", "wait:", "snap:", "12", "x", "\t", "F1", "\xC3", "\xB3",
-                          "..", "/", "Ctrl+", "\r\n", "\xE2\x96\x92", "0", "a-b"};
+  const char* pieces[] = {"Enter", " ",    "\n",   "\"", "#", "wait:", "snap:", "12",           "x", "\t",
+                          "F1",    "\xC3", "\xB3", "..", "/", "Ctrl+", "\r\n",  "\xE2\x96\x92", "0", "a-b"};
   uint32_t state = 12345;
   auto next = [&] { return state = state * 1664525u + 1013904223u; };
   for (int round = 0; round < 3000; ++round) {
@@ -229,7 +214,11 @@ TEST(KeyScriptRandom, AnswersEveryTextSoundly) {
 TEST(KeyScriptRandom, ByteOrderMarkIsSkipped) {
   platform::KeyScript script;
   std::string error;
-  ASSERT_TRUE(platform::parse_key_script("\xEF\xBB\xBF" "Enter", script, error)) << error;
+  ASSERT_TRUE(
+      platform::parse_key_script("\xEF\xBB\xBF"
+                                 "Enter",
+                                 script, error))
+      << error;
   EXPECT_EQ(describe(script), "13");
 }
 

@@ -1,10 +1,9 @@
 // Tests of the text and framebuffer pictures: the ninth dot, colours, blink, the monochrome attributes and the cursor.
 #include "platform/render.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -57,8 +56,8 @@ TEST(RenderText, NinthDotRepeatsTheEighthOnlyForLineDrawingCodes) {
     uint8_t ch;
     bool line_drawing;
   };
-  const Case cases[] = {{0xDB, true}, {0xC4, true}, {0xC0, true}, {0xDF, true}, {0xB1, false}, {0xB2, false},
-                        {0xBF, false}, {0xE0, false}};
+  const Case cases[] = {{0xDB, true},  {0xC4, true},  {0xC0, true},  {0xDF, true},
+                        {0xB1, false}, {0xB2, false}, {0xBF, false}, {0xE0, false}};
   for (const Case& c : cases) {
     Screen s(0x1E);
     s.put(10, 5, c.ch, 0x1E);
@@ -71,9 +70,7 @@ TEST(RenderText, NinthDotRepeatsTheEighthOnlyForLineDrawingCodes) {
       EXPECT_EQ(s.dot(10, 5, 8, line), expected) << "code " << int(c.ch) << " line " << line;
       ninth_lit += s.dot(10, 5, 8, line) == palette.colours[14];
     }
-    if (c.ch == 0xDB) {
-      EXPECT_EQ(ninth_lit, cell_lines) << "the full block fills its ninth dots";
-    }
+    if (c.ch == 0xDB) { EXPECT_EQ(ninth_lit, cell_lines) << "the full block fills its ninth dots"; }
     if (c.ch == 0xB1 || c.ch == 0xB2) {
       EXPECT_GT(eighth_lit, 0) << "the shade's eighth dot is lit somewhere, yet its ninth stays background";
     }
@@ -105,9 +102,9 @@ TEST(RenderText, AttributeColoursAndBlink) {
       {0x1F, true, palette.colours[15], palette.colours[1]},
       {0x1F, false, palette.colours[15], palette.colours[1]},  // no blink bit: the phase does not matter
       {0x74, true, palette.colours[4], palette.colours[7]},
-      {0x9F, true, palette.colours[15], palette.colours[1]},   // blinking, shown half
-      {0x9F, false, palette.colours[1], palette.colours[1]},   // blinking, hidden half: background only
-      {0xC7, true, palette.colours[7], palette.colours[4]},    // bit 7 is blink, not a bright background
+      {0x9F, true, palette.colours[15], palette.colours[1]},  // blinking, shown half
+      {0x9F, false, palette.colours[1], palette.colours[1]},  // blinking, hidden half: background only
+      {0xC7, true, palette.colours[7], palette.colours[4]},   // bit 7 is blink, not a bright background
       {0x0F, true, palette.colours[15], palette.colours[0]},
   };
   for (const Case& c : cases) {
@@ -155,18 +152,14 @@ TEST(RenderText, CursorScanLinesAsAVgaScalesThem) {
     int first, last;
   };
   const Case cases[] = {
-      {6, 7, true, 13, 14},    // the colour adapter's underline
-      {12, 13, true, 13, 14},  // the monochrome adapter's underline
-      {0, 7, true, 0, 15},     // full block
-      {0, 13, true, 0, 15},
-      {4, 7, true, 8, 15},     // lower half
-      {7, 7, true, 14, 14},
-      {5, 7, true, 12, 14},
-      {0, 3, true, 0, 3},      // near the top: taken as it is
-      {14, 15, true, 14, 15},  // already in the tall cell's lines
-      {0x20, 0, false, 0, 0},  // bit 5 hides it
-      {0x26, 7, false, 0, 0},
-      {7, 6, false, 0, 0},     // start below end: nothing shown
+      {6, 7, true, 13, 14},                                              // the colour adapter's underline
+      {12, 13, true, 13, 14},                                            // the monochrome adapter's underline
+      {0, 7, true, 0, 15},                                               // full block
+      {0, 13, true, 0, 15},   {4, 7, true, 8, 15},                       // lower half
+      {7, 7, true, 14, 14},   {5, 7, true, 12, 14}, {0, 3, true, 0, 3},  // near the top: taken as it is
+      {14, 15, true, 14, 15},                                            // already in the tall cell's lines
+      {0x20, 0, false, 0, 0},                                            // bit 5 hides it
+      {0x26, 7, false, 0, 0}, {7, 6, false, 0, 0},                       // start below end: nothing shown
   };
   for (const Case& c : cases) {
     const platform::CursorLines lines = platform::cursor_scan_lines(c.start, c.end);
@@ -218,7 +211,7 @@ TEST(RenderFramebuffer, ColourNumbersThroughThePalette) {
   const uint8_t pixels[6] = {0, 5, 15, 16, 31, 9};
   uint32_t out[6];
   platform::render_framebuffer(pixels, 3, 2, palette.colours, out);
-  const uint32_t expected[6] = {palette.colours[0], palette.colours[5], palette.colours[15],
+  const uint32_t expected[6] = {palette.colours[0], palette.colours[5],  palette.colours[15],
                                 palette.colours[0], palette.colours[15], palette.colours[9]};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
 }
@@ -300,9 +293,9 @@ TEST(Scale, APartScaledAnewMatchesTheWholeScaledAnew) {
   };
   const Case cases[] = {
       {720, 400, 1280, 960, {9 * 10, 16 * 5, 9 * 11 - 1, 16 * 6 - 1}},  // one text cell
-      {720, 400, 1280, 960, {0, 0, 0, 0}},                             // the corner pixel
-      {640, 350, 933, 700, {639, 349, 639, 349}},                      // the other corner, odd box
-      {640, 350, 1280, 960, {100, 3, 300, 3}},                         // one row
+      {720, 400, 1280, 960, {0, 0, 0, 0}},                              // the corner pixel
+      {640, 350, 933, 700, {639, 349, 639, 349}},                       // the other corner, odd box
+      {640, 350, 1280, 960, {100, 3, 300, 3}},                          // one row
   };
   for (const Case& c : cases) {
     platform::Scaler s;

@@ -2,7 +2,6 @@
 #include "platform/sdl_calls.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {

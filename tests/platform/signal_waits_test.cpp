@@ -1,10 +1,9 @@
 // A signal that arrives while the program waits, at every kind of wait (a key, a delay or tone, the
 // paced wait of a run, the poll of an unpaced run): SIGTERM and SIGHUP end it at once, SIGINT through
 // the exit procedure, and the display is put back exactly once.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -93,20 +92,19 @@ TEST_P(SignalDuringWait, EndsTheProgramTheWayTheSignalAsks) {
 constexpr const char* at_once = "^\\[shutdown\\]$";
 constexpr const char* through_proc = "^\\[proc 255\\]\\[shutdown\\]$";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SignalDuringWait,
-    ::testing::Values(WaitCase{"term_in_key_wait", Wait::key, SIGTERM, 128 + SIGTERM, at_once},
-                      WaitCase{"hup_in_key_wait", Wait::key, SIGHUP, 128 + SIGHUP, at_once},
-                      WaitCase{"int_in_key_wait", Wait::key, SIGINT, 255, through_proc},
-                      WaitCase{"term_in_delay", Wait::delay, SIGTERM, 128 + SIGTERM, at_once},
-                      WaitCase{"hup_in_delay", Wait::delay, SIGHUP, 128 + SIGHUP, at_once},
-                      WaitCase{"int_in_delay", Wait::delay, SIGINT, 255, through_proc},
-                      WaitCase{"term_in_paced_run", Wait::paced, SIGTERM, 128 + SIGTERM, at_once},
-                      WaitCase{"hup_in_paced_run", Wait::paced, SIGHUP, 128 + SIGHUP, at_once},
-                      WaitCase{"int_in_paced_run", Wait::paced, SIGINT, 255, through_proc},
-                      WaitCase{"term_in_unpaced_run", Wait::poll, SIGTERM, 128 + SIGTERM, at_once},
-                      WaitCase{"hup_in_unpaced_run", Wait::poll, SIGHUP, 128 + SIGHUP, at_once},
-                      WaitCase{"int_in_unpaced_run", Wait::poll, SIGINT, 255, through_proc}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringWait,
+                         ::testing::Values(WaitCase{"term_in_key_wait", Wait::key, SIGTERM, 128 + SIGTERM, at_once},
+                                           WaitCase{"hup_in_key_wait", Wait::key, SIGHUP, 128 + SIGHUP, at_once},
+                                           WaitCase{"int_in_key_wait", Wait::key, SIGINT, 255, through_proc},
+                                           WaitCase{"term_in_delay", Wait::delay, SIGTERM, 128 + SIGTERM, at_once},
+                                           WaitCase{"hup_in_delay", Wait::delay, SIGHUP, 128 + SIGHUP, at_once},
+                                           WaitCase{"int_in_delay", Wait::delay, SIGINT, 255, through_proc},
+                                           WaitCase{"term_in_paced_run", Wait::paced, SIGTERM, 128 + SIGTERM, at_once},
+                                           WaitCase{"hup_in_paced_run", Wait::paced, SIGHUP, 128 + SIGHUP, at_once},
+                                           WaitCase{"int_in_paced_run", Wait::paced, SIGINT, 255, through_proc},
+                                           WaitCase{"term_in_unpaced_run", Wait::poll, SIGTERM, 128 + SIGTERM, at_once},
+                                           WaitCase{"hup_in_unpaced_run", Wait::poll, SIGHUP, 128 + SIGHUP, at_once},
+                                           WaitCase{"int_in_unpaced_run", Wait::poll, SIGINT, 255, through_proc}),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Tests of the test helpers others rely on: screen comparison reports and snapshot file reading.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "tests/support/headless_run.h"
@@ -30,9 +29,7 @@ TEST(SupportCompare, NamesTheFirstDifferingCells) {
     EXPECT_NE(std::string(result.message()).find(c.expected_in_message), std::string::npos) << result.message();
     EXPECT_EQ(static_cast<bool>(testsupport::same_text(expected, actual)), c.attr_only);
     EXPECT_FALSE(testsupport::same_area(expected, actual, c.column, c.row, c.column, c.row));
-    if (c.row > 1) {
-      EXPECT_TRUE(testsupport::same_area(expected, actual, 1, 1, 80, c.row - 1));
-    }
+    if (c.row > 1) { EXPECT_TRUE(testsupport::same_area(expected, actual, 1, 1, 80, c.row - 1)); }
   }
   EXPECT_TRUE(testsupport::same_screen(expected, expected));
 }
@@ -52,11 +49,11 @@ TEST(SupportFiles, TextSnapshotFilesRoundTripAndBadOnesAreRefused) {
   const struct {
     std::string txt, attr;
   } bad[] = {
-      {good_txt.substr(0, good_txt.size() - 81), good_attr},                 // 24 lines
-      {good_txt.substr(1), good_attr},                                        // first line one short
-      {good_txt, "zz" + good_attr.substr(2)},                                 // not hexadecimal
-      {good_txt, good_attr.substr(0, 159) + good_attr.substr(160)},           // a line of 159 digits
-      {"x" + good_txt, good_attr},                                            // a line of 81 characters
+      {good_txt.substr(0, good_txt.size() - 81), good_attr},         // 24 lines
+      {good_txt.substr(1), good_attr},                               // first line one short
+      {good_txt, "zz" + good_attr.substr(2)},                        // not hexadecimal
+      {good_txt, good_attr.substr(0, 159) + good_attr.substr(160)},  // a line of 159 digits
+      {"x" + good_txt, good_attr},                                   // a line of 81 characters
   };
   for (const auto& b : bad) {
     dir.write("b.txt", b.txt);
@@ -67,7 +64,8 @@ TEST(SupportFiles, TextSnapshotFilesRoundTripAndBadOnesAreRefused) {
 
 TEST(SupportFiles, SnapInfoAndSoundLog) {
   testsupport::TempDir dir;
-  dir.write("i.json", "{\"mode\":\"graphics\",\"cursor\":{\"column\":12,\"row\":25,\"visible\":true},\"clock\":98765}\n");
+  dir.write("i.json",
+            "{\"mode\":\"graphics\",\"cursor\":{\"column\":12,\"row\":25,\"visible\":true},\"clock\":98765}\n");
   testsupport::SnapInfo info;
   std::string error;
   ASSERT_TRUE(testsupport::read_snap_info_file(dir.file("i.json"), info, error)) << error;

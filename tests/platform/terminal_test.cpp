@@ -1,18 +1,18 @@
-// Tests of the terminal display on a pseudo-terminal of the test's own: keys in, changed cells out, the bell, the size notice, the restore after a crash.
+// Tests of the terminal display on a pseudo-terminal of the test's own: keys in, changed cells out, the bell, the size
+// notice, the restore after a crash.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
+#include <pty.h>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,9 @@ struct Pty {
     }
     return out;
   }
-  void type(const std::string& bytes) const { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void resize(int cols, int rows) const {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -199,14 +201,14 @@ TEST_F(TerminalDisplay, GoingOnAfterAStopDrawsTheScreenAnew) {
 TEST_F(TerminalDisplay, TheCursorTakesThePlaceAndShapeOfTheConsoles) {
   struct Case {
     uint8_t start, end;
-    int col, row;         // 1-based, where goto_xy puts it
+    int col, row;          // 1-based, where goto_xy puts it
     const char* expected;  // in the frame that follows
   };
   const Case cases[] = {
-      {0, 7, 40, 12, "\x1b[1 q"},         // the full block, moved from the top left
-      {6, 7, 1, 1, "\x1b[3 q"},           // the underline of a colour screen
-      {0x20, 7, 1, 1, "\x1b[?25l"},       // bit 5: hidden
-      {12, 13, 80, 25, "\x1b[?25h"},      // the monochrome underline: shown again, bottom right
+      {0, 7, 40, 12, "\x1b[1 q"},     // the full block, moved from the top left
+      {6, 7, 1, 1, "\x1b[3 q"},       // the underline of a colour screen
+      {0x20, 7, 1, 1, "\x1b[?25l"},   // bit 5: hidden
+      {12, 13, 80, 25, "\x1b[?25h"},  // the monochrome underline: shown again, bottom right
   };
   settle();
   pty.output();
@@ -237,8 +239,8 @@ std::string settings(int fd) {
 // Every signal whose default action ends the process ends the program with 128 + the signal, the
 // terminal's settings as they were before it started and the main screen back.
 TEST(TerminalSignals, EverySignalThatEndsTheProcessPutsTheTerminalBack) {
-  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,  SIGXCPU,
-                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX};
+  std::vector<int> signals = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE,  SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR,  SIGRTMIN, SIGRTMAX};
   for (const int sig : signals) {
     Pty pty;
     ASSERT_GE(pty.master, 0);
@@ -357,7 +359,8 @@ TEST(TerminalCrash, ACrashSignalPutsTheTerminalBack) {
           set_display(std::move(display));
           raise(sig);
         },
-        "") << sig;
+        "")
+        << sig;
     EXPECT_FALSE(pty.raw()) << "signal " << sig << " left the terminal raw";
     const std::string out = pty.output();
     EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << "signal " << sig << " left the alternate screen on";

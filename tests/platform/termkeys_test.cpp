@@ -1,8 +1,8 @@
-// Tests of the terminal key decoder: sequences of the common terminals as PC keys, incomplete input, replies to queries.
+// Tests of the terminal key decoder: sequences of the common terminals as PC keys, incomplete input, replies to
+// queries.
 #include "platform/termkeys.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -54,7 +54,10 @@ const std::vector<KeyCase> key_cases = {
     {"esc alone", "\x1b", {ch(27)}},
     {"esc esc", "\x1b\x1b", {ch(27), ch(27)}},
     {"alt+g as ESC g, and ESC G", "\x1bg\x1bG", {ext(34), ext(34)}},
-    {"alt+a and alt+z", "\x1b" "a\x1bz", {ext(30), ext(44)}},
+    {"alt+a and alt+z",
+     "\x1b"
+     "a\x1bz",
+     {ext(30), ext(44)}},
     {"arrows, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(72), ext(80), ext(77), ext(75)}},
     {"arrows, application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", {ext(72), ext(80), ext(77), ext(75)}},
     {"ctrl+arrows, xterm", "\x1b[1;5C\x1b[1;5D", {ext(116), ext(115)}},
@@ -75,15 +78,23 @@ const std::vector<KeyCase> key_cases = {
     {"the keys that save the screen: F12 of rxvt and the kitty protocol, Ctrl+S plain and as kitty sends it",
      "\x1b[24^\x1b[24;1~\x13\x1b[115;5u",
      {ext(134), ext(134), ch(19), ch(19)}},
-    {"shift, ctrl and alt with F-keys", "\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1b[1;5R", {ext(84), ext(98), ext(113), ext(96)}},
+    {"shift, ctrl and alt with F-keys",
+     "\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1b[1;5R",
+     {ext(84), ext(98), ext(113), ext(96)}},
     {"modifyOtherKeys: ctrl+enter, ctrl+backspace", "\x1b[27;5;13~\x1b[27;5;127~", {ch(10), ch(127)}},
-    {"CSI u: ctrl+enter, enter, ctrl+backspace, esc", "\x1b[13;5u\x1b[13u\x1b[127;5u\x1b[27u",
+    {"CSI u: ctrl+enter, enter, ctrl+backspace, esc",
+     "\x1b[13;5u\x1b[13u\x1b[127;5u\x1b[27u",
      {ch(10), ch(13), ch(127), ch(27)}},
     {"CSI u: ctrl+c, alt+g", "\x1b[99;5u\x1b[103;3u", {ch(3), ext(34)}},
     {"keypad in application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", {ch(13), ch('0'), ch('9'), ch('+')}},
-    {"UTF-8 box drawing and blocks as code page 437", "\xe2\x94\x80\xe2\x96\x92\xc3\xa9", {ch(0xC4), ch(0xB1), ch(0x82)}},
+    {"UTF-8 box drawing and blocks as code page 437",
+     "\xe2\x94\x80\xe2\x96\x92\xc3\xa9",
+     {ch(0xC4), ch(0xB1), ch(0x82)}},
     {"UTF-8 without a code page 437 character is dropped", "a\xe2\x82\xacz", {ch('a'), ch('z')}},
-    {"broken UTF-8 is dropped, the next byte kept", "\xe2\x94q\xff" "b", {ch('q'), ch('b')}},
+    {"broken UTF-8 is dropped, the next byte kept",
+     "\xe2\x94q\xff"
+     "b",
+     {ch('q'), ch('b')}},
     {"unknown sequences and paste marks give nothing", "\x1b[200~x\x1b[201~\x1b[I\x1b[?1;2$y", {ch('x')}},
     {"a control byte breaks a sequence off", "\x1b[1\r", {ch(13)}},
     {"endless parameters are dropped as noise", "\x1b[" + std::string(62, '1') + "A", {ch('A')}},
@@ -107,8 +118,8 @@ TEST(TermKeys, TheEraseCharacterDecidesWhichByteIsBackspace) {
 
 // While more bytes may come, every front of a sequence waits; the whole sequence then gives one key.
 TEST(TermKeys, TheFrontOfASequenceWaitsForTheRest) {
-  const std::vector<std::string> sequences = {"\x1b[1;5C", "\x1bOP", "\x1b[21~", "\x1b[[A", "\x1b[27;5;13~",
-                                              "\xe2\x96\x92", "\x1b[?62;4c"};
+  const std::vector<std::string> sequences = {"\x1b[1;5C",     "\x1bOP",       "\x1b[21~",   "\x1b[[A",
+                                              "\x1b[27;5;13~", "\xe2\x96\x92", "\x1b[?62;4c"};
   for (const std::string& s : sequences) {
     for (size_t n = 1; n < s.size(); ++n) {
       const TermInput in = platform::decode_term_input(std::string_view(s).substr(0, n), false, {});

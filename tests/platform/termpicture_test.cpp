@@ -1,9 +1,9 @@
-// Tests of the terminal's pictures: texts found in the framebuffer, block characters that keep lines and texts, sixel images.
+// Tests of the terminal's pictures: texts found in the framebuffer, block characters that keep lines and texts, sixel
+// images.
 #include "platform/termpicture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,18 +66,27 @@ struct GlyphCase {
 };
 
 const std::vector<GlyphCase> glyph_cases = {
-    {"white on a blue label at odd places", [] { filled(90, 30, 200, 50, 1); text_at(101, 37, 15, "PARAMETRY"); },
+    {"white on a blue label at odd places",
+     [] {
+       filled(90, 30, 200, 50, 1);
+       text_at(101, 37, 15, "PARAMETRY");
+     },
      {"101,37,15:PARAMETRY"}},
     {"black on the grey panel, blanks between words",
-     [] { filled(450, 100, 610, 160, 7); text_at(459, 113, 0, "Omega =   1.00000"); },
+     [] {
+       filled(450, 100, 610, 160, 7);
+       text_at(459, 113, 0, "Omega =   1.00000");
+     },
      {"459,113,0:Omega", "507,113,0:=", "539,113,0:1.00000"}},
-    {"two lines 11 pixels apart", [] {
+    {"two lines 11 pixels apart",
+     [] {
        filled(450, 100, 610, 160, 7);
        text_at(460, 110, 0, "x(t) = -0.5");
        text_at(460, 121, 0, "R(x,y) >= 2.5");
      },
      {"460,110,0:x(t)", "500,110,0:=", "516,110,0:-0.5", "460,121,0:R(x,y)", "516,121,0:>=", "540,121,0:2.5"}},
-    {"text beside a line and above a frame", [] {
+    {"text beside a line and above a frame",
+     [] {
        set_color(14);
        line(40, 20, 40, 200);
        text_at(43, 60, 15, "-2.50");
@@ -85,7 +94,8 @@ const std::vector<GlyphCase> glyph_cases = {
        rectangle(20, 70, 120, 90);
      },
      {"43,60,15:-2.50"}},
-    {"lines, dotted lines and circles are no text", [] {
+    {"lines, dotted lines and circles are no text",
+     [] {
        set_color(15);
        line(10, 10, 300, 10);
        line(10, 30, 17, 30);
@@ -101,7 +111,8 @@ const std::vector<GlyphCase> glyph_cases = {
        line(300, 20, 300, 320);
      },
      {}},
-    {"a star, whose middle row is full, between letters and beside a line", [] {
+    {"a star, whose middle row is full, between letters and beside a line",
+     [] {
        filled(90, 30, 400, 50, 1);
        text_at(101, 37, 15, "N*h W");
        set_color(15);
@@ -109,7 +120,8 @@ const std::vector<GlyphCase> glyph_cases = {
        text_at(301, 77, 15, "*");
      },
      {"101,37,15:N*h", "133,37,15:W"}},
-    {"text overdrawn in its background's colour is gone", [] {
+    {"text overdrawn in its background's colour is gone",
+     [] {
        filled(450, 100, 610, 160, 7);
        text_at(460, 120, 7, "0.79349");
      },
@@ -135,9 +147,7 @@ TEST(TermPictureBox, TheBoxIsTheLargest4To3OnTheGlassInTheMiddle) {
       {80, 25, 1, 2, {6, 0, 67, 25}},     // wide terminal: full height
       {80, 60, 1, 2, {0, 15, 80, 30}},    // tall terminal: full width
       {120, 45, 9, 18, {0, 0, 120, 45}},  // exactly 4:3 on the glass
-      {120, 40, 9, 18, {6, 0, 107, 40}},
-      {100, 30, 10, 20, {10, 0, 80, 30}},
-      {1, 1, 1, 2, {0, 0, 1, 1}},
+      {120, 40, 9, 18, {6, 0, 107, 40}}, {100, 30, 10, 20, {10, 0, 80, 30}}, {1, 1, 1, 2, {0, 0, 1, 1}},
   };
   for (const BoxCase& c : cases) {
     const CellBox b = fit_box(c.cols, c.rows, c.cell_w, c.cell_h);
@@ -191,7 +201,8 @@ TEST_F(TermPicture, BlocksKeepLinesOnePixelWideAndTheTextsAsCharacters) {
     clear_grid(grid, s.cols, s.rows);
     const CellBox box = fit_box(s.cols, s.rows, 1, 2);
     block_picture(fb, max_width, height(), box, s.quadrants, grid);
-    const std::string where = std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.quadrants ? " quadrants" : " halves");
+    const std::string where =
+        std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.quadrants ? " quadrants" : " halves");
     // The path (12) and the circle (11) show in every cell their pixels fall in.
     int missing = 0, checked = 0;
     for (int row = 0; row < box.rows; ++row)
@@ -214,8 +225,8 @@ TEST_F(TermPicture, BlocksKeepLinesOnePixelWideAndTheTextsAsCharacters) {
     EXPECT_EQ(missing, 0) << where << ": cells whose line vanished";
     // The texts read as characters, in their colours on their backgrounds.
     std::map<std::string, std::pair<int, int>> texts = {
-        {"Omega =", {0, 7}}, {"R(x,y) =", {0, 7}}, {"KONIEC OBLICZEN", {15, 1}}, {"t = 1.5", {0, 7}},
-        {"x(t) = 2.5", {0, 7}}, {"y(t) = 3.5", {0, 7}}, {"R = 4.5", {0, 7}}, {"Blad = 5.5", {0, 7}}};
+        {"Omega =", {0, 7}},    {"R(x,y) =", {0, 7}},   {"KONIEC OBLICZEN", {15, 1}}, {"t = 1.5", {0, 7}},
+        {"x(t) = 2.5", {0, 7}}, {"y(t) = 3.5", {0, 7}}, {"R = 4.5", {0, 7}},          {"Blad = 5.5", {0, 7}}};
     for (const auto& [text, colours] : texts) {
       bool found = false;
       for (int row = 0; row < s.rows && !found; ++row) {
@@ -229,9 +240,7 @@ TEST_F(TermPicture, BlocksKeepLinesOnePixelWideAndTheTextsAsCharacters) {
       EXPECT_TRUE(found) << where << ": no \"" << text << "\"";
     }
     // Outside the box nothing is drawn.
-    if (box.left > 0) {
-      EXPECT_TRUE(grid.at(0, 0).plain) << where;
-    }
+    if (box.left > 0) { EXPECT_TRUE(grid.at(0, 0).plain) << where; }
   }
 }
 
@@ -298,10 +307,26 @@ bool whole_on_a_row(const TermGrid& g, const std::string& text, std::string& row
 // between them and no block character inside, at every size from 80x25 up.
 TEST_F(TermPicture, EveryTextComesOutWholeAtEverySize) {
   panels_like_picture();
-  const std::vector<std::string> texts = {
-      "PARAMETRY", "Omega = 1.00000", "h = 0.10000", "Tmax = 500.00000", "t = 18.80000", "x(t) = 2.53214",
-      "y(t) = -0.28440", "R(x,y) = 2.54806", "Blad = 1.55125", "Sp - stop/start", "D - druk ekranu",
-      "N - n. wart. par.", "Esc - koniec obl.", "2.50", "-0.50", "-2.00", "-1.00", "0.00", "1.00", "2.00"};
+  const std::vector<std::string> texts = {"PARAMETRY",
+                                          "Omega = 1.00000",
+                                          "h = 0.10000",
+                                          "Tmax = 500.00000",
+                                          "t = 18.80000",
+                                          "x(t) = 2.53214",
+                                          "y(t) = -0.28440",
+                                          "R(x,y) = 2.54806",
+                                          "Blad = 1.55125",
+                                          "Sp - stop/start",
+                                          "D - druk ekranu",
+                                          "N - n. wart. par.",
+                                          "Esc - koniec obl.",
+                                          "2.50",
+                                          "-0.50",
+                                          "-2.00",
+                                          "-1.00",
+                                          "0.00",
+                                          "1.00",
+                                          "2.00"};
   struct Size {
     int cols, rows;
   };
@@ -474,8 +499,8 @@ TEST_F(TermPicture, SixelImagesReadBackAsThePictureScaled) {
       for (int x = 0; x < w; ++x) {
         const int expected = framebuffer()[(y * height() / h) * max_width + x * max_width / w];
         if (got[static_cast<size_t>(y) * w + x] != expected && wrong++ == 0)
-          first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got[static_cast<size_t>(y) * w + x]) +
-                  " for " + std::to_string(expected);
+          first = std::to_string(x) + "," + std::to_string(y) + ": " +
+                  std::to_string(got[static_cast<size_t>(y) * w + x]) + " for " + std::to_string(expected);
       }
     EXPECT_EQ(wrong, 0) << size.w << "x" << size.h << " first at " << first;
     // The colour registers hold the palette in percent.

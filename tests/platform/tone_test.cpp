@@ -1,10 +1,9 @@
 // Tests of the tone generator: exact length, no offset from silence, short edges, soft starts and stops, blocks.
 #include "platform/tone.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {

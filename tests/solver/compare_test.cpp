@@ -1,14 +1,14 @@
 // The comparison screens in this process: view 1's paths against the methods' own runs, the legend, view 3's figures.
-#include <gtest/gtest.h>
+#include "solver/compare.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "graphics/startup.h"
 #include "platform/graph.h"
-#include "solver/compare.h"
 #include "solver/driver.h"
 #include "solver/methods.h"
 #include "solver/panels.h"
@@ -164,8 +164,8 @@ TEST_F(Comparison, LegendTextsAreThoseOfTheEndPanels) {
       EXPECT_TRUE(run_e2e::shows_text(legend, legend_value_x, legend_row(m, 0), texts[0], 15, 0));
       EXPECT_TRUE(run_e2e::shows_text(legend, legend_value_x, legend_row(m, 1), texts[3], 15, 0));
       EXPECT_TRUE(run_e2e::shows_text(legend, legend_value_x, legend_row(m, 2), texts[4], 15, 0));
-      EXPECT_TRUE(run_e2e::find_text(legend, std::to_string(m) + " " + solver::method_short_name(m),
-                                     solver::method_colour(m)));
+      EXPECT_TRUE(
+          run_e2e::find_text(legend, std::to_string(m) + " " + solver::method_short_name(m), solver::method_colour(m)));
     }
   }
 }

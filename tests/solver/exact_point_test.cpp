@@ -1,9 +1,8 @@
 // The error of the point as the panel shows it: the exact point turned step by step against cos and sin.
 #include "solver/exact_point.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,9 @@ struct RunCase {
 // Runs of every method, both signs of h and Omega, steps from tiny to large; long enough for many anchors.
 const std::vector<RunCase>& run_cases() {
   static const std::vector<RunCase> cases = {
-      {1, 1, 0.001L, 0.5L, 60000},   {2, 1, 0.001L, 0.5L, 60000},    {3, 1, 0.001L, 1, 60000},
-      {4, 1, 0.001L, 0.5L, 60000},   {5, 1, 0.001L, 0.5L, 60000},    {3, 1, 0.1L, 1, 30000},
-      {4, 1, 0.1L, 0.5L, 30000},     {5, 1, 0.1L, 0.5L, 30000},      {5, 2.5L, -0.01L, 0.5L, 30000},
+      {1, 1, 0.001L, 0.5L, 60000},     {2, 1, 0.001L, 0.5L, 60000},   {3, 1, 0.001L, 1, 60000},
+      {4, 1, 0.001L, 0.5L, 60000},     {5, 1, 0.001L, 0.5L, 60000},   {3, 1, 0.1L, 1, 30000},
+      {4, 1, 0.1L, 0.5L, 30000},       {5, 1, 0.1L, 0.5L, 30000},     {5, 2.5L, -0.01L, 0.5L, 30000},
       {4, -0.7L, 0.003L, 0.5L, 30000}, {3, 3, -0.002L, 0.75L, 30000}, {5, 1, 1e-6L, 0.5L, 20000},
       {2, 1.3L, 0.7L, 0.5L, 3000},
   };
@@ -99,10 +98,10 @@ TEST(ExactPoint, JumpsAndNewRunsTakeCosAndSinAgain) {
   };
   EXPECT_FALSE(call(Omega, 0.1L));  // the first call anchors
   EXPECT_TRUE(call(Omega, 0.2L));
-  EXPECT_FALSE(call(Omega, 50));     // a jump
+  EXPECT_FALSE(call(Omega, 50));  // a jump
   EXPECT_TRUE(call(Omega, 50.01L));
-  EXPECT_FALSE(call(Omega, -50));    // the other sign
-  EXPECT_FALSE(call(2, -50.01L));    // another Omega
+  EXPECT_FALSE(call(Omega, -50));  // the other sign
+  EXPECT_FALSE(call(2, -50.01L));  // another Omega
   EXPECT_TRUE(call(2, -50.02L));
   solver::reset_exact_point();
   EXPECT_FALSE(call(2, -50.03L));

@@ -1,7 +1,6 @@
 // The help file data/KOLVENTA.HLP: its format, the reader's view of every topic, and what each topic teaches.
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,8 +41,8 @@ TEST(HelpFile, BytesAreCodePage437TextWithCrLfLineEnds) {
   ASSERT_EQ(file.substr(file.size() - 2), "\r\n") << "the last line must end with CR LF";
   for (size_t i = 0; i < file.size(); ++i) {
     const auto ch = static_cast<uint8_t>(file[i]);
-    const bool cr_lf = (ch == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ||
-                       (ch == '\n' && i > 0 && file[i - 1] == '\r');
+    const bool cr_lf =
+        (ch == '\r' && i + 1 < file.size() && file[i + 1] == '\n') || (ch == '\n' && i > 0 && file[i - 1] == '\r');
     const bool printable = ch >= 0x20 && ch <= 0x7E;
     const bool squared = ch == 0xFD;  // the only character above ASCII: the superscript two
     EXPECT_TRUE(cr_lf || printable || squared) << "byte " << int(ch) << " at offset " << i;
@@ -144,8 +143,7 @@ TEST(HelpFile, MethodPagesStateTheOrderAndStagesOfTheirListLine) {
     const std::string stages(1, list[open + 3]);
     const dialogs::HelpTopic topic = dialogs::read_help_topic(file, solver::method_help_page(method));
     ASSERT_FALSE(topic.lines.empty());
-    EXPECT_NE(topic.lines[0].find("(rzad " + order + " / " + stages + " etap"), std::string::npos)
-        << topic.lines[0];
+    EXPECT_NE(topic.lines[0].find("(rzad " + order + " / " + stages + " etap"), std::string::npos) << topic.lines[0];
   }
 }
 

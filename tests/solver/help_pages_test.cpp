@@ -1,15 +1,14 @@
 // Every topic of data/KOLVENTA.HLP shown by the help viewer page by page, and the screen left as it was.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "dialogs/dialogs.h"
 #include "dialogs/help.h"
-#include "tests/support/headless_run.h"
 #include "solver/startup.h"
 #include "solver/title_menu.h"
+#include "tests/support/headless_run.h"
 #include "textui/exits.h"
 #include "textui/hints.h"
 #include "textui/keys.h"
@@ -99,9 +98,8 @@ TEST_P(HelpPages, TopicWalksDownAndUpItsPagesAndLeavesTheScreenAsItWas) {
   expect_page(read_snap("last"), lines, 1, pages);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTopics, HelpPages, ::testing::Range(1, 18),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "topic" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllTopics, HelpPages, ::testing::Range(1, 18), [](const ::testing::TestParamInfo<int>& info) {
+  return "topic" + std::to_string(info.param);
+});
 
 }  // namespace

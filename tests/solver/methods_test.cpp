@@ -1,11 +1,10 @@
 // Tests of the one-step methods against independent computations and the known edge cases.
 #include "solver/methods.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,8 +25,7 @@ cplx growth(int method, long double q, long double P) {
 
 // A second transcription of the step table, kept apart from the module's code: same order of
 // operations, so results must agree to the bit.
-void reference_step(int method, long double Omega, long double h, long double P, long double& u,
-                    long double& y) {
+void reference_step(int method, long double Omega, long double h, long double P, long double& u, long double& y) {
   const long double c1 = (Omega * Omega) * h;
   long double c2 = 1 - ((c1 * P) * h);
   long double d = 1 + (Omega * h) * (Omega * h);
@@ -36,10 +34,19 @@ void reference_step(int method, long double Omega, long double h, long double P,
     d = 1 + 0.25L * ((Omega * h) * (Omega * h));
   }
   long double ny, nu;
-  if (method == 1) { ny = h * u + y; nu = u - c1 * y; }
-  else if (method == 2 || method == 3) { ny = c2 * y + h * u; nu = c2 * u - c1 * y; }
-  else if (method == 4) { ny = (h * u + y) / d; nu = (u - c1 * y) / d; }
-  else { ny = (c2 * y + h * u) / d; nu = (c2 * u - c1 * y) / d; }
+  if (method == 1) {
+    ny = h * u + y;
+    nu = u - c1 * y;
+  } else if (method == 2 || method == 3) {
+    ny = c2 * y + h * u;
+    nu = c2 * u - c1 * y;
+  } else if (method == 4) {
+    ny = (h * u + y) / d;
+    nu = (u - c1 * y) / d;
+  } else {
+    ny = (c2 * y + h * u) / d;
+    nu = (c2 * u - c1 * y) / d;
+  }
   u = nu;
   y = ny;
 }
@@ -62,11 +69,10 @@ struct Case {
 };
 
 const Case cases[] = {
-    {1, 1, 0.1L, 0.5L, 40},     {1, 2.5L, 0.01L, 0.5L, 500}, {1, -3, 0.02L, 0.5L, 100},
-    {2, 1, 0.1L, 0.5L, 200},    {2, 0.7L, -0.05L, 0.5L, 300}, {3, 1, 0.1L, 1, 500},
-    {3, 4, 0.2L, 0.75L, 400},   {3, 1, 0.3L, 0.3L, 50},      {3, 1e3L, 1e-4L, 2, 1000},
-    {4, 1, 0.1L, 0.5L, 300},    {4, 10, 0.5L, 0.5L, 200},    {4, 1, -0.2L, 0.5L, 100},
-    {5, 1, 0.1L, 0.5L, 1000},   {5, 7, 0.9L, 0.5L, 1000},    {5, 1, -1.5L, 0.5L, 400},
+    {1, 1, 0.1L, 0.5L, 40},       {1, 2.5L, 0.01L, 0.5L, 500}, {1, -3, 0.02L, 0.5L, 100}, {2, 1, 0.1L, 0.5L, 200},
+    {2, 0.7L, -0.05L, 0.5L, 300}, {3, 1, 0.1L, 1, 500},        {3, 4, 0.2L, 0.75L, 400},  {3, 1, 0.3L, 0.3L, 50},
+    {3, 1e3L, 1e-4L, 2, 1000},    {4, 1, 0.1L, 0.5L, 300},     {4, 10, 0.5L, 0.5L, 200},  {4, 1, -0.2L, 0.5L, 100},
+    {5, 1, 0.1L, 0.5L, 1000},     {5, 7, 0.9L, 0.5L, 1000},    {5, 1, -1.5L, 0.5L, 400},
 };
 
 TEST(MethodStep, AgreesToTheBitWithASecondTranscription) {
@@ -95,8 +101,8 @@ TEST(MethodStep, RunStateAndMeasuresAfterManySteps) {
       reference_step(c.method, c.Omega, c.h, c.P, u, y);
     }
     const long double x = u / c.Omega;
-    SCOPED_TRACE(::testing::Message() << "method " << c.method << " Omega " << (double)c.Omega << " h "
-                                      << (double)c.h << " steps " << c.steps);
+    SCOPED_TRACE(::testing::Message() << "method " << c.method << " Omega " << (double)c.Omega << " h " << (double)c.h
+                                      << " steps " << c.steps);
     EXPECT_TRUE(same_bits(s.t, t));
     EXPECT_TRUE(same_bits(s.x, x));
     EXPECT_TRUE(same_bits(s.y, y));
@@ -154,7 +160,10 @@ TEST(MethodStep, ModifiedMethodWithHalfIsEulerCauchyBitForBit) {
 }
 
 TEST(MethodStep, RadiusLawsOfImplicitEulerAndTrapezoidalRule) {
-  struct { long double Omega, h; int n; } laws[] = {{1, 0.1L, 500}, {3, 0.25L, 100}, {1, -0.7L, 60}};
+  struct {
+    long double Omega, h;
+    int n;
+  } laws[] = {{1, 0.1L, 500}, {3, 0.25L, 100}, {1, -0.7L, 60}};
   for (const auto& c : laws) {
     const long double q = c.Omega * c.h;
     const RunState s4 = run(4, c.Omega, c.h, 0.5L, c.n);
@@ -178,11 +187,15 @@ TEST(PointMeasures, RadiusAndErrorAgainstTheExactSolution) {
 }
 
 TEST(Stability, RunIsStableByMethod) {
-  struct { int method; long double Omega, h, P; bool stable; } table[] = {
-      {1, 1, 1e-6L, 0.5L, false}, {2, 1, 1e-6L, 0.5L, false}, {4, 100, 10, 0.5L, true},
-      {5, 100, 10, 0.5L, true},   {3, 1, 0.1L, 0.5L, false},  {3, 1, 0.1L, 0.4L, false},
+  struct {
+    int method;
+    long double Omega, h, P;
+    bool stable;
+  } table[] = {
+      {1, 1, 1e-6L, 0.5L, false}, {2, 1, 1e-6L, 0.5L, false},  {4, 100, 10, 0.5L, true},
+      {5, 100, 10, 0.5L, true},   {3, 1, 0.1L, 0.5L, false},   {3, 1, 0.1L, 0.4L, false},
       {3, 1, 0.1L, 1, true},      {3, 1, 1, 1, false},  // on the border 2P-1 = (qP)^2: not counted
-      {3, 1, 0.99L, 1, true},     {3, 1, -0.99L, 1, true}, {3, 1, 1.01L, 1, false},
+      {3, 1, 0.99L, 1, true},     {3, 1, -0.99L, 1, true},     {3, 1, 1.01L, 1, false},
       {3, 2, 0.47L, 0.75L, true}, {3, 2, 0.48L, 0.75L, false},
   };
   for (const auto& c : table)

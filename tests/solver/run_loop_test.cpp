@@ -1,6 +1,5 @@
 // The driver's loop of runs: N in a run goes through the dialogs into the next run at the same call depth.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -70,7 +69,8 @@ TEST_F(RunLoop, DialogsAfterARunStandLowerAndStartTheNextRun) {
   EXPECT_FALSE(solver::driver_state().line_mode);
   const testsupport::Screen values = read_snap("values");
   EXPECT_NE(testsupport::screen_row(values, 5).find(" Warunkiem stabilnosci metody jest spelnienie warunku "),
-            std::string::npos) << "the form for P stays above";
+            std::string::npos)
+      << "the form for P stays above";
   EXPECT_NE(testsupport::screen_row(values, 11).find(" WYBOR WARTOSCI PARAMETROW "), std::string::npos);
   EXPECT_NE(testsupport::screen_row(values, 12).find(solver::stability_hint(1.0L)), std::string::npos);
   const testsupport::Screen question = read_snap("question");

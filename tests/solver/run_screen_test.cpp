@@ -1,8 +1,8 @@
-// The run screen's arithmetic and panels in this process: layout, rounding, pixels of points, clipping, labels, the point panel.
-#include <gtest/gtest.h>
-
+// The run screen's arithmetic and panels in this process: layout, rounding, pixels of points, clipping, labels, the
+// point panel.
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,13 +32,52 @@ struct LayoutCase {
 TEST(PlotLayout, FollowsFromTheScreenMeasures) {
   const std::vector<LayoutCase> cases = {
       // 479 * 0.375 / 5 = 35.925; square pixels.
-      {"640x480, square pixels", {639, 479, 10000, 10000, 8, 8, 32}, false, 36, 36, 275, 252, 64, 432, 95, 459, 456, 607, 532},
+      {"640x480, square pixels",
+       {639, 479, 10000, 10000, 8, 8, 32},
+       false,
+       36,
+       36,
+       275,
+       252,
+       64,
+       432,
+       95,
+       459,
+       456,
+       607,
+       532},
       // 349 * 0.375 / 5 = 26.175; 10000 / 7292 * 26 = 35.66.
       {"640x350 at 4:3", {639, 349, 7292, 10000, 8, 8, 32}, true, 26, 36, 195, 252, 64, 432, 65, 329, 456, 607, 532},
       // 220 * 0.375 / 5 = 16.5 goes to the even 16; (456 + 605) / 2 = 530.5 to the even 530.
-      {"halves go to even", {637, 220, 10000, 10000, 8, 8, 32}, false, 16, 16, 116, 152, 64, 232, 36, 200, 256, 605, 430},
+      {"halves go to even",
+       {637, 220, 10000, 10000, 8, 8, 32},
+       false,
+       16,
+       16,
+       116,
+       152,
+       64,
+       232,
+       36,
+       200,
+       256,
+       605,
+       430},
       // 180 * 0.375 / 5 = 13.5 goes to the even 14; 5000 / 10000 * 14 = 7.
-      {"wide pixels, another font", {399, 180, 10000, 5000, 10, 9, 36}, false, 14, 7, 80, 116, 72, 151, 10, 155, 178, 363, 270},
+      {"wide pixels, another font",
+       {399, 180, 10000, 5000, 10, 9, 36},
+       false,
+       14,
+       7,
+       80,
+       116,
+       72,
+       151,
+       10,
+       155,
+       178,
+       363,
+       270},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,8 +111,9 @@ TEST(PlotLayout, ColoursByScheme) {
 }
 
 TEST(PlotLayout, RoundingGoesToTheNearestHalvesToEven) {
-  const std::vector<std::pair<long double, long>> cases = {
-      {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2}, {2.4999999L, 2}, {2.5000001L, 3}, {-7.6L, -8}};
+  const std::vector<std::pair<long double, long>> cases = {{0.5L, 0},       {1.5L, 2},       {2.5L, 2},
+                                                           {-0.5L, 0},      {-1.5L, -2},     {-2.5L, -2},
+                                                           {2.4999999L, 2}, {2.5000001L, 3}, {-7.6L, -8}};
   for (const auto& [v, want] : cases) EXPECT_EQ(solver::run_round(v), want) << static_cast<double>(v);
 }
 
@@ -84,8 +124,8 @@ TEST(PlotLayout, PixelOfAPoint) {
     int col, row;
   };
   // sx = 72, sy = 52 around (252, 195).
-  const std::vector<Case> coarse = {{1, 0, 324, 195},     {0, 1, 252, 143},         {-1, -1, 180, 247},
-                                    {2.65L, 0, 443, 195}, {-2.65L, 1.35L, 61, 125}, {0.01L, -0.01L, 253, 196},
+  const std::vector<Case> coarse = {{1, 0, 324, 195},         {0, 1, 252, 143},         {-1, -1, 180, 247},
+                                    {2.65L, 0, 443, 195},     {-2.65L, 1.35L, 61, 125}, {0.01L, -0.01L, 253, 196},
                                     {1.0L / 144, 0, 252, 195}};
   for (const Case& c : coarse) {
     const solver::Pixel p = solver::point_pixel(c.x, c.y);
@@ -106,7 +146,7 @@ TEST(Clipping, FractionToTheEdgeOfTheSquare) {
     long double a, b, fraction, increment;
   };
   const std::vector<Case> cases = {
-      {3, 2, 0.65L, 1},     {-3, -2, 0.65L, -1},  {-4, -2, 0.325L, -2}, {1, 0, 1, 1},
+      {3, 2, 0.65L, 1},     {-3, -2, 0.65L, -1},    {-4, -2, 0.325L, -2},  {1, 0, 1, 1},
       {2.65L, 2, 1, 0.65L}, {-2.65L, 0, 1, -2.65L}, {5, -1, 3.65L / 6, 6}, {-3.65L, 1.35L, 4 / 5.0L, -5},
   };
   for (const Case& c : cases) {
@@ -116,9 +156,7 @@ TEST(Clipping, FractionToTheEdgeOfTheSquare) {
     EXPECT_EQ(increment, c.a - c.b);
     EXPECT_GE(s, 0);
     EXPECT_LE(s, 1);
-    if (std::fabs(c.a) > 2.65L) {
-      EXPECT_NEAR(static_cast<double>(std::fabs(c.b + s * increment)), 2.65, 1e-15);
-    }
+    if (std::fabs(c.a) > 2.65L) { EXPECT_NEAR(static_cast<double>(std::fabs(c.b + s * increment)), 2.65, 1e-15); }
   }
 }
 
@@ -185,9 +223,9 @@ TEST_F(GraphicsTest, LabelIsABoxOneDigitWiderThanItsTextWithAFrameWhenAsked) {
         if (y >= 92 && y <= 108 && x >= 300 - hw && x <= 300 + hw) {
           const bool edge = y == 92 || y == 108 || x == 300 - hw || x == 300 + hw;
           const int left = 300 - 4 * n, top = 96;
-          const bool glyph = x >= left && x < left + 8 * n && y >= top && y < top + 8 &&
-                             (platform::font8x8[static_cast<uint8_t>(c.text[(x - left) / 8])][y - top] &
-                              (0x80 >> ((x - left) % 8)));
+          const bool glyph =
+              x >= left && x < left + 8 * n && y >= top && y < top + 8 &&
+              (platform::font8x8[static_cast<uint8_t>(c.text[(x - left) / 8])][y - top] & (0x80 >> ((x - left) % 8)));
           want = glyph ? c.ink : edge && c.frame > 0 ? c.frame : c.fill;
         }
         ASSERT_EQ(at(x, y), want) << "(" << x << "," << y << ")";
@@ -204,24 +242,25 @@ std::vector<std::vector<long double>> value_walks() {
     for (int i = 0; i < count; ++i) w.push_back(from + i * step);
     walks.push_back(w);
   };
-  walk(0.12344L, 1e-7L, 400);        // through the halfway points between 5-decimal texts
-  walk(-0.98765L, -3e-7L, 300);      // the same for negative values
-  walk(0.0000990L, 1e-8L, 300);      // from the floating form into the fixed one at 0.0001
-  walk(-0.000101L, 1e-8L, 300);      // and back out of it, negative
-  walk(9999.99998L, 1e-7L, 300);     // past 9999.99999 into 1.0E+0004
-  walk(-999.99998L, -1e-7L, 300);    // past -999.99999 into -1.0E+0003
-  walk(-0.00003L, 1e-7L, 600);       // through 0 in the floating form
-  walk(1.234e-7L, 1e-10L, 400);      // floating form with a slowly changing mantissa
-  walk(9.93e-5L, 1e-8L, 200);        // 9.9E-0005 carries into 1.0E-0004 and then the fixed form
-  walk(9.93e-7L, 1e-10L, 300);       // 9.9E-0007 carries into 1.0E-0006
-  walk(-9.93e-12L, -1e-15L, 300);     // the same, negative
-  walk(1.04e-9L, 1e-13L, 300);        // 1.0E-0009 into 1.1E-0009
-  walk(99300, 10, 300);               // 9.9E+0004 carries into 1.0E+0005
+  walk(0.12344L, 1e-7L, 400);      // through the halfway points between 5-decimal texts
+  walk(-0.98765L, -3e-7L, 300);    // the same for negative values
+  walk(0.0000990L, 1e-8L, 300);    // from the floating form into the fixed one at 0.0001
+  walk(-0.000101L, 1e-8L, 300);    // and back out of it, negative
+  walk(9999.99998L, 1e-7L, 300);   // past 9999.99999 into 1.0E+0004
+  walk(-999.99998L, -1e-7L, 300);  // past -999.99999 into -1.0E+0003
+  walk(-0.00003L, 1e-7L, 600);     // through 0 in the floating form
+  walk(1.234e-7L, 1e-10L, 400);    // floating form with a slowly changing mantissa
+  walk(9.93e-5L, 1e-8L, 200);      // 9.9E-0005 carries into 1.0E-0004 and then the fixed form
+  walk(9.93e-7L, 1e-10L, 300);     // 9.9E-0007 carries into 1.0E-0006
+  walk(-9.93e-12L, -1e-15L, 300);  // the same, negative
+  walk(1.04e-9L, 1e-13L, 300);     // 1.0E-0009 into 1.1E-0009
+  walk(99300, 10, 300);            // 9.9E+0004 carries into 1.0E+0005
   walk(-99300, -10, 300);
-  walk(0.5L, 0.3L, 200);             // large changes every step
+  walk(0.5L, 0.3L, 200);  // large changes every step
   std::mt19937_64 random(7);
   std::vector<long double> jumps;
-  for (int i = 0; i < 400; ++i) jumps.push_back(std::ldexp(static_cast<long double>(random() % 2000000) - 1e6L, -int(random() % 40)));
+  for (int i = 0; i < 400; ++i)
+    jumps.push_back(std::ldexp(static_cast<long double>(random() % 2000000) - 1e6L, -int(random() % 40)));
   walks.push_back(jumps);
   std::vector<long double> slow;  // many exponents, each value a little above the last
   for (long double v = 1e-30L; v < 1e30L; v *= 1.013L) slow.push_back(v);
@@ -275,7 +314,8 @@ TEST_F(GraphicsTest, PointPanelLeavesNoTraceOfOldTexts) {
   solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
   solver::draw_panels(1, 0.5L, 1, 0.1L, 500, 1);
   solver::reset_point_panel();
-  const std::vector<std::vector<long double>> steps = {{12345.6L, -0.5L, 2e-9L}, {1, 1, 1}, {-999.5L, 0, 3.3e-6L}, {0, 1, 0}};
+  const std::vector<std::vector<long double>> steps = {
+      {12345.6L, -0.5L, 2e-9L}, {1, 1, 1}, {-999.5L, 0, 3.3e-6L}, {0, 1, 0}};
   for (const auto& s : steps) solver::update_point_panel(s[0], s[1], s[2], 1, {0, 0});
   const std::vector<uint8_t> after = screen();
   platform::clear_device();
@@ -302,8 +342,8 @@ TEST_F(GraphicsTest, PointPanelTextsOfWholeRuns) {
     int steps;
   };
   for (const Case& c : {Case{1, 1, 1e-4L, 0.5L, 60000}, Case{5, 1, 0.1L, 0.5L, 30000}, Case{3, 2, -0.01L, 0.75L, 30000},
-                        Case{4, 3, 0.002L, 0.5L, 30000}, Case{2, 1, 0.001L, 0.5L, 40000}, Case{5, 1, 0.001L, 0.5L, 60000},
-                        Case{3, 1, 0.1L, 1, 30000}, Case{4, 1, 0.1L, 0.5L, 30000}}) {
+                        Case{4, 3, 0.002L, 0.5L, 30000}, Case{2, 1, 0.001L, 0.5L, 40000},
+                        Case{5, 1, 0.001L, 0.5L, 60000}, Case{3, 1, 0.1L, 1, 30000}, Case{4, 1, 0.1L, 0.5L, 30000}}) {
     SCOPED_TRACE(c.method);
     platform::clear_device();
     solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
@@ -352,8 +392,8 @@ TEST_F(GraphicsTest, PlotAreaScaleByStabilityAndLayoutByTheSurface) {
     int factor;
   };
   const std::vector<Case> cases = {
-      {1, 1, 0.1L, 1, 2},      {2, 1, 0.001L, 0.5L, 2}, {3, 1, 0.1L, 1, 4},   {3, 1, 1, 1, 2},  // on the border
-      {3, 1, 0.1L, 0.5L, 2},   {3, 1, 0.9L, 0.75L, 4},  {3, 1, 1, 0.75L, 2},  {4, 100, 5, 1, 4}, {5, 3, -2, 1, 4},
+      {1, 1, 0.1L, 1, 2},    {2, 1, 0.001L, 0.5L, 2}, {3, 1, 0.1L, 1, 4},  {3, 1, 1, 1, 2},  // on the border
+      {3, 1, 0.1L, 0.5L, 2}, {3, 1, 0.9L, 0.75L, 4},  {3, 1, 1, 0.75L, 2}, {4, 100, 5, 1, 4}, {5, 3, -2, 1, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.method) + " Omega*h " + std::to_string(static_cast<double>(c.Omega * c.h)));
@@ -363,8 +403,8 @@ TEST_F(GraphicsTest, PlotAreaScaleByStabilityAndLayoutByTheSurface) {
     EXPECT_EQ(g.factor, c.factor);
     const PlotLayout want = solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, c.factor == 4, false);
     EXPECT_EQ(std::vector<int>({g.gx, g.gy, g.X0, g.Y0, g.xl, g.xr, g.yt, g.yb, g.pl, g.pr, g.tc}),
-              std::vector<int>({want.gx, want.gy, want.X0, want.Y0, want.xl, want.xr, want.yt, want.yb, want.pl,
-                                want.pr, want.tc}));
+              std::vector<int>(
+                  {want.gx, want.gy, want.X0, want.Y0, want.xl, want.xr, want.yt, want.yb, want.pl, want.pr, want.tc}));
     // The unit circle passes through the -1 grid line of the scale in force.
     EXPECT_EQ(at(g.X0 - g.factor * g.gx, g.Y0 - 2), 11);
   }

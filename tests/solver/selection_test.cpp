@@ -1,13 +1,13 @@
 // The chain of method and parameter dialogs: the sign rule, the hint, positions, checks and messages.
-#include <gtest/gtest.h>
+#include "solver/selection.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "dialogs/help.h"
 #include "solver/driver.h"
 #include "solver/methods.h"
-#include "solver/selection.h"
 #include "tests/solver/solver_fixture.h"
 
 namespace {
@@ -22,8 +22,8 @@ struct StepCase {
 
 TEST(SignedStep, StepTakesTheSignOfTmaxAndKeepsItsOwnAtZero) {
   const std::vector<StepCase> cases = {
-      {0.1L, 500, 0.1L},  {-0.1L, 500, 0.1L},  {0.1L, -10, -0.1L}, {-0.1L, -10, -0.1L},
-      {0.1L, 0, 0.1L},    {-0.1L, 0, -0.1L},   {2.5L, 1e-30L, 2.5L}, {2.5L, -1e-30L, -2.5L},
+      {0.1L, 500, 0.1L}, {-0.1L, 500, 0.1L}, {0.1L, -10, -0.1L},   {-0.1L, -10, -0.1L},
+      {0.1L, 0, 0.1L},   {-0.1L, 0, -0.1L},  {2.5L, 1e-30L, 2.5L}, {2.5L, -1e-30L, -2.5L},
   };
   for (const StepCase& c : cases)
     EXPECT_EQ(solver::signed_step(c.h, c.Tmax), c.expected) << "h " << double(c.h) << " Tmax " << double(c.Tmax);

@@ -1,9 +1,9 @@
-// Shared set-up of the solver's in-process tests: the modules started as the program starts them, on the headless display.
+// Shared set-up of the solver's in-process tests: the modules started as the program starts them, on the headless
+// display.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +22,8 @@
 
 namespace solver_test {
 
-// A headless display with `script`; every module started as the program starts them; the shaded desktop saved as the base screen, as after the title screen.
+// A headless display with `script`; every module started as the program starts them; the shaded desktop saved as the
+// base screen, as after the title screen.
 class SolverTest : public testsupport::HeadlessTest {
  protected:
   void start_solver(std::string_view script, std::vector<const char*> args = {}) {

@@ -1,12 +1,13 @@
-// The shaded desktop, the title-screen wait, the centred line, the topics of list lines and the program menu with its exit question.
-#include <gtest/gtest.h>
+// The shaded desktop, the title-screen wait, the centred line, the topics of list lines and the program menu with its
+// exit question.
+#include "solver/title_menu.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "dialogs/help.h"
 #include "platform/console.h"
-#include "solver/title_menu.h"
 #include "tests/solver/solver_fixture.h"
 #include "tests/textui/textui_fixture.h"
 #include "textui/box.h"
@@ -66,8 +67,8 @@ TEST_F(TitleMenu, MenuLinesShowPagesTwoToSix) {
   std::string script;
   for (int line = 1; line <= 5; ++line) script += "F1 snap:line" + std::to_string(line) + " Esc Down ";
   start_solver(script + "Enter");
-  const dialogs::ItemList entries = {"    Informacje", "    wybor Metody", "    wybor wartosci Parametrow",
-                                     "    Start", "    Koniec"};
+  const dialogs::ItemList entries = {"    Informacje", "    wybor Metody", "    wybor wartosci Parametrow", "    Start",
+                                     "    Koniec"};
   solver::program_menu("KOLVENTA", 5, entries);
   EXPECT_EQ(solver::menu_choice(), 1);
   for (int line = 1; line <= 5; ++line)
@@ -101,11 +102,11 @@ TEST_F(TitleMenu, MenuChoiceIsRememberedAndEscWithTakEndsOnTheLastEntry) {
     int choice;
   };
   const std::vector<MenuCase> cases = {
-      {"Enter", 1}, {"Down Down Enter", 3}, {"Up Enter", 5}, {"Esc Enter Enter", 1},  // Enter = "Nie"
-      {"Esc Left Enter", 5},  {"Esc t", 5},  {"S", 4},
+      {"Enter", 1},          {"Down Down Enter", 3}, {"Up Enter", 5}, {"Esc Enter Enter", 1},  // Enter = "Nie"
+      {"Esc Left Enter", 5}, {"Esc t", 5},           {"S", 4},
   };
-  const dialogs::ItemList entries = {"    Informacje", "    wybor Metody", "    wybor wartosci Parametrow",
-                                     "    Start", "    Koniec"};
+  const dialogs::ItemList entries = {"    Informacje", "    wybor Metody", "    wybor wartosci Parametrow", "    Start",
+                                     "    Koniec"};
   for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.keys);
     start_solver(c.keys);
@@ -148,8 +149,13 @@ TEST_F(TitleWait, AwaitStartEnterPushesTheShadedDesktop) {
 TEST_F(TitleWait, AwaitStartEscEndsWithAClearedScreen) {
   start_toolkit("x Esc");
   register_exit_handler();
-  textui::draw_box({.title = "KOLVENTA", .subtitle = "", .colors = textui::title_box_colors(), .x1 = 10,
-                    .x2 = 70, .y1 = 5, .y2 = 10});
+  textui::draw_box({.title = "KOLVENTA",
+                    .subtitle = "",
+                    .colors = textui::title_box_colors(),
+                    .x1 = 10,
+                    .x2 = 70,
+                    .y1 = 5,
+                    .y2 = 10});
   platform::set_text_attr(0x07);
   EXPECT_EXIT(
       {

@@ -2,13 +2,13 @@
 #include "solver/trace.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 
@@ -50,16 +50,36 @@ class RealText : public ::testing::Test {
 };
 
 TEST_F(RealText, IsPrintfsTextAndReadsBackToTheSameValue) {
-  std::vector<long double> values{0.0L, -0.0L, 1.0L, -1.0L, 0.1L, 2.5L, 2.65L, 500.0L, 1e-5L, 1e20L, 1e21L,
-                                  9.99999999999999999999e20L, 123456789012345678901.0L, 5e-324L, 1e300L, -1e-300L,
-                                  LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN, LDBL_EPSILON, HUGE_VALL, -HUGE_VALL};
+  std::vector<long double> values{0.0L,
+                                  -0.0L,
+                                  1.0L,
+                                  -1.0L,
+                                  0.1L,
+                                  2.5L,
+                                  2.65L,
+                                  500.0L,
+                                  1e-5L,
+                                  1e20L,
+                                  1e21L,
+                                  9.99999999999999999999e20L,
+                                  123456789012345678901.0L,
+                                  5e-324L,
+                                  1e300L,
+                                  -1e-300L,
+                                  LDBL_MAX,
+                                  LDBL_MIN,
+                                  LDBL_TRUE_MIN,
+                                  LDBL_EPSILON,
+                                  HUGE_VALL,
+                                  -HUGE_VALL};
   for (int q = -4950; q <= 4930; q += 7) values.push_back(std::pow(10.0L, static_cast<long double>(q)));
   for (int k = 0; k < 64; ++k) values.push_back(std::ldexp(1.0L, k) + 0.5L);  // ties of the last digit
   std::mt19937_64 random(20261224);
   for (int i = 0; i < 300000; ++i) {
     const uint64_t mantissa = random() | (1ull << 63);
     // Mostly the magnitudes of a run (t, x, y, radius, error, h, Omega), some of every other.
-    const int exponent = i % 4 == 0 ? static_cast<int>(random() % 0x7FFE) + 1 : 16383 + static_cast<int>(random() % 160) - 100;
+    const int exponent =
+        i % 4 == 0 ? static_cast<int>(random() % 0x7FFE) + 1 : 16383 + static_cast<int>(random() % 160) - 100;
     values.push_back(from_bits(mantissa, exponent | (i % 3 == 0 ? 0x8000 : 0)));
   }
   for (long double& v : values) {

@@ -27,8 +27,8 @@ namespace testsupport {
 namespace {
 
 struct {
-  std::string read_error;               // the readers' last complaint
-  std::unique_ptr<TempDir> headless;    // the in-process display's directory
+  std::string read_error;             // the readers' last complaint
+  std::unique_ptr<TempDir> headless;  // the in-process display's directory
 } support;
 
 bool fail(const std::string& message) {
@@ -82,9 +82,9 @@ std::string describe_char(uint8_t c) {
     platform::append_utf8(exp_row, expected.cells[((first_row - 1) * 80 + x) * 2]);
     platform::append_utf8(act_row, actual.cells[((first_row - 1) * 80 + x) * 2]);
   }
-  return ::testing::AssertionFailure() << differences << " cell(s) differ" << report.str() << "\n  row "
-                                       << first_row << " expected: |" << exp_row << "|\n  row " << first_row
-                                       << " actual:   |" << act_row << "|";
+  return ::testing::AssertionFailure() << differences << " cell(s) differ" << report.str() << "\n  row " << first_row
+                                       << " expected: |" << exp_row << "|\n  row " << first_row << " actual:   |"
+                                       << act_row << "|";
 }
 
 // Split a file's text into its lines; a final newline does not start another line.
@@ -255,8 +255,10 @@ bool read_text_files(const std::string& txt_path, const std::string& attr_path, 
   t << txt.rdbuf();
   a << attr.rdbuf();
   const auto text_lines = lines_of(t.str()), attr_lines = lines_of(a.str());
-  if (text_lines.size() != 25) return error = txt_path + ": " + std::to_string(text_lines.size()) + " lines, not 25", false;
-  if (attr_lines.size() != 25) return error = attr_path + ": " + std::to_string(attr_lines.size()) + " lines, not 25", false;
+  if (text_lines.size() != 25)
+    return error = txt_path + ": " + std::to_string(text_lines.size()) + " lines, not 25", false;
+  if (attr_lines.size() != 25)
+    return error = attr_path + ": " + std::to_string(attr_lines.size()) + " lines, not 25", false;
   for (int y = 0; y < 25; ++y) {
     const std::string& line = text_lines[static_cast<size_t>(y)];
     size_t pos = 0;
@@ -271,7 +273,8 @@ bool read_text_files(const std::string& txt_path, const std::string& attr_path, 
       out.cells[static_cast<size_t>(y * 80 + x) * 2] = static_cast<uint8_t>(code);
       pos += length;
     }
-    if (pos != line.size()) return error = txt_path + " line " + std::to_string(y + 1) + ": more than 80 characters", false;
+    if (pos != line.size())
+      return error = txt_path + " line " + std::to_string(y + 1) + ": more than 80 characters", false;
     const std::string& hex = attr_lines[static_cast<size_t>(y)];
     if (hex.size() != 160) return error = attr_path + " line " + std::to_string(y + 1) + ": not 160 hex digits", false;
     for (int x = 0; x < 80; ++x) {
@@ -342,7 +345,8 @@ bool read_sound_log_file(const std::string& path, std::vector<SoundEvent>& out, 
 
 std::string to_string(const std::vector<SoundEvent>& events) {
   std::string out;
-  for (const SoundEvent& e : events) out += (out.empty() ? "" : ", ") + std::to_string(e.ms) + " " + std::to_string(e.hz);
+  for (const SoundEvent& e : events)
+    out += (out.empty() ? "" : ", ") + std::to_string(e.ms) + " " + std::to_string(e.hz);
   return out.empty() ? "(none)" : out;
 }
 
@@ -391,7 +395,8 @@ Run run_kolventa(std::string_view script, const RunOptions& options) {
     return run;
   }
   std::vector<std::string> args{KOLVENTA_BIN};
-  if (options.standard_args) args.insert(args.end(), {"--headless", "--keys", run.keys_path, "--snap-dir", run.snap_dir});
+  if (options.standard_args)
+    args.insert(args.end(), {"--headless", "--keys", run.keys_path, "--snap-dir", run.snap_dir});
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -419,8 +424,7 @@ Run run_kolventa(std::string_view script, const RunOptions& options) {
     ::_exit(127);
   }
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {}
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
   run.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   run.stdout_text = read_file(stdout_path);

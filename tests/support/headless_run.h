@@ -28,10 +28,9 @@
 // blank, reads back as 32).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,8 +63,8 @@ uint8_t cell_attr(const Screen& screen, int column, int row);
 ::testing::AssertionResult same_screen(const Screen& expected, const Screen& actual, int max_report = 8);
 // Only the characters, or only the rectangle from (x1, y1) to (x2, y2), 1-based inclusive.
 ::testing::AssertionResult same_text(const Screen& expected, const Screen& actual, int max_report = 8);
-::testing::AssertionResult same_area(const Screen& expected, const Screen& actual, int x1, int y1, int x2,
-                                     int y2, int max_report = 8);
+::testing::AssertionResult same_area(const Screen& expected, const Screen& actual, int x1, int y1, int x2, int y2,
+                                     int max_report = 8);
 
 // Read a text snapshot pair (NAME.txt and NAME.attr) from any paths, e.g. golden files under
 // KOLVENTA_SOURCE_DIR "/tests/<folder>/golden/". False with `error` set when a file is missing or malformed.
@@ -90,9 +89,9 @@ bool read_snap_info_file(const std::string& json_path, SnapInfo& out, std::strin
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;    // width*height colour numbers, row after row
-  std::vector<uint32_t> palette;  // 0xRRGGBB per palette entry
-  bool has_phys = false;          // a pHYs chunk was present
+  std::vector<uint8_t> pixels;      // width*height colour numbers, row after row
+  std::vector<uint32_t> palette;    // 0xRRGGBB per palette entry
+  bool has_phys = false;            // a pHYs chunk was present
   uint32_t phys_x = 0, phys_y = 0;  // its pixels per unit in x and y
   uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
@@ -112,24 +111,24 @@ std::string to_string(const std::vector<SoundEvent>& events);  // "0 782, 70 0, 
 
 struct RunOptions {
   std::vector<std::string> args;  // more arguments, after --headless --keys FILE --snap-dir DIR
-  std::string stdin_text;          // given on standard input (the default is an empty input)
-  std::string cwd;                 // working directory; empty: the run's temporary directory
-  bool standard_args = true;       // false: pass only `args` (to test the command line itself)
-  unsigned wall_seconds = 0;       // > 0: the program gets SIGALRM after that long, so that a test of a
-                                   // program that hangs in a wait fails instead of hanging
+  std::string stdin_text;         // given on standard input (the default is an empty input)
+  std::string cwd;                // working directory; empty: the run's temporary directory
+  bool standard_args = true;      // false: pass only `args` (to test the command line itself)
+  unsigned wall_seconds = 0;      // > 0: the program gets SIGALRM after that long, so that a test of a
+                                  // program that hangs in a wait fails instead of hanging
 };
 
 struct Run {
-  int status = -1;           // exit status; 128+N when the program died of signal N
-  int signal = 0;            // that signal, 0 when the program exited (a run that spins for 120 s of
-                             // processor time dies of SIGXCPU, 24)
-  std::string stderr_text;   // all it wrote to standard error
-  std::string stdout_text;   // all it wrote to standard output
-  std::string dir;           // the temporary directory of this run (removed when the Run is destroyed,
-                             // kept when KOLVENTA_KEEP_RUNS is set in the environment)
-  std::string snap_dir;      // dir + "/snaps", given as --snap-dir
-  std::string keys_path;     // dir + "/keys.txt", the script as given
-  int owner_pid = 0;         // the process that made `dir` (only it removes it)
+  int status = -1;          // exit status; 128+N when the program died of signal N
+  int signal = 0;           // that signal, 0 when the program exited (a run that spins for 120 s of
+                            // processor time dies of SIGXCPU, 24)
+  std::string stderr_text;  // all it wrote to standard error
+  std::string stdout_text;  // all it wrote to standard output
+  std::string dir;          // the temporary directory of this run (removed when the Run is destroyed,
+                            // kept when KOLVENTA_KEEP_RUNS is set in the environment)
+  std::string snap_dir;     // dir + "/snaps", given as --snap-dir
+  std::string keys_path;    // dir + "/keys.txt", the script as given
+  int owner_pid = 0;        // the process that made `dir` (only it removes it)
   Run() = default;
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -147,7 +146,7 @@ Run run_kolventa(std::string_view script, const std::vector<std::string>& args);
 bool read_text_snap(const Run& run, const std::string& name, Screen& out);  // NAME.txt + NAME.attr
 bool read_snap_info(const Run& run, const std::string& name, SnapInfo& out);
 bool read_png_snap(const Run& run, const std::string& name, Picture& out);
-std::vector<SoundEvent> read_sound_log(const Run& run);  // empty when there is no sound.log
+std::vector<SoundEvent> read_sound_log(const Run& run);          // empty when there is no sound.log
 bool snap_exists(const Run& run, const std::string& file_name);  // e.g. "title.png"
 // The last error of the readers above (which file, what was wrong), for failure messages.
 const std::string& last_read_error();
@@ -157,7 +156,8 @@ const std::string& last_read_error();
 
 // Put a fresh headless display in place, keys from `script` (written to a temporary file), snapshots and
 // sound.log in a fresh temporary directory, the console started in `start_mode`, the keyboard buffer
-// empty, the exit procedure and exit status cleared, graphics closed if a test left them on. Returns false with `error` on a script error.
+// empty, the exit procedure and exit status cleared, graphics closed if a test left them on. Returns false with `error`
+// on a script error.
 bool start_headless(std::string_view script, int start_mode, std::string& error);
 // The temporary directory of the current in-process display (snapshots, sound.log).
 const std::string& headless_dir();

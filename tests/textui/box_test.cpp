@@ -107,11 +107,11 @@ struct LayoutCase {
   const char* subtitle;
   int16_t x1, x2, y1, y2;
   int want_x1, want_x2;
-  int separator;      // row of the separator line
-  int title_column;   // 0: none
+  int separator;     // row of the separator line
+  int title_column;  // 0: none
   int subtitle_column, subtitle_row;
   int heading_top, heading_bottom;  // heading area rows, 0 when none
-  int body_top;       // first body row (the cursor's row)
+  int body_top;                     // first body row (the cursor's row)
 };
 
 TEST_F(DrawBoxTest, HeadingsSeparatorAndWidening) {
@@ -121,8 +121,8 @@ TEST_F(DrawBoxTest, HeadingsSeparatorAndWidening) {
       // Title only in rows 21..23: the separator is the bottom row, so the bottom edge shows there.
       {"title in three rows", "Hello", "", 10, 20, 21, 23, 10, 20, 23, 13, 0, 0, 22, 22, 24},
       // Title and subtitle in rows 2..5: title row 3, subtitle row 4, bottom edge row 5.
-      {"error box", "Dzielenie przez zero.", "Poinformuj o tym bledzie autorow systemu.", 3, 78, 2, 5, 3, 78, 5,
-       31, 21, 4, 3, 4, 6},
+      {"error box", "Dzielenie przez zero.", "Poinformuj o tym bledzie autorow systemu.", 3, 78, 2, 5, 3, 78, 5, 31, 21,
+       4, 3, 4, 6},
       // Subtitle only: on row y1+1, separator on y1+2.
       {"subtitle only", "", "sub", 10, 20, 5, 10, 10, 20, 7, 0, 14, 6, 6, 6, 8},
       // A title of 20 characters widens columns 35..45 to 29..50 and starts at column 30.
@@ -134,8 +134,13 @@ TEST_F(DrawBoxTest, HeadingsSeparatorAndWidening) {
   for (const LayoutCase& c : cases) {
     start_toolkit();
     const testsupport::Screen before = testsupport::snapshot_screen();
-    textui::draw_box({.title = c.title, .subtitle = c.subtitle, .colors = 0x1000EA0B, .x1 = c.x1, .x2 = c.x2,
-                      .y1 = c.y1, .y2 = c.y2});
+    textui::draw_box({.title = c.title,
+                      .subtitle = c.subtitle,
+                      .colors = 0x1000EA0B,
+                      .x1 = c.x1,
+                      .x2 = c.x2,
+                      .y1 = c.y1,
+                      .y2 = c.y2});
     Painter want(before);
     want.fill(c.want_x1, c.y1, c.want_x2, c.y2, ' ', 0x1E);
     if (c.y2 - 1 >= c.body_top) want.fill(c.want_x1 + 1, c.body_top, c.want_x2 - 1, c.y2 - 1, ' ', 0x1B);

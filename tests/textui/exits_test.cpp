@@ -60,8 +60,8 @@ class ExitsTest : public textui_test::ToolkitTest {
     testsupport::shade_desktop();
     textui::push_screen();
     const testsupport::Screen base = testsupport::snapshot_screen();
-    textui::draw_box({.title = "Menu", .subtitle = "", .colors = textui::menu_colors(), .x1 = 20, .x2 = 60,
-                      .y1 = 8, .y2 = 16});
+    textui::draw_box(
+        {.title = "Menu", .subtitle = "", .colors = textui::menu_colors(), .x1 = 20, .x2 = 60, .y1 = 8, .y2 = 16});
     platform::set_text_attr(0x0F);
     return base;
   }

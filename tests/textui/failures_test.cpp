@@ -1,11 +1,12 @@
 // Tests of the mapping of this platform's failures onto run-time error codes, and of each path
 // (float flags, heap, uncaught exception, fatal signal, stack overflow, file error) ending in the box.
-#include <signal.h>
+#include "textui/failures.h"
 
-#include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cfenv>
+#include <gtest/gtest.h>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -13,7 +14,6 @@
 #include "tests/textui/textui_fixture.h"
 #include "textui/errors.h"
 #include "textui/exits.h"
-#include "textui/failures.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ TEST(FatalSignalCode, Table) {
     bool overflow;
     int want;
   } cases[] = {
-      {SIGSEGV, SEGV_MAPERR, true, 202},  {SIGSEGV, SEGV_MAPERR, false, 216}, {SIGSEGV, SEGV_ACCERR, false, 216},
-      {SIGBUS, BUS_ADRERR, false, 216},   {SIGILL, ILL_ILLOPC, false, 216},   {SIGSYS, 0, false, 216},
-      {SIGFPE, FPE_INTDIV, false, 200},   {SIGFPE, FPE_INTOVF, false, 215},   {SIGFPE, FPE_FLTDIV, false, 200},
-      {SIGFPE, FPE_FLTOVF, false, 205},   {SIGFPE, FPE_FLTUND, false, 206},   {SIGFPE, FPE_FLTINV, false, 207},
-      {SIGFPE, SI_USER, false, 207},      {SIGABRT, SI_USER, false, 217},
+      {SIGSEGV, SEGV_MAPERR, true, 202}, {SIGSEGV, SEGV_MAPERR, false, 216}, {SIGSEGV, SEGV_ACCERR, false, 216},
+      {SIGBUS, BUS_ADRERR, false, 216},  {SIGILL, ILL_ILLOPC, false, 216},   {SIGSYS, 0, false, 216},
+      {SIGFPE, FPE_INTDIV, false, 200},  {SIGFPE, FPE_INTOVF, false, 215},   {SIGFPE, FPE_FLTDIV, false, 200},
+      {SIGFPE, FPE_FLTOVF, false, 205},  {SIGFPE, FPE_FLTUND, false, 206},   {SIGFPE, FPE_FLTINV, false, 207},
+      {SIGFPE, SI_USER, false, 207},     {SIGABRT, SI_USER, false, 217},
   };
   for (const auto& c : cases) {
     const int code = textui::fatal_signal_code(c.signo, c.si_code, c.overflow);
@@ -206,7 +206,8 @@ TEST_F(FailurePathTest, CtrlBreakReachesTheBoxThroughTheNextWait) {
       },
       ::testing::ExitedWithCode(0), "");
   const testsupport::Screen box = textui_test::read_snap("box");
-  EXPECT_EQ(testsupport::screen_row(box, 22).substr(11, 57), "Bezwarunkowe przerwanie pracy programu - uzyto Ctrl_Break");
+  EXPECT_EQ(testsupport::screen_row(box, 22).substr(11, 57),
+            "Bezwarunkowe przerwanie pracy programu - uzyto Ctrl_Break");
   EXPECT_EQ(testsupport::screen_row(box, 3), testsupport::screen_row(textui_test::blank_screen(), 3))
       << "no second box line for a break";
 }
@@ -215,8 +216,8 @@ TEST_F(FailurePathTest, FatalSignals) {
   struct {
     int signo;
     const char* message;
-  } cases[] = {{SIGSEGV, "Blad fatalny!"}, {SIGBUS, "Blad fatalny!"}, {SIGILL, "Blad fatalny!"},
-               {SIGABRT, "Blad fatalny!"}};
+  } cases[] = {
+      {SIGSEGV, "Blad fatalny!"}, {SIGBUS, "Blad fatalny!"}, {SIGILL, "Blad fatalny!"}, {SIGABRT, "Blad fatalny!"}};
   for (const auto& c : cases) {
     start_failing();
     EXPECT_EXIT(

@@ -32,11 +32,12 @@ const std::vector<HintCase>& hint_cases() {
       {2, 14, "Esc - rezygnacja     Enter - wybor     F1 - informacja ", {{14, "Esc"}, {35, "Enter"}, {53, "F1"}}},
       {3, 21, "Esc - koniec edycji     F1 - informacja", {{21, "Esc"}, {45, "F1"}}},
       {5, 34, "Enter - wybor", {{34, "Enter"}}},
-      {6, 13, "Esc - rezygnacja      Enter - akceptacja     F1 - informacja",
-       {{13, "Esc"}, {35, "Enter"}, {58, "F1"}}},
+      {6, 13, "Esc - rezygnacja      Enter - akceptacja     F1 - informacja", {{13, "Esc"}, {35, "Enter"}, {58, "F1"}}},
       {7, 34, "Esc - koniec", {{34, "Esc"}}},
       {8, 15, "Esc - powrot     Enter - wybor     F1 - informacja", {{15, "Esc"}, {32, "Enter"}, {50, "F1"}}},
-      {9, 4, "Esc - rezygnacja   Ins - wybor   Enter - zatwierdzenie   F1 - informacja",
+      {9,
+       4,
+       "Esc - rezygnacja   Ins - wybor   Enter - zatwierdzenie   F1 - informacja",
        {{4, "Esc"}, {23, "Ins"}, {37, "Enter"}, {61, "F1"}}},
       {10, 35, "Esc - powrot", {{35, "Esc"}}},
       {11, 12, "Z - zapis wynikow do testu    Space - dalej obliczenia", {{12, "Z"}, {42, "Space"}}},
@@ -100,9 +101,8 @@ TEST_F(HintsTest, MessageBoxWidthsForOddAndEvenLengths) {
     size_t length;
     int x1, x2, column;
     size_t shown;
-  } cases[] = {{24, 27, 52, 28, 24}, {11, 34, 46, 35, 11}, {1, 39, 41, 40, 1},  {2, 38, 41, 39, 2},
-               {60, 9, 70, 10, 60},  {77, 1, 79, 2, 77},   {78, 1, 80, 2, 78},  {79, 1, 80, 2, 78},
-               {80, 1, 80, 2, 78},   {91, 1, 80, 2, 78}};
+  } cases[] = {{24, 27, 52, 28, 24}, {11, 34, 46, 35, 11}, {1, 39, 41, 40, 1}, {2, 38, 41, 39, 2}, {60, 9, 70, 10, 60},
+               {77, 1, 79, 2, 77},   {78, 1, 80, 2, 78},   {79, 1, 80, 2, 78}, {80, 1, 80, 2, 78}, {91, 1, 80, 2, 78}};
   for (const auto& c : cases) {
     start_toolkit();
     std::string message;

@@ -56,8 +56,8 @@ TEST_F(KeysTest, LastKeyUpperCasesLettersOnly) {
   struct {
     const char* script;
     uint8_t want;
-  } cases[] = {{"a", 'A'}, {"z", 'Z'}, {"Q", 'Q'}, {"7", '7'}, {"Enter", 13}, {"Esc", 27},
-               {"Space", 32}, {"F1", 0}, {"Ctrl+Right", 0}, {"Alt+G", 0}};
+  } cases[] = {{"a", 'A'},  {"z", 'Z'},    {"Q", 'Q'}, {"7", '7'},        {"Enter", 13},
+               {"Esc", 27}, {"Space", 32}, {"F1", 0},  {"Ctrl+Right", 0}, {"Alt+G", 0}};
   for (const auto& c : cases) {
     start_toolkit(c.script);
     textui::set_last_key(99);

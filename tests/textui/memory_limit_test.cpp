@@ -4,10 +4,9 @@
 // This test program's operator new is replaced by one that, once armed, refuses every block larger
 // than a limit, the way a heap refuses a block larger than its largest free one. Unarmed (every other
 // test of this program) it only calls malloc.
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <new>
 #include <string>
 
@@ -77,9 +76,7 @@ void* operator new[](std::size_t size) { return throwing_alloc(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return throwing_alloc(size);
-  } catch (...) {
-    return nullptr;
-  }
+  } catch (...) { return nullptr; }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { limited_free(p); }
@@ -95,8 +92,8 @@ class MemoryLimit : public textui_test::ToolkitTest {};
 
 struct ShortHeap {
   const char* name;
-  std::size_t largest;     // the largest block left
-  void (*exhaust)();       // what runs out of memory
+  std::size_t largest;  // the largest block left
+  void (*exhaust)();    // what runs out of memory
 };
 
 void save_a_screen() { textui::push_screen(); }
@@ -123,17 +120,17 @@ TEST_P(HeapRunsShort, EndsInTheBoxWithBrakPamieci) {
       },
       ::testing::ExitedWithCode(0), "^kolventa: Brak pamieci\\. Poinformuj o tym bledzie autorow systemu\\.\n$");
   const testsupport::Screen box = textui_test::read_snap("box");
-  EXPECT_NE(testsupport::screen_row(box, 3).find("Brak pamieci."), std::string::npos) << testsupport::screen_row(box, 3);
+  EXPECT_NE(testsupport::screen_row(box, 3).find("Brak pamieci."), std::string::npos)
+      << testsupport::screen_row(box, 3);
   EXPECT_NE(testsupport::screen_row(box, 4).find("Poinformuj o tym bledzie autorow systemu."), std::string::npos);
   textui::pop_all_screens();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeapRunsShort,
-    ::testing::Values(ShortHeap{"screen_save_small_blocks_left", 1024, save_a_screen},
-                      ShortHeap{"screen_save_no_block_at_all", 1, save_a_screen},
-                      ShortHeap{"big_block_small_blocks_left", 1024, make_a_big_block},
-                      ShortHeap{"big_block_no_block_at_all", 1, make_a_big_block}),
-    [](const ::testing::TestParamInfo<ShortHeap>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HeapRunsShort,
+                         ::testing::Values(ShortHeap{"screen_save_small_blocks_left", 1024, save_a_screen},
+                                           ShortHeap{"screen_save_no_block_at_all", 1, save_a_screen},
+                                           ShortHeap{"big_block_small_blocks_left", 1024, make_a_big_block},
+                                           ShortHeap{"big_block_no_block_at_all", 1, make_a_big_block}),
+                         [](const ::testing::TestParamInfo<ShortHeap>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Tests of the number texts: fixed and floating forms, the panel and field texts, and the field parsers.
 #include "textui/numtext.h"
-#include "textui/numtext_exact.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
-#include <algorithm>
 #include <random>
 #include <string>
+
+#include "textui/numtext_exact.h"
 
 namespace {
 
@@ -24,27 +24,27 @@ struct FixedCase {
 
 TEST(FixedText, RoundsTheExactBinaryValue) {
   const FixedCase cases[] = {
-      {0.125L, 0, 2, "0.13"},          // exact tie: away from zero
+      {0.125L, 0, 2, "0.13"},  // exact tie: away from zero
       {-0.125L, 0, 2, "-0.13"},
-      {0.015625L, 0, 5, "0.01563"},    // 2^-6, exact tie
+      {0.015625L, 0, 5, "0.01563"},  // 2^-6, exact tie
       {0.375L, 6, 2, "  0.38"},
-      {2.5L, 0, 0, "3"},               // no point with 0 decimals; tie away from zero
+      {2.5L, 0, 0, "3"},  // no point with 0 decimals; tie away from zero
       {-2.5L, 3, 0, " -3"},
       {0.1L, 0, 20, "0.10000000000000000000"},  // 0.1L is 0.1000000000000000000013553
       {0.1L, 0, 25, "0.1000000000000000000013553"},
-      {1.005L, 0, 2, "1.00"},          // 1.005L lies below 1.005
+      {1.005L, 0, 2, "1.00"},  // 1.005L lies below 1.005
       {9.995L, 0, 2, "9.99"},
-      {9.9999L, 0, 2, "10.00"},        // the carry lengthens the integer part
+      {9.9999L, 0, 2, "10.00"},  // the carry lengthens the integer part
       {-999.999995L, 0, 5, "-1000.00000"},
       {0, 5, 2, " 0.00"},
-      {-0.0L, 5, 2, " 0.00"},          // -0 is not negative
-      {-0.001L, 0, 2, "-0.00"},        // a negative value keeps its sign when it rounds to zero
+      {-0.0L, 5, 2, " 0.00"},    // -0 is not negative
+      {-0.001L, 0, 2, "-0.00"},  // a negative value keeps its sign when it rounds to zero
       {1.0L, 10, 5, "   1.00000"},
-      {-2.5L, 5, 2, "-2.50"},          // the scale numbers
+      {-2.5L, 5, 2, "-2.50"},  // the scale numbers
       {1.25L, 5, 2, " 1.25"},
       {0, 4, 2, "0.00"},
-      {1, 8, 6, "1.000000"},           // the stability hint
-      {123456, 10, 5, "123456.00000"}, // longer than the width: never cut
+      {1, 8, 6, "1.000000"},                                 // the stability hint
+      {123456, 10, 5, "123456.00000"},                       // longer than the width: never cut
       {1e35L, 0, 0, "99999999999999999997871448567840768"},  // the extended value nearest 10^35
       {1e35L, 0, 10, "99999999999999999997871448567840768.0000000000"},
       {LDBL_TRUE_MIN, 0, 3, "0.000"},
@@ -68,15 +68,15 @@ TEST(FloatText, SignDigitPointDigitsAndFourDigitExponent) {
   const FloatCase cases[] = {
       {12345, 10, " 1.2E+0004"},
       {-12345, 10, "-1.2E+0004"},
-      {9.96L, 10, " 1.0E+0001"},        // the carry raises the exponent
+      {9.96L, 10, " 1.0E+0001"},  // the carry raises the exponent
       {9.94L, 10, " 9.9E+0000"},
       {0.00005L, 10, " 5.0E-0005"},
-      {0.0625L, 10, " 6.3E-0002"},      // exact tie 6.25: away from zero
+      {0.0625L, 10, " 6.3E-0002"},  // exact tie 6.25: away from zero
       {-0.0625L, 10, "-6.3E-0002"},
       {125, 10, " 1.3E+0002"},
       {0, 10, " 0.0E+0000"},
-      {1e35L, 12, " 1.000E+0035"},      // the field editor's largest-value message
-      {1e35L, 9, " 1.0E+0035"},         // below width 10 the text is longer than the width
+      {1e35L, 12, " 1.000E+0035"},                // the field editor's largest-value message
+      {1e35L, 9, " 1.0E+0035"},                   // below width 10 the text is longer than the width
       {1, 30, "     1.00000000000000000E+0000"},  // at most 17 further digits, then padding
       {LDBL_MAX, 10, " 1.2E+4932"},
       {LDBL_MIN, 12, " 3.362E-4932"},
@@ -93,9 +93,9 @@ TEST(FloatText, SignDigitPointDigitsAndFourDigitExponent) {
 TEST(RealToText, FixedRangeAndFloatingOutsideIt) {
   const FloatCase cases[] = {
       {9999.99999L, 10, "9999.99999"}, {-999.99999L, 10, "-999.99999"}, {10000, 10, " 1.0E+0004"},
-      {-1000, 10, "-1.0E+0003"},       {0, 10, "   0.00000"},         {0.0001L, 10, "   0.00010"},
-      {-0.0001L, 10, "  -0.00010"},    {0.00005L, 10, " 5.0E-0005"},  {1, 10, "   1.00000"},
-      {0.1L, 10, "   0.10000"},        {-0.5L, 10, "  -0.50000"},     {1e-20L, 10, " 1.0E-0020"},
+      {-1000, 10, "-1.0E+0003"},       {0, 10, "   0.00000"},           {0.0001L, 10, "   0.00010"},
+      {-0.0001L, 10, "  -0.00010"},    {0.00005L, 10, " 5.0E-0005"},    {1, 10, "   1.00000"},
+      {0.1L, 10, "   0.10000"},        {-0.5L, 10, "  -0.50000"},       {1e-20L, 10, " 1.0E-0020"},
   };
   for (const auto& c : cases) EXPECT_EQ(textui::real_to_text(c.v, c.width), c.text) << (double)c.v;
   // One ulp past each bound switches to the floating form.
@@ -111,8 +111,8 @@ TEST(RealFieldText, FixedBelowTheWidthScientificFromIt) {
   EXPECT_EQ(textui::real_field_text(0.5L, 15, 10), "   0.5000000000");
   EXPECT_EQ(textui::real_field_text(1e35L, 12, 12), " 1.000E+0035");
   EXPECT_EQ(textui::real_field_text(-3, 10, 10), "-3.0E+0000");
-  EXPECT_EQ(textui::real_field_text(123456, 10, 5).size(), 12u);  // does not fit: the editor's " ?"
-  EXPECT_EQ(textui::real_field_text(-1234, 10, 5), "-1234.00000");  // one too long
+  EXPECT_EQ(textui::real_field_text(123456, 10, 5).size(), 12u);            // does not fit: the editor's " ?"
+  EXPECT_EQ(textui::real_field_text(-1234, 10, 5), "-1234.00000");          // one too long
   EXPECT_EQ(textui::real_field_text(99999.999994L, 11, 5), "99999.99999");  // fills the width exactly
   EXPECT_EQ(textui::integer_text(-32000, 7), " -32000");
   EXPECT_EQ(textui::integer_text(2000000000, 10), "2000000000");
@@ -192,8 +192,8 @@ TEST(FastFormatters, FloatingFormAgreesWithTheExactReferenceInEveryBlockOfExpone
     }
   }
   // The ends of the range: the smallest subnormals, the edge to the normal values, the largest value.
-  for (long double v : {LDBL_TRUE_MIN, 2 * LDBL_TRUE_MIN, 12345 * LDBL_TRUE_MIN, LDBL_MIN, std::nextafter(LDBL_MIN, 0.0L),
-                        LDBL_MAX, std::nextafter(LDBL_MAX, 0.0L)})
+  for (long double v : {LDBL_TRUE_MIN, 2 * LDBL_TRUE_MIN, 12345 * LDBL_TRUE_MIN, LDBL_MIN,
+                        std::nextafter(LDBL_MIN, 0.0L), LDBL_MAX, std::nextafter(LDBL_MAX, 0.0L)})
     for (const int width : {10, 12, 26}) ASSERT_EQ(float_text(v, width), textui::float_text_exact(v, width));
   EXPECT_GT(checked, 2000);
 }
@@ -242,8 +242,9 @@ TEST(PanelTextSettled, OnlyWhereEveryValueWithinTheDistanceHasTheSameText) {
   for (int i = 0; i < 20000; ++i) values.push_back(std::pow(10.0L, static_cast<long double>(magnitude(rng))));
   for (int e10 = -40; e10 <= 3; ++e10)
     for (int i = 0; i < 30; ++i) {
-      const long double tie = e10 >= -4 ? (static_cast<long double>(rng() % 100000) + 0.5L) * 1e-5L * std::pow(10.0L, e10 + 4)
-                                        : near_tie(rng, 2, e10);
+      const long double tie = e10 >= -4
+                                  ? (static_cast<long double>(rng() % 100000) + 0.5L) * 1e-5L * std::pow(10.0L, e10 + 4)
+                                  : near_tie(rng, 2, e10);
       values.push_back(tie);
       values.push_back(std::nextafter(tie, 0.0L));
       values.push_back(std::nextafter(tie, 1.0L));
@@ -275,18 +276,44 @@ TEST(PanelTextSettled, OnlyWhereEveryValueWithinTheDistanceHasTheSameText) {
 }
 
 TEST(ParseRealField, AcceptsOnlyDecimalReals) {
-  struct { const char* text; bool ok; long double value; } cases[] = {
-      {"", true, 0},          {"1", true, 1},         {".5", true, 0.5L},    {"-.5", true, -0.5L},
-      {"+2.", true, 2},       {".", true, 0},         {"1.5e3", true, 1500}, {"1E-2", true, 0.01L},
-      {"2e35", true, 2e35L},  {"0.1", true, 0.1L},    {"1e4932", true, 1e4932L},
-      {"1e4998", false, 0},   // within the exponent range but beyond the extended range
-      {"1e-4998", true, 0},   // underflows to 0: accepted
+  struct {
+    const char* text;
+    bool ok;
+    long double value;
+  } cases[] = {
+      {"", true, 0},
+      {"1", true, 1},
+      {".5", true, 0.5L},
+      {"-.5", true, -0.5L},
+      {"+2.", true, 2},
+      {".", true, 0},
+      {"1.5e3", true, 1500},
+      {"1E-2", true, 0.01L},
+      {"2e35", true, 2e35L},
+      {"0.1", true, 0.1L},
+      {"1e4932", true, 1e4932L},
+      {"1e4998", false, 0},  // within the exponent range but beyond the extended range
+      {"1e-4998", true, 0},  // underflows to 0: accepted
       {"1e-4950", true, 1e-4950L},
-      {"1e4999", false, 0},   {"1e-4999", false, 0},  {"1e+04998", false, 0},
-      {"1,5", false, 0},      {"1.5x", false, 0},     {" 1", false, 0},      {"1 ", false, 0},
-      {"1 000", false, 0},    {"0x10", false, 0},     {"inf", false, 0},     {"nan", false, 0},
-      {"-", false, 0},        {"+", false, 0},        {"e5", false, 0},      {"1e", false, 0},
-      {"1e+", false, 0},      {"--1", false, 0},      {"1.2.3", false, 0},   {"1e5.0", false, 0},
+      {"1e4999", false, 0},
+      {"1e-4999", false, 0},
+      {"1e+04998", false, 0},
+      {"1,5", false, 0},
+      {"1.5x", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"1 000", false, 0},
+      {"0x10", false, 0},
+      {"inf", false, 0},
+      {"nan", false, 0},
+      {"-", false, 0},
+      {"+", false, 0},
+      {"e5", false, 0},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"--1", false, 0},
+      {"1.2.3", false, 0},
+      {"1e5.0", false, 0},
   };
   for (const auto& c : cases) {
     long double v = 42;
@@ -303,13 +330,27 @@ TEST(ParseRealField, AcceptsOnlyDecimalReals) {
 }
 
 TEST(ParseIntegerFields, RefuseTextsOutsideTheType) {
-  struct { const char* text; bool ok16; bool ok32; int64_t value; } cases[] = {
-      {"", true, true, 0},              {"32767", true, true, 32767},     {"-32768", true, true, -32768},
-      {"32768", false, true, 32768},    {"-32769", false, true, -32769},  {"+12", true, true, 12},
-      {"2147483647", false, true, 2147483647LL}, {"-2147483648", false, true, -2147483648LL},
-      {"2147483648", false, false, 0},  {"99999999999999999999", false, false, 0},
-      {"1.0", false, false, 0},         {"1e3", false, false, 0},         {"-", false, false, 0},
-      {" 5", false, false, 0},          {"5x", false, false, 0},
+  struct {
+    const char* text;
+    bool ok16;
+    bool ok32;
+    int64_t value;
+  } cases[] = {
+      {"", true, true, 0},
+      {"32767", true, true, 32767},
+      {"-32768", true, true, -32768},
+      {"32768", false, true, 32768},
+      {"-32769", false, true, -32769},
+      {"+12", true, true, 12},
+      {"2147483647", false, true, 2147483647LL},
+      {"-2147483648", false, true, -2147483648LL},
+      {"2147483648", false, false, 0},
+      {"99999999999999999999", false, false, 0},
+      {"1.0", false, false, 0},
+      {"1e3", false, false, 0},
+      {"-", false, false, 0},
+      {" 5", false, false, 0},
+      {"5x", false, false, 0},
   };
   for (const auto& c : cases) {
     int16_t a = 7;

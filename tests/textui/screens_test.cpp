@@ -135,7 +135,8 @@ TEST_F(ScreensTest, PutTextWritesSuccessiveCellsAndWraps) {
     const ConsoleState state = console_state();
     Painter want(testsupport::snapshot_screen());
     textui::put_text(c.column, c.row, c.text);
-    for (size_t i = 0; i < c.cells.size(); ++i) want.text(c.cells[i].first, c.cells[i].second, std::string(1, c.text[i]));
+    for (size_t i = 0; i < c.cells.size(); ++i)
+      want.text(c.cells[i].first, c.cells[i].second, std::string(1, c.text[i]));
     EXPECT_TRUE(testsupport::same_screen(want.screen, testsupport::snapshot_screen())) << c.text;
     expect_state(state, "put_text moves nothing");
   }

@@ -76,7 +76,7 @@ TEST(ShortenDir, RemovesTheElevenCharactersBeforeTheLast) {
   } cases[] = {
       {"/NUM/ABCDEFGHIJ/", "/NUM/"},
       {"/home/kurs/program/", "/home/k/"},
-      {"/programs12/", "/"},    // 12 characters: a lone separator is left
+      {"/programs12/", "/"},           // 12 characters: a lone separator is left
       {"/abcdefghi/", "/abcdefghi/"},  // 11 characters: unchanged
       {"/", "/"},
       {"", ""},
@@ -93,9 +93,7 @@ TEST(ProgramDir, IsTheDirectoryOfTheRunningProgram) {
   ASSERT_GT(n, 0);
   std::string exe(buffer, static_cast<size_t>(n));
   const std::string dir = exe.substr(0, exe.rfind('/') + 1);
-  if (dir.size() <= 80) {
-    EXPECT_EQ(textui::program_dir(), dir);
-  }
+  if (dir.size() <= 80) { EXPECT_EQ(textui::program_dir(), dir); }
   // The directory stays whole however long it is; only the file name is cut to 80.
   EXPECT_EQ(textui::program_dir_path("KOLVENTA.HLP"), dir + "KOLVENTA.HLP");
   EXPECT_EQ(textui::program_dir_path(std::string(200, 'f')), dir + std::string(80, 'f'));
@@ -138,17 +136,15 @@ TEST_F(CheckFileName, ClassifiesNames) {
       {dir.file("LpT1.txt"), 3},
       {dir.file("con.hlp.bak"), 1},
       {dir.file("new.txt"), 2},
-      {dir.file("aux"), 2},            // a device name that does not open is a new name
+      {dir.file("aux"), 2},              // a device name that does not open is a new name
       {dir.file("missing/new.txt"), 0},  // a directory that does not exist
-      {dir.file("sub"), 0},             // a directory is not a file
-      {"/dev/null", 1},                 // name part NULL, not a device name
+      {dir.file("sub"), 0},              // a directory is not a file
+      {"/dev/null", 1},                  // name part NULL, not a device name
       {std::string("a\0b", 3), 0},
       {deep_file, 1},
       {deep_dir + "/new.txt", 2},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(textui::check_file_name(c.name), c.want) << "'" << c.name << "'";
-  }
+  for (const auto& c : cases) { EXPECT_EQ(textui::check_file_name(c.name), c.want) << "'" << c.name << "'"; }
   EXPECT_NE(::access(dir.file("new.txt").c_str(), F_OK), 0) << "the probe file stays behind";
   EXPECT_NE(::access(dir.file("aux").c_str(), F_OK), 0) << "the probe file stays behind";
   EXPECT_EQ(testsupport::read_file(dir.file("present.txt")), "data");
@@ -165,9 +161,7 @@ TEST_F(CheckFileName, AnUnreadableFileIsLeftAlone) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0222), 0);
   const uid_t nobody = 65534;
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
-  }
+  if (::geteuid() == 0) { ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0); }
   EXPECT_EXIT(
       {
         if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) _exit(99);

@@ -1,13 +1,12 @@
 // Shared helpers of the text toolkit's tests: a fresh toolkit on the headless display, expected screens.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
-#include <algorithm>
 #include <vector>
 
 #include "platform/console.h"

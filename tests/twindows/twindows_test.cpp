@@ -1,13 +1,14 @@
-// Tests of the text-window library: start-up by display mode, the 40-column refusal, key reads, tones, cursor, PATH search.
+// Tests of the text-window library: start-up by display mode, the 40-column refusal, key reads, tones, cursor, PATH
+// search.
 #include "twindows/twindows.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ class TWindowsTest : public testsupport::HeadlessTest {};
   const uint8_t* cells = platform::screen_block();
   for (int i = 0; i < platform::screen_bytes; i += 2) {
     if (cells[i] != ' ' || cells[i + 1] != attr)
-      return ::testing::AssertionFailure() << "cell " << i / 2 << " holds char " << int(cells[i]) << " attr "
-                                           << int(cells[i + 1]);
+      return ::testing::AssertionFailure()
+             << "cell " << i / 2 << " holds char " << int(cells[i]) << " attr " << int(cells[i + 1]);
   }
   return ::testing::AssertionSuccess();
 }
@@ -81,7 +82,8 @@ TEST_F(TWindowsTest, FortyColumnRefusalEndsWithCodeZeroAfterThePause) {
   // The exit code given to the exit procedure is 0, and the 30 ms pause has passed by then.
   EXPECT_EXIT(
       {
-        platform::set_exit_proc([](int code) { platform::set_exit_status(code == 0 && platform::clock_ms() == 180 ? 0 : 9); });
+        platform::set_exit_proc(
+            [](int code) { platform::set_exit_status(code == 0 && platform::clock_ms() == 180 ? 0 : 9); });
         twindows::init_TWindows();
       },
       ::testing::ExitedWithCode(0), "");
@@ -329,8 +331,8 @@ TEST(DirectoryPart, DropsTheFinalSlashButKeepsTheRoot) {
     const char* path;
     const char* dir;
   };
-  for (const Case c : {Case{"/usr/lib/DRV.BGI", "/usr/lib"}, Case{"/DRV.BGI", "/"}, Case{"/a/DRV.BGI", "/a"},
-                       Case{"DRV.BGI", ""}}) {
+  for (const Case c :
+       {Case{"/usr/lib/DRV.BGI", "/usr/lib"}, Case{"/DRV.BGI", "/"}, Case{"/a/DRV.BGI", "/a"}, Case{"DRV.BGI", ""}}) {
     EXPECT_EQ(twindows::directory_part(c.path), c.dir) << c.path;
   }
 }
