@@ -369,10 +369,10 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
     TermGrid grid, grid_by_rows;
     clear_grid(grid, s.cols, s.rows);
     clear_grid(grid_by_rows, s.cols, s.rows);
-    unsigned seed = 7;
+    unsigned draw = 7;  // a fixed series of changes, the same on every run
     const auto random = [&](int n) {
-      seed = seed * 1103515245u + 12345u;
-      return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+      draw = draw * 1103515245u + 12345u;
+      return static_cast<int>((draw >> 8) % static_cast<unsigned>(n));
     };
     for (int step = 0; step < 42; ++step) {
       switch (step % 6) {
