@@ -171,19 +171,21 @@ struct ListKey {
   bool extended() const { return ch == 0; }
 };
 
-// Reads a key; F1 shows the highlighted line's help. `target` is the item that Up or Down moves the
-// highlight to (round from the last to the first), the highlighted item for any other key.
-ListKey read_list_key(const ListCall& list, ListHelp help, int& target) {
-  ListKey key;
-  key.ch = platform::read_key();
-  key.code = key.extended() ? platform::read_key() : 0;
-  target = list.highlighted;
-  if (key.extended()) {
+// Reads keys until one that does not move the highlight: F1 shows the highlighted line's help (and is
+// returned), Up and Down move the highlight round the list (from the last item to the first) and read on.
+ListKey read_list_key(ListCall& list, ListHelp help) {
+  for (;;) {
+    ListKey key;
+    key.ch = platform::read_key();
+    key.code = key.extended() ? platform::read_key() : 0;
+    if (!key.extended()) return key;
+    int target = list.highlighted;
     if (key.code == platform::ext_f1) show_help(list_help_topic(help, list.highlighted));
     if (key.code == platform::ext_up) target = list.highlighted == 1 ? list.count : list.highlighted - 1;
     if (key.code == platform::ext_down) target = list.highlighted == list.count ? 1 : list.highlighted + 1;
+    if (target == list.highlighted) return key;
+    move_highlight(list, target);
   }
-  return key;
 }
 
 // Mode 1: the item chosen by Enter or its hot key, 0 after Esc.
@@ -191,19 +193,15 @@ int choose_one(ListCall& list, int current, ListHelp help) {
   paint_highlight(list, current);
   platform::flush_keys();
   for (;;) {
-    int target = 0;
-    const ListKey key = read_list_key(list, help, target);
-    if (target != list.highlighted) {
-      move_highlight(list, target);
-    } else if (!key.extended() && key.ch == platform::key_esc) {
-      return 0;
-    } else if (!key.extended() && list.taken[key.ch]) {
+    const ListKey key = read_list_key(list, help);
+    if (key.extended()) continue;
+    if (key.ch == platform::key_esc) return 0;
+    if (list.taken[key.ch]) {
       const int chosen = item_of_hot_key(list, key.ch);
       move_highlight(list, chosen);
       return chosen;
-    } else if (!key.extended() && key.ch == platform::key_enter) {
-      return list.highlighted;
     }
+    if (key.ch == platform::key_enter) return list.highlighted;
   }
 }
 
@@ -221,21 +219,13 @@ void choose_marked(ListCall& list, ChoiceMarks& marks, int& result, int mode, Li
   paint_highlight(list, first == 0 ? 1 : first);
   platform::flush_keys();
   for (;;) {
-    int target = 0;
-    const ListKey key = read_list_key(list, help, target);
-    if (target != list.highlighted) {
-      move_highlight(list, target);
-      result = list.highlighted;
-    } else if (!key.extended() && list.taken[key.ch]) {
+    const ListKey key = read_list_key(list, help);
+    if (!key.extended() && list.taken[key.ch]) {
       uint8_t capital = (key.ch >= 'a' && key.ch <= 'z') ? static_cast<uint8_t>(key.ch - 'a' + 'A') : key.ch;
-      if (capital >= 'A' && capital <= 'Z') {
-        move_highlight(list, item_of_hot_key(list, capital));
-        result = list.highlighted;
-      }
+      if (capital >= 'A' && capital <= 'Z') move_highlight(list, item_of_hot_key(list, capital));
     } else if (key.extended() && key.code == platform::ext_ins) {
       toggle_mark(list, list.highlighted);
       paint_highlight(list, list.highlighted == list.count ? 1 : list.highlighted + 1);
-      result = list.highlighted;
     } else if (!key.extended() && key.ch == platform::key_esc) {
       collect_marks(list, marks);
       result = 0;
