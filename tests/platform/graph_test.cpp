@@ -11,21 +11,13 @@
 
 #include "platform/console.h"
 #include "platform/fonts.h"
+#include "tests/platform/graph_fixture.h"
 
 namespace {
 
 using namespace platform;
 
-// Every test starts on a fresh 640x350 screen with the defaults in force.
-class Graph : public ::testing::Test {
- protected:
-  void SetUp() override {
-    int driver = adapter_vga, mode = vga_med;
-    init_graph(driver, mode, "");
-    ASSERT_EQ(graph_result(), gr_ok);
-  }
-  void TearDown() override { close_graph(); }
-};
+class Graph : public graphtest::FreshScreen {};
 
 // Screen pixel, whatever the viewport.
 int screen_pixel(int x, int y) { return framebuffer()[y * max_width + x]; }

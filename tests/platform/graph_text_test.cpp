@@ -7,6 +7,7 @@
 
 #include "platform/fonts.h"
 #include "platform/graph.h"
+#include "tests/platform/graph_fixture.h"
 
 namespace {
 
@@ -60,15 +61,7 @@ void fill_randomly(std::mt19937& rng) {
     for (int x = 0; x < max_width; ++x) put_pixel(x, y, static_cast<int>(rng() % 16));
 }
 
-class GraphText : public ::testing::Test {
- protected:
-  void SetUp() override {
-    int driver = adapter_vga, mode = vga_med;
-    init_graph(driver, mode, "");
-    ASSERT_EQ(graph_result(), gr_ok);
-  }
-  void TearDown() override { close_graph(); }
-};
+class GraphText : public graphtest::FreshScreen {};
 
 // The viewport of the cases and where a text of w x h pixels goes in it: at an edge (or at the opposite one)
 // moved by an offset, so that each edge is met exactly and crossed by a pixel or more.

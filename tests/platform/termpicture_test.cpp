@@ -10,20 +10,14 @@
 
 #include "platform/cp437.h"
 #include "platform/graph.h"
+#include "tests/platform/graph_fixture.h"
 
 namespace {
 
 using namespace platform;
 
-// Every test draws on a fresh 640x350 screen.
-class TermPicture : public ::testing::Test {
+class TermPicture : public graphtest::FreshScreen {
  protected:
-  void SetUp() override {
-    int driver = adapter_vga, mode = vga_med;
-    init_graph(driver, mode, "");
-    ASSERT_EQ(graph_result(), gr_ok);
-  }
-  void TearDown() override { close_graph(); }
   static int height() { return get_max_y() + 1; }
 };
 
