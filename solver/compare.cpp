@@ -17,6 +17,7 @@
 #include "solver/cmdline.h"
 #include "solver/driver.h"
 #include "solver/methods.h"
+#include "solver/pacing.h"
 #include "solver/panels.h"
 #include "solver/plot_area.h"
 #include "solver/run.h"
@@ -367,27 +368,12 @@ void draw_paths_view() {
 // The race from where it stands, at the run's pace, with its keys; Action::none once every method is at its bound.
 Action race() {
   const Column c = column_layout();
-  const int pace = options().pace;
-  int64_t base = pace > 0 ? platform::clock_ms() : 0, since_base = 0;
+  start_pacing(options().pace);
   Action leave = Action::none;
   while (!race_over()) {
     race_tick(c);
     ++state.ticks;
-    Action a = Action::step_on;
-    if (pace > 0) {
-      ++since_base;
-      const int64_t due = base + since_base * 1000 / pace;
-      while (platform::wait_key_until(due)) {
-        a = racing_key();
-        if (a != Action::step_on) break;
-      }
-      if (a == Action::resync) {
-        base = platform::clock_ms();
-        since_base = 0;
-      }
-    } else if (platform::key_pressed()) {
-      a = racing_key();
-    }
+    const Action a = wait_for_next_step<Action>(racing_key);
     if (a != Action::step_on && a != Action::resync) {
       leave = a;
       break;

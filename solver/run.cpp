@@ -12,6 +12,7 @@
 #include "solver/cmdline.h"
 #include "solver/driver.h"
 #include "solver/methods.h"
+#include "solver/pacing.h"
 #include "solver/panels.h"
 #include "solver/plot_area.h"
 #include "solver/trace.h"
@@ -125,9 +126,7 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
   RunState s = state.point;  // the point and coefficients stay in locals while stepping
   bool clipped = state.clipped;
   int64_t steps = 0;
-  // Paced: the first step goes at once; after k steps the next is due at base + k * 1000 / pace ms, base being
-  // the start of the loop or the end of the last pause or print (a long pause is not made up for).
-  int64_t base = pace > 0 ? platform::clock_ms() : 0, since_base = 0;
+  start_pacing(pace);
   LoopEnd end = LoopEnd::bound;
   while (std::fabs(s.t) < end_time && std::fabs(s.x) < stop_bound && std::fabs(s.y) < stop_bound) {
     if (max_steps >= 0 && steps >= max_steps) break;
@@ -164,21 +163,7 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
     trace_step(s.t, s.x, s.y);
     ++steps;
 
-    KeyAction action = KeyAction::step_on;
-    if (pace > 0) {
-      ++since_base;
-      const int64_t due = base + since_base * 1000 / pace;
-      while (platform::wait_step_until(due)) {
-        action = step_key();
-        if (action != KeyAction::step_on) break;
-      }
-      if (action == KeyAction::resync) {
-        base = platform::clock_ms();
-        since_base = 0;
-      }
-    } else if (platform::key_pressed()) {
-      action = step_key();
-    }
+    const KeyAction action = wait_for_next_step<KeyAction>(step_key);
     if (action == KeyAction::to_menu || action == KeyAction::new_values || action == KeyAction::compare) {
       end = action == KeyAction::to_menu      ? LoopEnd::to_menu
             : action == KeyAction::new_values ? LoopEnd::new_values
