@@ -2,6 +2,8 @@
 // step, and the same steps made as where every step waits for its own time.
 #include "solver/pacing.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
