@@ -26,21 +26,8 @@ struct Page {
 };
 
 bool read_page(const std::string& path, Page& page, std::string& error) {
+  if (!testsupport::decode_png_file(path, PNG_FORMAT_GRAY, page.width, page.height, page.grey, error)) return false;
   const std::string bytes = testsupport::read_file(path);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    error = path + ": " + image.message;
-    return false;
-  }
-  image.format = PNG_FORMAT_GRAY;
-  page.width = static_cast<int>(image.width);
-  page.height = static_cast<int>(image.height);
-  page.grey.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, page.grey.data(), 0, nullptr)) {
-    error = path + ": " + image.message;
-    return false;
-  }
   const size_t at = bytes.find("pHYs");
   if (at != std::string::npos && at + 13 <= bytes.size()) {
     auto word = [&](size_t i) {

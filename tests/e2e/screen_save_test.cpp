@@ -25,21 +25,8 @@ struct Rgb {
 };
 
 bool read_rgb(const std::string& path, Rgb& out, std::string& error) {
-  const std::string bytes = testsupport::read_file(path);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    error = path + ": " + image.message;
-    return false;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-    error = path + ": " + image.message;
-    return false;
-  }
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
+  std::vector<uint8_t> rgb;
+  if (!testsupport::decode_png_file(path, PNG_FORMAT_RGB, out.width, out.height, rgb, error)) return false;
   out.pixels.clear();
   for (size_t i = 0; i + 2 < rgb.size(); i += 3)
     out.pixels.push_back(static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2]);

@@ -25,14 +25,8 @@ struct Icon {
 };
 
 bool read_icon(const std::string& path, Icon& icon) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  icon.width = static_cast<int>(image.width);
-  icon.height = static_cast<int>(image.height);
-  icon.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-  return png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr) != 0;
+  std::string error;
+  return testsupport::decode_png_file(path, PNG_FORMAT_RGBA, icon.width, icon.height, icon.rgba, error);
 }
 
 // A screen snapshot: each cell's character (UTF-8) and attribute given by a function of column and row.

@@ -325,6 +325,26 @@ bool read_png_file(const std::string& png_path, Picture& out, std::string& error
   return ok;
 }
 
+bool decode_png_file(const std::string& png_path, uint32_t format, int& width, int& height,
+                     std::vector<uint8_t>& pixels, std::string& error) {
+  const std::string bytes = read_file(png_path);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    error = png_path + ": " + image.message;
+    return false;
+  }
+  image.format = format;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  pixels.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    error = png_path + ": " + image.message;
+    return false;
+  }
+  return true;
+}
+
 bool read_sound_log_file(const std::string& path, std::vector<SoundEvent>& out, std::string& error) {
   std::ifstream file(path);
   if (!file) return error = "cannot read " + path, false;

@@ -96,6 +96,10 @@ struct Picture {
   uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 bool read_png_file(const std::string& png_path, Picture& out, std::string& error);
+// Any PNG decoded by libpng's simplified reader into `format`, a PNG_FORMAT_ value of <png.h> (PNG_FORMAT_GRAY
+// gives one byte a pixel, PNG_FORMAT_RGB three, PNG_FORMAT_RGBA four), row after row.
+bool decode_png_file(const std::string& png_path, uint32_t format, int& width, int& height,
+                     std::vector<uint8_t>& pixels, std::string& error);
 
 // sound.log: one event per line.
 struct SoundEvent {
