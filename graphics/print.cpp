@@ -36,17 +36,21 @@ void init_printer(std::string_view path) {
 
 TextFile& printer_file() { return state.printer; }
 
-void print_graphics(int variant) {
+void show_printer_trouble() { graph_message(" AWARIA DRUKARKI ? "); }
+
+bool print_graphics(int variant) {
+  bool taken = true;
   if (textui::printer_ready() == textui::printer_is_ready) {
     if (variant > 0) graph_keys(7, false);
     platform::printer_begin_page();
     hardcopy(state.printer, 0);
-    platform::printer_end_page(!print_cancelled() && print_result() == 0);
+    taken = platform::printer_end_page(!print_cancelled() && print_result() == 0) == 0;
     if (variant > 0) graph_keys(variant, false);
   } else {
-    graph_message(" AWARIA DRUKARKI ? ");
+    show_printer_trouble();
   }
   textui::set_last_key('.');
+  return taken;
 }
 
 }  // namespace graphics

@@ -687,16 +687,17 @@ void draw_view() {
 // D: the screen to the printer with the labels white on black, as a run prints, or " AWARIA DRUKARKI ? ".
 void print_comparison() {
   if (textui::printer_ready() != textui::printer_is_ready) {
-    graphics::graph_message(" AWARIA DRUKARKI ? ");
+    graphics::show_printer_trouble();
     return;
   }
   const Column c = column_layout();
   const bool colour_screen = !mono();
   if (colour_screen) draw_titles(0);
   draw_label(state.plot.tc, c.key_y[3], print_text, platform::default_font, 1, 15, 0, 15, platform::solid_fill);
-  graphics::print_graphics(0);
+  const bool taken = graphics::print_graphics(0);
   draw_label(state.plot.tc, c.key_y[3], key_texts[3], platform::default_font, 1, 0, 7, 7, platform::solid_fill);
   if (colour_screen) draw_titles(label_fill());
+  if (!taken) graphics::show_printer_trouble();
 }
 
 }  // namespace

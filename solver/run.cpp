@@ -183,7 +183,7 @@ int64_t steps_made() { return state.steps; }
 
 void print_run_screen() {
   if (textui::printer_ready() != textui::printer_is_ready) {
-    graphics::graph_message(" AWARIA DRUKARKI ? ");
+    graphics::show_printer_trouble();
     return;
   }
   const DriverState& d = driver_state();
@@ -194,13 +194,14 @@ void print_run_screen() {
   const Pixel esc = esc_line_centre();
   if (colour_screen) draw_run_labels(0);  // white on black prints as text on blank paper
   draw_label(esc.x, esc.y, " Esc - KONIEC DRUKU ", platform::default_font, 1, 15, 0, 15, platform::solid_fill);
-  graphics::print_graphics(0);
+  const bool taken = graphics::print_graphics(0);
   draw_label(esc.x, esc.y, " Esc - KONIEC OBL.  ", platform::default_font, 1, 0, 7, 7, platform::solid_fill);
   if (colour_screen) draw_run_labels(d.label_fill);
   platform::set_color(colour);
   platform::set_bk_color(background);
   platform::set_line_style(line.style, static_cast<unsigned>(line.pattern), line.thickness);
   platform::move_to(pen_x, pen_y);
+  if (!taken) graphics::show_printer_trouble();  // over the run screen as it was: D again tries anew
 }
 
 Outcome run_solution() {

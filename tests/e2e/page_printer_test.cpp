@@ -66,6 +66,31 @@ bool read_page(const std::string& path, Page& page, std::string& error) {
   return ::testing::AssertionSuccess();
 }
 
+// Success when both screens have the same pixels; otherwise the first that differs and how many do.
+::testing::AssertionResult same_pixels(const testsupport::Picture& a, const testsupport::Picture& b) {
+  if (a.width != b.width || a.height != b.height)
+    return ::testing::AssertionFailure() << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
+  size_t first = a.pixels.size(), count = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    if (a.pixels[i] != b.pixels[i]) {
+      if (count++ == 0) first = i;
+    }
+  if (count == 0) return ::testing::AssertionSuccess();
+  const int x = static_cast<int>(first % static_cast<size_t>(a.width)), y = static_cast<int>(first / a.width);
+  return ::testing::AssertionFailure() << count << " pixels differ, the first at (" << x << "," << y
+                                       << "): " << int(a.at(x, y)) << " against " << int(b.at(x, y));
+}
+
+// Success when `a` and `b` agree wherever the screens they were drawn over (`under_a`, `under_b`) agree.
+::testing::AssertionResult same_over_alike(const testsupport::Picture& a, const testsupport::Picture& b,
+                                           const testsupport::Picture& under_a, const testsupport::Picture& under_b) {
+  testsupport::Picture a_there = a, b_there = b;
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+    if (i < under_a.pixels.size() && i < under_b.pixels.size() && under_a.pixels[i] != under_b.pixels[i])
+      a_there.pixels[i] = b_there.pixels[i] = 0;
+  return same_pixels(a_there, b_there);
+}
+
 // The prints of `script` on an ESC/P file channel, for comparison.
 std::vector<std::vector<uint8_t>> escp_prints(const std::string& script) {
   testsupport::TempDir dir;
@@ -201,15 +226,63 @@ TEST_F(Spooler, AQueueThatRefusesJobsShowsThePrinterMessageAndGetsNothing) {
   EXPECT_FALSE(exists(job(0)));
 }
 
-TEST_F(Spooler, AJobLpRefusesIsAPrintFailureAndTheRunGoesOn) {
-  dir_.write("lp-fails", "");
-  const testsupport::Run run =
-      testsupport::run_kolventa(to_run + "snap:run D snap:after Esc Esc T", {"--printer", "lp"});
-  ASSERT_EQ(run.status, 0) << run.stderr_text;
-  testsupport::SnapInfo after;
-  ASSERT_TRUE(testsupport::read_snap_info(run, "after", after)) << testsupport::last_read_error();
-  EXPECT_EQ(after.mode, "graphics") << "still on the run screen";
-  EXPECT_EQ(run.stdout_text, "") << "lp's own words never reach the screen";
+// A job lp refuses (its reason on standard error, a status of 1, as CUPS's lp answers for a queue that
+// went away) is answered as a printer that is not ready: the same " AWARIA DRUKARKI ? " box over the screen as
+// it was, until Esc; then the screen is as before and D again prints it, once lp takes jobs again. lp's own
+// words never reach the screen.
+TEST_F(Spooler, AJobLpRefusesGetsThePrinterMessageAndDAgainPrintsIt) {
+  struct Case {
+    const char* name;
+    const char* keys;  // from the ended run to the screen printed
+  };
+  for (const Case& c : {Case{"run screen", ""}, Case{"comparison", "C 3 "}}) {
+    SCOPED_TRACE(c.name);
+    const std::string to_screen = to_run + c.keys;
+    const auto prints = escp_prints(to_screen + "D Esc Esc T");
+    ASSERT_EQ(prints.size(), 1u);
+    write_program("lp", "if [ ! -e '" + dir_.path() +
+                            "/refused' ]; then\n"
+                            "  touch '" +
+                            dir_.path() +
+                            "/refused'\n"
+                            "  cat > /dev/null\n"
+                            "  echo 'lp: Error - The printer or class does not exist.' >&2\n"
+                            "  exit 1\n"
+                            "fi\n"
+                            "cat > '" +
+                            jobs_ + "/job-0.png'\n");
+    const testsupport::Run run = testsupport::run_kolventa(
+        to_screen + "snap:before D snap:box Esc snap:back D snap:again Esc Esc T", {"--printer", "lp"});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    EXPECT_TRUE(exists(dir_.file("refused"))) << "lp was asked first";
+    EXPECT_EQ(run.stdout_text, "");
+    EXPECT_EQ(run.stderr_text.find("lp:"), std::string::npos) << run.stderr_text;
+    testsupport::Picture before, box, back, again;
+    ASSERT_TRUE(testsupport::read_png_snap(run, "before", before)) << testsupport::last_read_error();
+    ASSERT_TRUE(testsupport::read_png_snap(run, "box", box)) << testsupport::last_read_error();
+    EXPECT_EQ(box.at(431, 238), 4) << "the message box";
+    EXPECT_EQ(box.at(439, 258), 15);
+    ASSERT_TRUE(testsupport::read_png_snap(run, "back", back)) << testsupport::last_read_error();
+    ASSERT_TRUE(testsupport::read_png_snap(run, "again", again)) << testsupport::last_read_error();
+    // A print leaves the Esc key's line as the print puts it back ("KONIEC OBL." on an ended run).
+    EXPECT_TRUE(same_pixels(back, again)) << "after Esc the screen is as a print leaves it";
+    Page page;
+    std::string error;
+    ASSERT_TRUE(read_page(job(0), page, error)) << "D again: " << error;
+    EXPECT_TRUE(page_shows_print(page, prints[0]));
+
+    // The same box as for a queue that takes no jobs at all.
+    dir_.write("refuse", "");
+    const testsupport::Run off =
+        testsupport::run_kolventa(to_screen + "snap:before D snap:box Esc Esc Esc T", {"--printer", "lp"});
+    ASSERT_EQ(off.status, 0) << off.stderr_text;
+    testsupport::Picture off_before, off_box;
+    ASSERT_TRUE(testsupport::read_png_snap(off, "before", off_before)) << testsupport::last_read_error();
+    ASSERT_TRUE(testsupport::read_png_snap(off, "box", off_box)) << testsupport::last_read_error();
+    EXPECT_TRUE(same_pixels(off_before, before));
+    EXPECT_TRUE(same_over_alike(box, off_box, again, off_before)) << "the box of a printer that is not ready";
+    for (const char* name : {"refuse", "refused", "jobs/job-0.png"}) ::unlink(dir_.file(name).c_str());
+  }
 }
 
 TEST_F(Spooler, WithoutLpOnPathThePrinterIsOffLine) {
