@@ -33,15 +33,7 @@ class DialogTest : public testsupport::HeadlessTest {
   }
 
   // A snapshot the key script took while the program waited.
-  testsupport::Screen snap(const std::string& name) {
-    testsupport::Screen screen;
-    std::string error;
-    std::string base = testsupport::headless_dir() + "/" + name;
-    if (!testsupport::read_text_files(base + ".txt", base + ".attr", screen, error)) {
-      ADD_FAILURE() << "snapshot " << name << ": " << error;
-    }
-    return screen;
-  }
+  static testsupport::Screen snap(const std::string& name) { return testsupport::read_snap(name); }
   testsupport::SnapInfo snap_info(const std::string& name) {
     testsupport::SnapInfo info;
     std::string error;

@@ -79,15 +79,6 @@ inline void draw_noise(uint32_t start = 12345) {
 // snapshots and the sound log the parent reads afterwards: the child keeps it.
 inline void keep_directory_in_child() { ::setenv("KOLVENTA_KEEP_RUNS", "1", 1); }
 
-// A text snapshot of the current display's directory.
-inline testsupport::Screen text_snap(const std::string& name) {
-  testsupport::Screen screen;
-  std::string error;
-  const std::string base = testsupport::headless_dir() + "/" + name;
-  if (!testsupport::read_text_files(base + ".txt", base + ".attr", screen, error)) ADD_FAILURE() << error;
-  return screen;
-}
-
 // Row `row` of a screen without its trailing blanks.
 inline std::string trimmed_row(const testsupport::Screen& screen, int row) {
   std::string text = testsupport::screen_row(screen, row);

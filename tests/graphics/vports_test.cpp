@@ -14,8 +14,8 @@ namespace {
 
 using gtest_graphics::GraphicsTest;
 using gtest_graphics::keep_directory_in_child;
-using gtest_graphics::text_snap;
 using gtest_graphics::trimmed_row;
+using testsupport::read_snap;
 using testsupport::SoundEvent;
 
 class VPortsTest : public GraphicsTest {};
@@ -202,7 +202,7 @@ TEST_F(VPortsTest, EveryMisuseEndsWithItsLinesThreeTonesAndCodeOne) {
           c.misuse();
         },
         ::testing::ExitedWithCode(1), "");
-    const testsupport::Screen screen = text_snap("message");
+    const testsupport::Screen screen = read_snap("message");
     for (size_t i = 0; i < c.lines.size(); ++i)
       EXPECT_EQ(trimmed_row(screen, int(i) + 1), c.lines[i]) << "row " << i + 1;
     EXPECT_EQ(trimmed_row(screen, int(c.lines.size()) + 1), "");
@@ -255,7 +255,7 @@ TEST_F(VPortsTest, MemoryFailureShowsTheFiguresOfTheFailedRequest) {
           c.misuse();
         },
         ::testing::ExitedWithCode(1), "");
-    const testsupport::Screen screen = text_snap("message");
+    const testsupport::Screen screen = read_snap("message");
     EXPECT_EQ(trimmed_row(screen, 1), numbered(9));
     EXPECT_EQ(trimmed_row(screen, 2), "Number of opened viewports: " + std::to_string(c.open));
     EXPECT_EQ(trimmed_row(screen, 3), "Heap memory used .........: " + std::to_string(c.used));
@@ -300,9 +300,9 @@ TEST_F(VPortsTest, ExitHandlerShowsTheFileErrorBoxOverTheDesktopAndEndsWithStatu
         graphics::start_graphics();  // graphics still open from the last start: message 6
       },
       ::testing::ExitedWithCode(0), "");
-  const testsupport::Screen message = text_snap("message");
+  const testsupport::Screen message = read_snap("message");
   EXPECT_EQ(trimmed_row(message, 1), numbered(6));
-  const testsupport::Screen box = text_snap("box");
+  const testsupport::Screen box = read_snap("box");
   bool file_error = false, inform = false;
   for (int row = 2; row <= 5; ++row) {
     const std::string text = testsupport::screen_row(box, row);

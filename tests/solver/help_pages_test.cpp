@@ -18,13 +18,7 @@ namespace {
 
 constexpr const char* help_path = KOLVENTA_SOURCE_DIR "/data/KOLVENTA.HLP";
 
-testsupport::Screen read_snap(const std::string& name) {
-  testsupport::Screen screen;
-  std::string error;
-  const std::string base = testsupport::headless_dir() + "/" + name;
-  EXPECT_TRUE(testsupport::read_text_files(base + ".txt", base + ".attr", screen, error)) << error;
-  return screen;
-}
+using testsupport::read_snap;
 
 std::string row_text(const testsupport::Screen& s, int column, int row, size_t length) {
   return testsupport::screen_row(s, row).substr(static_cast<size_t>(column - 1), length);

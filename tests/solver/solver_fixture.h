@@ -36,14 +36,7 @@ class SolverTest : public testsupport::HeadlessTest {
   }
 };
 
-// The snapshot NAME written by the current in-process display.
-inline testsupport::Screen read_snap(const std::string& name) {
-  testsupport::Screen screen;
-  std::string error;
-  const std::string base = testsupport::headless_dir() + "/" + name;
-  EXPECT_TRUE(testsupport::read_text_files(base + ".txt", base + ".attr", screen, error)) << error;
-  return screen;
-}
+using testsupport::read_snap;
 
 // `length` characters of a row from `column` (1-based).
 inline std::string text_at(const testsupport::Screen& s, int column, int row, size_t length) {

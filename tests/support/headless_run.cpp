@@ -513,6 +513,15 @@ const std::string& headless_dir() {
   return support.headless ? support.headless->path() : none;
 }
 
+Screen read_snap(const std::string& name) {
+  Screen screen;
+  std::string error;
+  const std::string base = headless_dir() + "/" + name;
+  if (!read_text_files(base + ".txt", base + ".attr", screen, error))
+    ADD_FAILURE() << "snapshot " << name << ": " << error;
+  return screen;
+}
+
 std::vector<SoundEvent> sound_events() {
   std::vector<SoundEvent> events;
   std::string error;

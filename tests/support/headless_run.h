@@ -165,6 +165,9 @@ const std::string& last_read_error();
 bool start_headless(std::string_view script, int start_mode, std::string& error);
 // The temporary directory of the current in-process display (snapshots, sound.log).
 const std::string& headless_dir();
+// The text snapshot NAME (NAME.txt and NAME.attr) that the current display wrote, also from a death test's
+// child; a failure naming the file when it is missing or malformed.
+Screen read_snap(const std::string& name);
 // The speaker events so far, read from the current display's sound.log.
 std::vector<SoundEvent> sound_events();
 

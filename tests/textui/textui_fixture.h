@@ -33,14 +33,7 @@ class ToolkitTest : public testsupport::HeadlessTest {
   void register_exit_handler() { platform::set_exit_proc(textui::exit_handler); }
 };
 
-// Reads the snapshot NAME that the current in-process display wrote (also from a death test's child).
-inline testsupport::Screen read_snap(const std::string& name) {
-  testsupport::Screen screen;
-  std::string error;
-  const std::string base = testsupport::headless_dir() + "/" + name;
-  EXPECT_TRUE(testsupport::read_text_files(base + ".txt", base + ".attr", screen, error)) << error;
-  return screen;
-}
+using testsupport::read_snap;
 
 using testsupport::Painter;
 
