@@ -344,26 +344,7 @@ TEST_F(TerminalRun, TheBlockPictureOfAFinishedRunShowsTheCircleAndThePanelTexts)
 // The words of `text` in one line of `rows`, in order, with one or more blanks and nothing else between
 // them (no block character inside the text).
 bool whole_in_a_row(const std::vector<std::string>& rows, const std::string& text) {
-  std::vector<std::string> words;
-  for (size_t at = 0; at < text.size();) {
-    const size_t start = text.find_first_not_of(' ', at);
-    if (start == std::string::npos) break;
-    const size_t end = std::min(text.find(' ', start), text.size());
-    words.push_back(text.substr(start, end - start));
-    at = end;
-  }
-  for (const std::string& r : rows)
-    for (size_t from = r.find(words[0]); from != std::string::npos; from = r.find(words[0], from + 1)) {
-      size_t at = from + words[0].size();
-      bool whole = true;
-      for (size_t w = 1; w < words.size() && whole; ++w) {
-        const size_t next = r.find_first_not_of(' ', at);
-        whole = next != at && next != std::string::npos && r.compare(next, words[w].size(), words[w]) == 0;
-        at = next + words[w].size();
-      }
-      if (whole) return true;
-    }
-  return false;
+  return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return testsupport::holds_words(r, text); });
 }
 
 // On the smallest terminals (80 x 25, and 100 x 29 where the rows are as few for the width) every

@@ -34,6 +34,27 @@ TEST(SupportCompare, NamesTheFirstDifferingCells) {
   EXPECT_TRUE(testsupport::same_screen(expected, expected));
 }
 
+// A text is whole on a line when its words stand in order with only blanks between them.
+TEST(SupportText, AWholeTextHasOnlyBlanksBetweenItsWords) {
+  const struct {
+    const char* line;
+    const char* text;
+    bool whole;
+  } cases[] = {
+      {"  h = 0.10000  ", "h = 0.10000", true},
+      {"h   =    0.10000", "h = 0.10000", true},  // more blanks between the words
+      {"h =\xdb"
+       "0.10000",
+       "h = 0.10000", false},                      // a block character in place of a blank
+      {"h =0.10000", "h = 0.10000", false},        // no blank at all
+      {"h = 0.1", "h = 0.10000", false},           // the last word cut
+      {"h = x h = 0.10000", "h = 0.10000", true},  // found at its second start
+      {"PARAMETRY", "PARAMETRY", true},
+      {"PARAM", "PARAMETRY", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testsupport::holds_words(c.line, c.text), c.whole) << c.line;
+}
+
 TEST(SupportFiles, TextSnapshotFilesRoundTripAndBadOnesAreRefused) {
   testsupport::TempDir dir;
   Screen screen = testsupport::screen_from_rows({"\x01\xB1\xFD abc", "", "\xDB"}, 0x1E);

@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "tests/platform/graph_fixture.h"
+#include "tests/support/headless_run.h"
 
 namespace {
 
@@ -272,27 +273,12 @@ void panels_like_picture() {
 // The words of `text` on one row of the grid, in order, with blanks (one or more) and nothing else
 // between them; true when found.
 bool whole_on_a_row(const TermGrid& g, const std::string& text, std::string& rows) {
-  std::vector<std::string> words;
-  for (size_t at = 0; at < text.size();) {
-    const size_t start = text.find_first_not_of(' ', at);
-    if (start == std::string::npos) break;
-    const size_t end = std::min(text.find(' ', start), text.size());
-    words.push_back(text.substr(start, end - start));
-    at = end;
-  }
+  const size_t start = text.find_first_not_of(' ');
+  const std::string first_word = text.substr(start, text.find(' ', start) - start);
   for (int row = 0; row < g.rows; ++row) {
     const std::string r = grid_row(g, row);
-    for (size_t from = r.find(words[0]); from != std::string::npos; from = r.find(words[0], from + 1)) {
-      size_t at = from + words[0].size();
-      bool whole = true;
-      for (size_t w = 1; w < words.size() && whole; ++w) {
-        const size_t next = r.find_first_not_of(' ', at);
-        whole = next != at && next != std::string::npos && r.compare(next, words[w].size(), words[w]) == 0;
-        at = next + words[w].size();
-      }
-      if (whole) return true;
-    }
-    if (r.find(words[0]) != std::string::npos) rows += "\n  " + r;
+    if (testsupport::holds_words(r, text)) return true;
+    if (r.find(first_word) != std::string::npos) rows += "\n  " + r;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -575,6 +576,29 @@ void shade_desktop() {
   platform::clear_window();
   for (int i = 0; i < 80 * 24; ++i) platform::write_char(0xB1);
   platform::set_text_attr(0x0F);
+}
+
+bool holds_words(const std::string& line, const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(text.find(' ', start), text.size());
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  if (words.empty()) return false;
+  for (size_t from = line.find(words[0]); from != std::string::npos; from = line.find(words[0], from + 1)) {
+    size_t at = from + words[0].size();
+    bool whole = true;
+    for (size_t w = 1; w < words.size() && whole; ++w) {
+      const size_t next = line.find_first_not_of(' ', at);
+      whole = next != at && next != std::string::npos && line.compare(next, words[w].size(), words[w]) == 0;
+      at = next + words[w].size();
+    }
+    if (whole) return true;
+  }
+  return false;
 }
 
 std::string case_name(size_t index, std::string_view text) {

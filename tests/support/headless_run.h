@@ -208,6 +208,10 @@ void shade_desktop();
 // (at most 40 characters of it, no '_' at the end).
 std::string case_name(size_t index, std::string_view text);
 
+// True when `line` holds the words of `text` (its runs of characters other than blanks) in order, with one or
+// more blanks and nothing else between them: a text drawn whole, with no other character inside it.
+bool holds_words(const std::string& line, const std::string& text);
+
 // Whole contents of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 // True when a program of that name is on PATH (tests of tools the machine may lack skip without it).
