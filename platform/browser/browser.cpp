@@ -8,7 +8,8 @@
 //    address's key script (?keys=), which is typed as the headless display types it;
 //  - sounds tones as square waves through Web Audio (the page starts it at the first key or click);
 //  - keeps the clock from performance.now(); every wait gives the browser back its thread (Asyncify) and
-//    sleeps until a key, the next frame or blink turn, or the deadline: nothing spins;
+//    sleeps until a key, the next frame or blink turn, or the deadline: nothing spins; a paced run's steps
+//    wait for the next frame (defer_until), so that it wakes once a frame;
 //  - offers each print (the printer channel is a file in the page's memory) as a PNG of its dots;
 //  - answers the page's test hook with the screen as the headless display's snapshots hold it.
 #include "platform/browser/browser.h"
@@ -41,7 +42,7 @@ extern "C" {
 double kv_now();        // performance.now() since the page's start, ms
 int kv_take_key();      // the next key the page typed, -1 when none (encoding below)
 void kv_sleep(int ms);  // gives the thread back until a key comes or `ms` pass (-1: no limit)
-void kv_present(const uint8_t* rgba, int width, int height);
+void kv_present(const uint8_t* rgba, int width, int height, int first_row, int last_row);  // rows first..last
 void kv_tone(int hz);
 void kv_blocked(int blocked);  // for the test hook: the program waits for a key with nothing typed
 char* kv_script_text();        // the ?keys= script (malloc'd UTF-8), or null
@@ -67,16 +68,17 @@ constexpr const char* print_file = "/kolventa.prn";
 // The display's state: the picture, the key script and the print offered last.
 struct BrowserState {
   bool open = false;
-  std::vector<uint32_t> picture;  // the screen at its own size, 0xRRGGBB
-  std::vector<uint8_t> rgba;      // the same as the canvas takes it
-  uint32_t palette[16]{};
-  bool in_wait_key = false;   // the program waits for a key (the script's untimed keys come then)
-  int64_t next_yield_ms = 0;  // when a computation that only polls next gives the browser its thread
-  KeyScript script;           // the page address's key script
-  size_t next_key = 0;        // its next key
-  int64_t last_typed_ms = 0;  // when its last key was typed (0: the start)
-  long printed = 0;           // bytes of the printer file already offered
-  std::string answer;         // the test hook's last answer
+  std::vector<uint32_t> picture;  // the text screen at its own size, 0xRRGGBB
+  std::vector<uint32_t> rgba;     // the screen as the canvas takes it: bytes R, G, B, A of each pixel
+  uint32_t palette[16]{};         // the colours as 0xRRGGBB
+  uint32_t rgba_palette[16]{};    // and as the canvas's words
+  bool in_wait_key = false;       // the program waits for a key (the script's untimed keys come then)
+  int64_t next_yield_ms = 0;      // when a computation that only polls next gives the browser its thread
+  KeyScript script;               // the page address's key script
+  size_t next_key = 0;            // its next key
+  int64_t last_typed_ms = 0;      // when its last key was typed (0: the start)
+  long printed = 0;               // bytes of the printer file already offered
+  std::string answer;             // the test hook's last answer
 } state;
 
 int64_t clock_now_ms() { return static_cast<int64_t>(kv_now()); }
@@ -129,28 +131,29 @@ bool script_key_untimed() {
 
 // ---- Picture ----
 
-void send_picture(int width, int height) {
-  state.rgba.resize(static_cast<size_t>(width) * height * 4);
-  for (size_t i = 0; i < state.picture.size(); ++i) {
-    const uint32_t c = state.picture[i];
-    state.rgba[i * 4] = static_cast<uint8_t>(c >> 16);
-    state.rgba[i * 4 + 1] = static_cast<uint8_t>(c >> 8);
-    state.rgba[i * 4 + 2] = static_cast<uint8_t>(c);
-    state.rgba[i * 4 + 3] = 255;
-  }
-  kv_present(state.rgba.data(), width, height);
-}
+// 0xRRGGBB as the canvas's word (WebAssembly is little-endian: the bytes R, G, B, A in memory).
+uint32_t canvas_word(uint32_t c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
-// The frame step's frame: the screen at its own size for the page's canvas.
+// The frame step's frame for the page's canvas, the screen at its own size. A graphics frame sends only the rows
+// that changed since the last one (the page keeps the others), made straight in the canvas's colours; a text
+// frame, whose cursor and blink need no changed cell, sends the whole screen.
 void present(const FrameChange& change) {
   if (change.graphics) {
-    state.picture.resize(static_cast<size_t>(max_width) * change.height);
-    render_framebuffer(change.pixels, max_width, change.height, state.palette, state.picture.data());
-    send_picture(max_width, change.height);
+    const bool whole = change.before == nullptr || change.redraw;
+    const int first = whole ? 0 : change.changed.y0, last = whole ? change.height - 1 : change.changed.y1;
+    if (last < first) return;
+    state.rgba.resize(static_cast<size_t>(max_width) * change.height);
+    const size_t from = static_cast<size_t>(first) * max_width;
+    render_framebuffer(change.pixels + from, max_width, last - first + 1, state.rgba_palette, state.rgba.data() + from);
+    kv_present(reinterpret_cast<const uint8_t*>(state.rgba.data()), max_width, change.height, first, last);
   } else {
-    state.picture.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
+    const size_t count = static_cast<size_t>(text_pixel_width) * text_pixel_height;
+    state.picture.resize(count);
+    state.rgba.resize(count);
     render_text(change.text, state.palette, state.picture.data());
-    send_picture(text_pixel_width, text_pixel_height);
+    for (size_t i = 0; i < count; ++i) state.rgba[i] = canvas_word(state.picture[i]);
+    kv_present(reinterpret_cast<const uint8_t*>(state.rgba.data()), text_pixel_width, text_pixel_height, 0,
+               text_pixel_height - 1);
   }
 }
 
@@ -219,6 +222,9 @@ class BrowserDisplay final : public Display {
   void wait_until(int64_t deadline_ms, bool stop_on_key) override { frame_wait_until(deadline_ms, stop_on_key); }
 
   void poll() override { frame_poll(); }
+
+  // A paced run's steps wait for the next picture: the page wakes once a frame, not once a step.
+  int64_t defer_until(int64_t due_ms) override { return frame_defer_ms(due_ms); }
 
   void tone(int hz) override { kv_tone(hz > 0 ? hz : 0); }
 
@@ -296,7 +302,10 @@ std::unique_ptr<Display> make_browser_display(std::string& error) {
       return nullptr;
     }
   }
-  for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
+  for (int c = 0; c < 16; ++c) {
+    state.palette[c] = palette_rgb(c);
+    state.rgba_palette[c] = canvas_word(state.palette[c]);
+  }
   state.open = true;
   FrameOptions frames;
   frames.frame_ms = frame_ms;

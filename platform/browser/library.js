@@ -6,8 +6,10 @@ mergeInto(LibraryManager.library, {
   kv_sleep: function (ms) {
     return Asyncify.handleSleep(function (wakeUp) { kolventaPage.sleep(ms, wakeUp); });
   },
-  kv_present: function (rgba, width, height) {
-    kolventaPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  // Rows first..last of a picture of width x height, 4 bytes a pixel; the page keeps the other rows.
+  kv_present: function (rgba, width, height, first, last) {
+    var row = width * 4;
+    kolventaPage.present(HEAPU8.subarray(rgba + first * row, rgba + (last + 1) * row), width, height, first, last);
   },
   kv_tone: function (hz) { kolventaPage.tone(hz); },
   kv_blocked: function (blocked) { kolventaPage.setBlocked(blocked !== 0); },

@@ -447,6 +447,37 @@ def test_pace_and_pause(page, failures):
     failures.check(p2 is not None and p2 > p1, 'a second Space lets it go on (t %s)' % p2)
 
 
+def test_paced_wakes(page, failures):
+    """A paced run and the comparison's race at 200 steps a second wake the program about once an animation frame,
+    not once a step: the page's main thread and its wakes over 4 s of each."""
+    page.open()
+    page.type_script('Enter Down Enter T Down Enter Enter Enter Esc Enter Down')  # Tmax 500: 25 s of steps
+    driver = page.driver
+    driver.execute_cdp_cmd('Performance.enable', {})
+    # Every wake of the program is the end of one of its sleeps (kv_sleep calls the page's sleep).
+    driver.execute_script('window.wakes = 0; var sleep = kolventaPage.sleep;'
+                          ' kolventaPage.sleep = function (ms, wake) { ++window.wakes; sleep(ms, wake); };')
+
+    def task_seconds():
+        metrics = driver.execute_cdp_cmd('Performance.getMetrics', {})['metrics']
+        return next(m['value'] for m in metrics if m['name'] == 'TaskDuration')
+    for what, key in (('a paced run', Keys.ENTER), ('the race', 'c')):
+        page.send(None, key)  # "Start", then C from the running run
+        time.sleep(1)
+        wakes0, task0, frames0, clock0 = (driver.execute_script('return window.wakes'), task_seconds(),
+                                          page.status()['frames'], page.clock())
+        time.sleep(4)
+        wakes1, task1, frames1, clock1 = (driver.execute_script('return window.wakes'), task_seconds(),
+                                          page.status()['frames'], page.clock())
+        seconds = (clock1 - clock0) / 1000
+        print('      %s at 200 steps/s: page main thread %.1f ms a second (%.1f%%), %.0f wakes and %.0f pictures a'
+              ' second' % (what, (task1 - task0) * 1000 / seconds, (task1 - task0) / seconds * 100,
+                           (wakes1 - wakes0) / seconds, (frames1 - frames0) / seconds))
+        failures.check(frames1 > frames0, '%s draws as it goes' % what)
+        failures.check((wakes1 - wakes0) / seconds <= 80, '%s wakes about once an animation frame (%.0f a second)'
+                       % (what, (wakes1 - wakes0) / seconds))
+
+
 def test_waiting_costs_nothing(page, failures):
     """The page at the menu for ten seconds: almost no processor time (main thread and all processes)."""
     page.open()
@@ -578,7 +609,8 @@ def main():
             parser.error('--kolventa is needed for the tests')
         failures = Failures()
         tests = [('start', test_start_up), ('keys', test_keys_stay_in_page), ('pace', test_pace_and_pause),
-                 ('idle', test_waiting_costs_nothing), ('print', test_print), ('end', test_end),
+                 ('idle', test_waiting_costs_nothing),
+                 ('wakes', test_paced_wakes), ('print', test_print), ('end', test_end),
                  ('blink', test_blink)]
         for name, test in tests:
             if not args.only or args.only == name:
