@@ -20,18 +20,24 @@ void solid_thin() { platform::set_line_style(platform::solid_line, 0xFFFF, platf
 void dotted_thin() { platform::set_line_style(platform::dotted_line, 0xFFFF, platform::norm_width); }
 void solid_thick() { platform::set_line_style(platform::solid_line, 0xFFFF, platform::thick_width); }
 
+// Grid line i (from -grid_lines): the first, on the frame's edge, solid in the axis colour; the others
+// dotted in the grid colour.
+void grid_line_style(const PlotLayout& g, int i) {
+  if (i == -grid_lines) {
+    solid_thin();
+    platform::set_color(g.axis_colour);
+  } else {
+    dotted_thin();
+    platform::set_color(g.grid_colour);
+  }
+}
+
 // Horizontal grid lines from the bottom one up, each with its tick and its number on the left.
 void draw_horizontal_grid(const PlotLayout& g) {
   platform::set_text_justify(platform::right_text, platform::center_text);
   for (int i = -grid_lines; i <= grid_lines; ++i) {
     const int r = g.Y0 - i * g.gy;
-    if (i == -grid_lines) {
-      solid_thin();
-      platform::set_color(g.axis_colour);
-    } else {
-      dotted_thin();
-      platform::set_color(g.grid_colour);
-    }
+    grid_line_style(g, i);
     platform::line(g.xl, r, g.xr, r);
     solid_thin();
     platform::set_color(g.axis_colour);
@@ -45,13 +51,7 @@ void draw_horizontal_grid(const PlotLayout& g) {
 void draw_vertical_grid(const PlotLayout& g) {
   for (int i = -grid_lines; i <= grid_lines; ++i) {
     const int c = g.X0 + i * g.gx;
-    if (i == -grid_lines) {
-      solid_thin();
-      platform::set_color(g.axis_colour);
-    } else {
-      dotted_thin();
-      platform::set_color(g.grid_colour);
-    }
+    grid_line_style(g, i);
     platform::line(c, g.yt, c, g.yb);
     if (i % 2 != 0) continue;
     solid_thin();
