@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -132,13 +131,7 @@ TEST(ScriptEnd, ScriptFromStandardInputIsTheSameAsFromAFile) {
   EXPECT_EQ(testsupport::read_file(snaps.file("sound.log")), testsupport::read_file(file_run.snap_dir + "/sound.log"));
 }
 
-// The process's state letter from /proc (R running, S sleeping, ...), or 0 once it has ended.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() ? 0 : text[paren + 2];
-}
+using testsupport::process_state;
 
 // A key script from a named pipe whose writer has not come (the open waits) or has not written yet (the
 // read waits): SIGTERM ends the program there with 128 + 15, as anywhere else, not once the script comes.
@@ -166,17 +159,9 @@ TEST(ScriptFromAPipe, SigtermWhileTheScriptIsAwaitedEndsTheProgram) {
     ASSERT_EQ(process_state(pid), 'S');
     ::kill(pid, SIGTERM);
     int status = 0;
-    pid_t ended = 0;
-    for (int look = 0; look < 2500 && ended == 0; ++look) {
-      ended = ::waitpid(pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (ended == 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
+    const bool ended = testsupport::reap_child(pid, status);
     if (writer >= 0) ::close(writer);
-    EXPECT_NE(ended, 0) << "the program went on waiting for its script";
+    EXPECT_TRUE(ended) << "the program went on waiting for its script";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << testsupport::read_file(err);
     EXPECT_EQ(testsupport::read_file(err), "");

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -168,30 +167,17 @@ TEST(Trace, SigtermEndsTheProgramWhileAStalledPipeHoldsTheTrace) {
     ::_exit(127);
   }
   // Held once it sleeps with the pipe full (a bounded look, never an end to the test).
-  const auto state_letter = [pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t paren = text.rfind(')');
-    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
-  };
   int status = 0;
   pid_t ended = 0;
-  for (int look = 0; look < 2500 && state_letter() != 'S' && ended == 0; ++look) {
+  for (int look = 0; look < 2500 && testsupport::process_state(pid) != 'S' && ended == 0; ++look) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ended = ::waitpid(pid, &status, WNOHANG);
   }
   ASSERT_EQ(ended, 0) << "the program ended without being held";
   ::kill(pid, SIGTERM);
-  for (int look = 0; look < 2500 && ended == 0; ++look) {
-    ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (ended == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  const bool ended_by_itself = testsupport::reap_child(pid, status);
   ::close(reader);
-  EXPECT_NE(ended, 0) << "SIGTERM did not end the program";
+  EXPECT_TRUE(ended_by_itself) << "SIGTERM did not end the program";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
 }
 

@@ -219,4 +219,10 @@ bool have_program(const std::string& name);
 // All that a shell command writes to its standard output ("" when it cannot be started).
 std::string command_output(const std::string& command);
 
+// A process's state letter from /proc (R running, S sleeping, ...), 0 once it has ended.
+char process_state(int pid);
+// Waits about five seconds (a bounded look, never an end to the test) for the child `pid` to end, its wait
+// status in `status`; one still there then is killed with SIGKILL and reaped. True when it ended by itself.
+bool reap_child(int pid, int& status);
+
 }  // namespace testsupport
