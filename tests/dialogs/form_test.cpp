@@ -28,15 +28,19 @@ class EntryForm : public DialogTest {
     dialogs::form_field("           0<>h : ", h, 10, 5);
     dialogs::form_field("           Tmax : ", tmax, 10, 5);
   }
+  // The program's form for P: one field 15 wide with 10 decimals under the two lines of the stability condition.
+  void p_form(long double& p) {
+    dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ",
+                        " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
+    dialogs::form_field(" Podaj wartosc parametru  P=a*v : ", p, 15, 10);
+  }
 };
 
 TEST_F(EntryForm, OneFieldFormForP) {
   begin("snap:form Enter");
   Screen base = testsupport::snapshot_screen();
   long double p = 0.5;
-  dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ",
-                      " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
-  dialogs::form_field(" Podaj wartosc parametru  P=a*v : ", p, 15, 10);
+  p_form(p);
   bool changed = true;
   dialogs::form_edit(textui::form_colors(), changed);
 
@@ -67,9 +71,7 @@ TEST_F(EntryForm, OneFieldFormForP) {
 TEST_F(EntryForm, FormForPCellByCell) {
   begin("snap:form Esc");
   long double p = 1;
-  dialogs::form_title(40, 4, " Warunkiem stabilnosci metody jest spelnienie warunku ",
-                      " (Omega*h)\xFD <= (2*P-1)/P\xFD ");
-  dialogs::form_field(" Podaj wartosc parametru  P=a*v : ", p, 15, 10);
+  p_form(p);
   bool changed = false;
   dialogs::form_edit(textui::form_colors(), changed);
 
