@@ -11,6 +11,25 @@ import sys
 MAX_CHARS = 60
 MAX_LINES = 80
 
+# Paragraphs that the three topics of the values form share: the fields, the sign of h and the editing keys.
+VALUES_FIELDS = """
+  Omega - predkosc katowa; musi byc rozna od 0,
+  h     - staly krok; musi byc rozny od 0,
+  Tmax  - czas konca obliczen.
+"""
+SIGN_OF_H = """
+Znak h nie ma znaczenia: program nadaje krokowi h znak
+Tmax, wiec obliczenia biegna zawsze od t = 0 do Tmax.
+Dla Tmax < 0 punkt obiega okrag wstecz; przy Tmax = 0
+h zostaje takie, jak wpisane, i nie ma zadnego kroku.
+"""
+EDITING_KEYS = """
+Strzalki i Enter - nastepne pole, Esc - koniec edycji.
+Liczby z kropka dziesietna, np. 0.05 lub 2.5E-3;
+abs(wartosci) nie wieksze niz 1.0E+35, a wartosc musi
+zmiescic sie w polu. Ins: wstawianie lub zastepowanie.
+"""
+
 TOPICS = [
     # 1: the exit question
     """
@@ -379,35 +398,17 @@ wybierzesz tu "Piksle".
     # 15: the values form, method 3 with P <= 0.5
     """
 WARTOSCI PARAMETROW - METODA STABILNA, P <= 0.5
-
-  Omega - predkosc katowa; musi byc rozna od 0,
-  h     - staly krok; musi byc rozny od 0,
-  Tmax  - czas konca obliczen.
-
+""" + VALUES_FIELDS + """
 Przy tym P metoda NIE jest stabilna dla zadnego h:
 warunek (Omega*h)\u00b2 <= (2*P-1)/P\u00b2 wymaga P > 0.5.
 Punkt odplynie spirala na zewnatrz okregu; im mniejsze
 abs(Omega*h), tym wolniej. Dla stabilnej metody wybierz
 ja jeszcze raz i podaj P > 0.5, najlepiej P = 1.
-
-Znak h nie ma znaczenia: program nadaje krokowi h znak
-Tmax, wiec obliczenia biegna zawsze od t = 0 do Tmax.
-Dla Tmax < 0 punkt obiega okrag wstecz; przy Tmax = 0
-h zostaje takie, jak wpisane, i nie ma zadnego kroku.
-
-Strzalki i Enter - nastepne pole, Esc - koniec edycji.
-Liczby z kropka dziesietna, np. 0.05 lub 2.5E-3;
-abs(wartosci) nie wieksze niz 1.0E+35, a wartosc musi
-zmiescic sie w polu. Ins: wstawianie lub zastepowanie.
-""",
+""" + SIGN_OF_H + EDITING_KEYS,
     # 16: the values form, method 3 with P > 0.5
     """
 WARTOSCI PARAMETROW - METODA STABILNA, P > 0.5
-
-  Omega - predkosc katowa; musi byc rozna od 0,
-  h     - staly krok; musi byc rozny od 0,
-  Tmax  - czas konca obliczen.
-
+""" + VALUES_FIELDS + """
 Naglowek podaje najwiekszy stabilny krok dla tego P:
   abs(Omega*h) <= sqrt(2*P-1)/P.
   mniej niz granica: abs(G) < 1, promien maleje,
@@ -418,30 +419,11 @@ Dla danego Omega najwiekszy stabilny krok h to granica
 podzielona przez abs(Omega). Przyklad: P = 1, granica
 1; Omega = 1 i h = 1 daje punkt na okregu, a h = 0.1
 powolne zblizanie sie do srodka.
-
-Znak h nie ma znaczenia: program nadaje krokowi h znak
-Tmax, wiec obliczenia biegna zawsze od t = 0 do Tmax.
-Dla Tmax < 0 punkt obiega okrag wstecz; przy Tmax = 0
-h zostaje takie, jak wpisane, i nie ma zadnego kroku.
-
-Strzalki i Enter - nastepne pole, Esc - koniec edycji.
-Liczby z kropka dziesietna, np. 0.05 lub 2.5E-3;
-abs(wartosci) nie wieksze niz 1.0E+35, a wartosc musi
-zmiescic sie w polu. Ins: wstawianie lub zastepowanie.
-""",
+""" + SIGN_OF_H + EDITING_KEYS,
     # 17: the values form, methods 1, 2, 4 and 5
     """
 WARTOSCI PARAMETROW OBLICZEN
-
-  Omega - predkosc katowa; musi byc rozna od 0,
-  h     - staly krok; musi byc rozny od 0,
-  Tmax  - czas konca obliczen.
-
-Znak h nie ma znaczenia: program nadaje krokowi h znak
-Tmax, wiec obliczenia biegna zawsze od t = 0 do Tmax.
-Dla Tmax < 0 punkt obiega okrag wstecz; przy Tmax = 0
-h zostaje takie, jak wpisane, i nie ma zadnego kroku.
-
+""" + VALUES_FIELDS + SIGN_OF_H + """
 O zachowaniu metody decyduje iloczyn q = Omega*h:
   Jawna Eulera, Eulera-Cauchy'ego: niestabilne dla
     kazdego q; im mniejsze abs(q), tym wolniej punkt
@@ -449,12 +431,7 @@ O zachowaniu metody decyduje iloczyn q = Omega*h:
   Niejawna Eulera: stabilna dla kazdego q, ale punkt
     wpada do srodka tym szybciej, im wieksze abs(q),
   wzor Trapezow: punkt zostaje na okregu dla kazdego q.
-
-Strzalki i Enter - nastepne pole, Esc - koniec edycji.
-Liczby z kropka dziesietna, np. 0.05 lub 2.5E-3;
-abs(wartosci) nie wieksze niz 1.0E+35, a wartosc musi
-zmiescic sie w polu. Ins: wstawianie lub zastepowanie.
-""",
+""" + EDITING_KEYS,
     # 18: the comparison screens
     """
 POROWNANIE METOD
