@@ -9,14 +9,19 @@
 //    display frame, sending only the part that changed;
 //  - types the keys of the window into the keyboard buffer (platform/keymap.h), Alt+Enter toggles full screen;
 //  - sounds tones as square waves from one audio device, or runs silent (platform/window_audio.h);
-//  - keeps the real clock from its start, and blocks in SDL_WaitEventTimeout while the program waits;
+//  - keeps the real clock from its start; while the program waits it sleeps on the X connection and the signal
+//    pipe together (elsewhere in SDL_WaitEventTimeout, a quarter second at a time);
 //  - closing the window ends the program at once;
 //  - a lost connection to the X server ends the program at once with status 1, without touching it again;
 //    an X server that stops answering is let go of when a signal should end the program or the window
 //    closes, so that neither waits on it for ever (platform/window_x11.h).
 #include "platform/window.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +35,7 @@
 #endif
 
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/frame.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -43,10 +49,12 @@ namespace platform {
 
 namespace {
 
-// Rows that differ this few rows apart are sent as one part of the picture.
-constexpr int part_gap = 16;
+// Rows that differ this few rows apart are sent as one part of the picture: a panel's lines of text are
+// parts of their own, each as wide as its own change, rather than one rectangle as wide as the widest.
+constexpr int part_gap = 2;
+static_assert(max_width % 8 == 0, "framebuffer rows are compared 8 bytes at a time");
 
-// The longest a wait sleeps before it looks at the signal flag again.
+// The longest a wait in SDL's own wait sleeps before it looks at the signal flag again.
 constexpr int64_t signal_check_ms = 250;
 
 // The display's state: one window, its pictures and the pairing of keys.
@@ -56,8 +64,11 @@ struct WindowState {
   bool surface_stale = true;            // the window's surface must be fetched anew (start, change of size)
   std::vector<uint32_t> picture;        // the screen at its own size (720x400 or 640 x rows), 0xRRGGBB
   std::vector<uint32_t> shown_picture;  // the picture the window shows now
+  bool shown_known = false;             // shown_picture holds what the window shows (a graphics frame's parts
+                                        // found in its framebuffer leave it behind)
   int picture_w = 0, picture_h = 0;     // the size of both
   std::vector<PixelRect> parts;         // the parts of the picture a frame sends (kept for their room)
+  std::vector<PixelRect> found_parts;   // a graphics frame's parts, found in its framebuffer
   std::vector<SDL_Rect> rects;          // and their places in the window
   std::vector<uint32_t> box_pixels;     // the picture scaled into the 4:3 box
   SDL_Rect box{};                       // the 4:3 box in the window
@@ -65,6 +76,7 @@ struct WindowState {
   uint64_t start_ticks = 0;             // SDL_GetTicks64 at the start: the clock's zero
   int64_t frame_ms = 16;                // one display frame
   bool present_again = false;           // the window's size changed: present once more on the next frame
+  int x_fd = -1;                        // the X connection a wait polls beside the signal pipe (-1: SDL's wait)
   uint32_t palette[16]{};               // the PC colours
   KeymapState keymap;
 } state;
@@ -98,15 +110,16 @@ void copy_to_surface(SDL_Surface* surface, PixelRect part) {
 
 // Shows `picture` in the window: scaled sharply into the 4:3 box, black around it. Only the part that
 // differs from the picture shown before is scaled and sent, so a blinking cursor costs one cell. Rows
-// outside first_row..last_row are known to be those shown.
-void present_picture(int w, int h, int first_row, int last_row) {
+// outside first_row..last_row are known to be those shown. `found` gives the parts that differ where the
+// caller knows them (null: they are looked for against the picture shown).
+void present_picture(int w, int h, int first_row, int last_row, const std::vector<PixelRect>* found) {
   SDL_Surface* surface = sdl().GetWindowSurface(state.window);
   if (!surface || surface->w <= 0 || surface->h <= 0) {
     state.surface_stale = true;  // the rows not shown now are not known to be shown later: all of it then
     return;
   }
   const bool whole = state.surface_stale || w != state.picture_w || h != state.picture_h ||
-                     state.shown_picture.size() != state.picture.size();
+                     state.shown_picture.size() != state.picture.size() || (!found && !state.shown_known);
   std::vector<PixelRect>& parts = state.parts;
   parts.clear();
   if (whole) {
@@ -126,6 +139,9 @@ void present_picture(int w, int h, int first_row, int last_row) {
     state.picture_w = w;
     state.picture_h = h;
     parts.push_back(PixelRect{0, 0, w - 1, h - 1});
+  } else if (found) {
+    parts = *found;
+    if (parts.empty()) return;
   } else {
     // The parts that differ, a rectangle for each band of rows that differ less than part_gap rows apart
     // (a run's point and its panel are two small parts, not one large one).
@@ -162,15 +178,58 @@ void present_picture(int w, int h, int first_row, int last_row) {
                                box_part.y1 - box_part.y0 + 1});
     }
     const std::ptrdiff_t row = w;
-    if (!whole)
+    if (!whole && !found)
       std::copy(state.picture.begin() + part.y0 * row, state.picture.begin() + (part.y1 + 1) * row,
                 state.shown_picture.begin() + part.y0 * row);
   }
+  if (found && !whole) state.shown_known = false;  // the rows sent were not kept
   if (whole) {
     state.shown_picture = state.picture;
+    state.shown_known = true;
     sdl().UpdateWindowSurface(state.window);
-  } else if (!rects.empty()) {
+  } else if (!rects.empty() && !x_put_rects(state.window, surface, rects.data(), static_cast<int>(rects.size()))) {
     sdl().UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
+  }
+}
+
+// The first and last byte in which two rows of `n` bytes (a multiple of 8) differ; false when none does.
+bool row_difference(const uint8_t* a, const uint8_t* b, int n, int& first, int& last) {
+  const auto word = [](const uint8_t* p, int at) {
+    uint64_t w;
+    std::memcpy(&w, p + at, sizeof w);
+    return w;
+  };
+  if (std::memcmp(a, b, static_cast<size_t>(n)) == 0) return false;
+  int at = 0;
+  while (word(a, at) == word(b, at)) at += 8;
+  first = at;
+  while (a[first] == b[first]) ++first;
+  int end = n - 8;
+  while (word(a, end) == word(b, end)) end -= 8;
+  last = end + 7;
+  while (a[last] == b[last]) --last;
+  return true;
+}
+
+// The parts of a graphics frame that differ from the frame before, found in the framebuffers between the rows
+// that changed (a run's point and its panel: a few short rows, far apart): a rectangle for each band of rows
+// that differ less than part_gap rows apart. Only those rows are rendered into the picture anew.
+void find_graphics_parts(const FrameChange& change) {
+  std::vector<PixelRect>& parts = state.found_parts;
+  parts.clear();
+  for (int y = change.changed.y0; y <= change.changed.y1; ++y) {
+    const size_t at = static_cast<size_t>(y) * max_width;
+    int x0 = 0, x1 = 0;
+    if (!row_difference(change.before + at, change.pixels + at, max_width, x0, x1)) continue;
+    render_framebuffer(change.pixels + at, max_width, 1, state.palette, state.picture.data() + at);
+    if (!parts.empty() && y - parts.back().y1 <= part_gap) {
+      PixelRect& band = parts.back();
+      band.x0 = std::min(band.x0, x0);
+      band.x1 = std::max(band.x1, x1);
+      band.y1 = y;
+    } else {
+      parts.push_back(PixelRect{x0, y, x1, y});
+    }
   }
 }
 
@@ -180,23 +239,18 @@ void present(const FrameChange& change) {
   if (x_connection_lost()) return;
   if (change.graphics) {
     const size_t size = static_cast<size_t>(max_width) * change.height;
-    int first_row = 0, last_row = change.height - 1;
     if (change.before && state.picture.size() == size) {
-      const FrameRegion& rows = change.changed;
-      first_row = rows.y0;
-      last_row = rows.y1;
-      if (rows.y1 >= rows.y0)
-        render_framebuffer(change.pixels + static_cast<size_t>(rows.y0) * max_width, max_width, rows.y1 - rows.y0 + 1,
-                           state.palette, state.picture.data() + static_cast<size_t>(rows.y0) * max_width);
+      find_graphics_parts(change);
+      present_picture(max_width, change.height, change.changed.y0, change.changed.y1, &state.found_parts);
     } else {
       state.picture.resize(size);
       render_framebuffer(change.pixels, max_width, change.height, state.palette, state.picture.data());
+      present_picture(max_width, change.height, 0, change.height - 1, nullptr);
     }
-    present_picture(max_width, change.height, first_row, last_row);
   } else {
     state.picture.resize(static_cast<size_t>(text_pixel_width) * text_pixel_height);
     render_text(change.text, state.palette, state.picture.data());
-    present_picture(text_pixel_width, text_pixel_height, 0, text_pixel_height - 1);
+    present_picture(text_pixel_width, text_pixel_height, 0, text_pixel_height - 1, nullptr);
   }
   if (state.present_again) {
     // The first picture after a change of size may be drawn before the window system has the new
@@ -237,12 +291,33 @@ void handle_event(const SDL_Event& event) {
   }
 }
 
-void drain_events() {
+// Takes in every event waiting; true when there was one.
+bool drain_events() {
   SDL_Event event;
-  while (state.open && !x_connection_lost() && sdl().PollEvent(&event)) handle_event(event);
+  bool any = false;
+  while (state.open && !x_connection_lost() && sdl().PollEvent(&event)) {
+    handle_event(event);
+    any = true;
+  }
+  return any;
 }
 
-// Sleeps until an event comes or `ms` pass, then takes in every waiting event.
+// On X11: sleeps on the X connection and the signal pipe together until an event or a signal comes or `ms`
+// pass (-1: without limit), then takes in every waiting event. SDL has read the connection dry when it finds
+// no event, so whatever comes later wakes the poll; a signal wakes it however late it comes.
+void sleep_on_x(int64_t ms) {
+  if (drain_events()) return;
+  pollfd fds[2] = {{state.x_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+  const int timeout = ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(ms, INT_MAX));
+  if (::poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN)) {
+    char drain[64];
+    while (::read(fds[1].fd, drain, sizeof drain) > 0) {}
+  }
+  drain_events();
+}
+
+// Elsewhere: sleeps in SDL's wait until an event comes or `ms` pass (at most a quarter second: that
+// wait hears no signal), then takes in every waiting event.
 void sleep_for_events(int64_t ms) {
   SDL_Event event;
   const int timeout = static_cast<int>(std::clamp<int64_t>(ms, 0, signal_check_ms));
@@ -259,6 +334,7 @@ int64_t frame_clock_ms() { return clock_now_ms(); }
 void take_events(int64_t sleep_ms) {
   note_progress();
   if (sleep_ms == 0) drain_events();
+  else if (state.x_fd >= 0 && !x_connection_lost()) sleep_on_x(sleep_ms);
   else sleep_for_events(sleep_ms < 0 ? signal_check_ms : sleep_ms);
 }
 bool window_open() { return state.open; }
@@ -283,6 +359,7 @@ void keep_libraries_loaded() {
 #endif
 
 void destroy_window_and_sdl() {
+  x_put_end();
   if (state.window) sdl().DestroyWindow(state.window);
   sdl().Quit();
 }
@@ -293,6 +370,7 @@ void destroy_window_and_sdl() {
 // is watched: a connection that breaks in it (or that the watchdog closes) ends the watch at once.
 void close_window() {
   state.open = false;
+  state.x_fd = -1;
   close_window_audio();
   const bool closed = close_watched(destroy_window_and_sdl);
   forget_x_connection();
@@ -380,17 +458,20 @@ bool open_window(std::string& error) {
   for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
   sdl().StartTextInput();
   state.start_ticks = sdl().GetTicks64();
+  start_x_watchdog(state.window);
+  state.x_fd = signal_wake_fd() >= 0 ? x_connection_fd() : -1;
   FrameOptions frames;
   frames.frame_ms = state.frame_ms;
   frames.draws_blink = true;
-  frames.longest_sleep_ms = signal_check_ms;  // SDL's wait hears no signal
+  // SDL's own wait hears no signal; the wait on the X connection does.
+  frames.longest_sleep_ms = state.x_fd >= 0 ? -1 : signal_check_ms;
   frame_start(FrameHost{frame_clock_ms, take_events, present, window_open}, frames);
   state.surface_stale = true;
   state.picture_w = state.picture_h = 0;
   state.shown_picture.clear();
+  state.shown_known = false;
   state.keymap = KeymapState{};
   state.open = true;
-  start_x_watchdog(state.window);
   open_window_audio();
 #if defined(__SANITIZE_ADDRESS__)
   keep_libraries_loaded();

@@ -1,6 +1,7 @@
-// The window display's survival on X11: the handler of a broken X connection and the watchdog of a silent X server.
+// The window display on X11: the handler of a broken X connection, the watchdog of a silent X server, and the
+// changed parts of the picture sent without a round trip.
 //
-// libX11 is loaded by SDL at run time; its two functions used here are looked up in it (dlopen of the
+// libX11 is loaded by SDL at run time; its functions used here are looked up in it (dlopen of the
 // library already loaded), so the program links no X library.
 #include "platform/window_x11.h"
 
@@ -62,6 +63,25 @@ struct {
   std::atomic<uint64_t> progress{0};  // counted up each time the program comes back to the display
   std::atomic<bool> closing{false};   // the window is being closed
   std::atomic<bool> cut{false};       // the watchdog closed the connection: the X server did not answer
+  // Parts of the picture sent to the window straight from SDL's surface (x_put_rects): SDL's own update
+  // waits for the X server's answer after each one, which puts the program to sleep once more a frame.
+  bool put_tried = false;     // the window and libX11's calls were looked up
+  bool put_possible = false;  // and the surface's pixels can go to the X server as they are
+#if defined(SDL_VIDEO_DRIVER_X11)
+  ::Display* put_display = nullptr;
+  ::Window put_window = 0;
+  ::Visual* put_visual = nullptr;
+  int put_depth = 0;
+  GC put_gc = nullptr;          // a graphics context of our own for the window, beside SDL's
+  XImage* put_image = nullptr;  // an image over the surface's pixels (not owning them)
+  GC (*create_gc)(::Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+  int (*free_gc)(::Display*, GC) = nullptr;
+  XImage* (*create_image)(::Display*, ::Visual*, unsigned, int, int, char*, unsigned, unsigned, int, int) = nullptr;
+  int (*put_image_call)(::Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned) = nullptr;
+  int (*flush)(::Display*) = nullptr;
+#endif
+  const void* put_pixels = nullptr;         // the surface the image was made for: its pixels,
+  int put_w = 0, put_h = 0, put_pitch = 0;  // size and row length
 } state;
 
 int64_t steady_ms() {
@@ -194,6 +214,108 @@ bool x_window_size(SDL_Window* window, int& w, int& h) {
   return false;
 #endif
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// Lets go of the image made over a surface; the pixels are SDL's and stay.
+void drop_put_image() {
+  if (state.put_image) {
+    state.put_image->data = nullptr;
+    state.put_image->f.destroy_image(state.put_image);
+    state.put_image = nullptr;
+  }
+  state.put_pixels = nullptr;
+}
+
+template <typename Function>
+bool find_x(const char* name, Function& slot) {
+  slot = reinterpret_cast<Function>(dlsym(state.x11, name));
+  return slot != nullptr;
+}
+
+// Looks up the window, its visual and libX11's calls (once a window); false where the pictures cannot go
+// this way: the window's pixels must be 0xRRGGBB in 24 bits, as the surface holds them.
+bool prepare_put(SDL_Window* window) {
+  if (state.put_tried) return state.put_possible;
+  state.put_tried = true;
+  if (!state.x11) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Status (*get_attributes)(::Display*, ::Window, XWindowAttributes*) = nullptr;
+  if (!find_x("XGetWindowAttributes", get_attributes) || !find_x("XCreateGC", state.create_gc) ||
+      !find_x("XFreeGC", state.free_gc) || !find_x("XCreateImage", state.create_image) ||
+      !find_x("XPutImage", state.put_image_call) || !find_x("XFlush", state.flush))
+    return false;
+  XWindowAttributes attributes{};
+  if (!get_attributes(info.info.x11.display, info.info.x11.window, &attributes)) return false;
+  const ::Visual* visual = attributes.visual;
+  if (!visual || attributes.depth != 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF)
+    return false;
+  state.put_gc = state.create_gc(info.info.x11.display, info.info.x11.window, 0, nullptr);
+  if (!state.put_gc) return false;
+  state.put_display = info.info.x11.display;
+  state.put_window = info.info.x11.window;
+  state.put_visual = attributes.visual;
+  state.put_depth = attributes.depth;
+  state.put_possible = true;
+  return true;
+}
+
+}  // namespace
+#endif
+
+bool x_put_rects(SDL_Window* window, const SDL_Surface* surface, const SDL_Rect* rects, int count) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (state.connection_lost || !prepare_put(window)) return false;
+  const SDL_PixelFormat* format = surface->format;
+  if (format->BytesPerPixel != 4 || format->Rmask != 0xFF0000 || format->Gmask != 0xFF00 || format->Bmask != 0xFF)
+    return false;
+  if (surface->pixels != state.put_pixels || surface->w != state.put_w || surface->h != state.put_h ||
+      surface->pitch != state.put_pitch) {
+    drop_put_image();
+    state.put_image =
+        state.create_image(state.put_display, state.put_visual, static_cast<unsigned>(state.put_depth), ZPixmap, 0,
+                           static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
+                           static_cast<unsigned>(surface->h), 32, surface->pitch);
+    if (!state.put_image) return false;
+    if (state.put_image->bits_per_pixel != 32) {
+      drop_put_image();
+      return false;
+    }
+    // The words as this machine holds them; libX11 turns them round for a server of the other order.
+    state.put_image->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+    state.put_pixels = surface->pixels;
+    state.put_w = surface->w;
+    state.put_h = surface->h;
+    state.put_pitch = surface->pitch;
+  }
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& r = rects[i];
+    state.put_image_call(state.put_display, state.put_window, state.put_gc, state.put_image, r.x, r.y, r.x, r.y,
+                         static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+  }
+  state.flush(state.put_display);  // sent now; nothing waits for the X server to take it
+  return true;
+#else
+  (void)window, (void)surface, (void)rects, (void)count;
+  return false;
+#endif
+}
+
+void x_put_end() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  drop_put_image();
+  if (state.put_gc && !state.connection_lost) state.free_gc(state.put_display, state.put_gc);
+  state.put_gc = nullptr;
+  state.put_display = nullptr;
+#endif
+  state.put_tried = state.put_possible = false;
+}
+
+int x_connection_fd() { return state.connection_lost ? -1 : state.x_socket; }
 
 void note_progress() { state.progress.fetch_add(1, std::memory_order_relaxed); }
 

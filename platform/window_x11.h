@@ -1,4 +1,5 @@
-// The window display's survival on X11: a lost X connection ends the program, a silent X server is let go of.
+// The window display on X11: a lost X connection ends the program, a silent X server is let go of, pictures sent
+// without a round trip.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,15 @@ void start_x_watchdog(SDL_Window* window);
 // The size of the window's drawable area as the X server has it (X11 only; false elsewhere). Without a
 // window manager SDL's own idea of it goes wrong after a change to or from full screen: this one holds.
 bool x_window_size(SDL_Window* window, int& w, int& h);
+// Sends the rectangles of the window's surface to the X server as they are, without waiting for it to take them
+// (SDL's own update of the surface waits for the X server's answer every time). False where they cannot go so
+// (another window system, a window whose pixels are not 0xRRGGBB): SDL's update is the way then.
+bool x_put_rects(SDL_Window* window, const SDL_Surface* surface, const SDL_Rect* rects, int count);
+// Lets go of what x_put_rects made for the window; before the window is destroyed.
+void x_put_end();
+// The X connection's socket, which a wait may poll for the window's events (X11 only, while the watchdog
+// runs); -1 elsewhere and once the connection is lost.
+int x_connection_fd();
 // The program is back at the display (not held up inside the window system).
 void note_progress();
 // The X server went away: nothing may be sent to it any more.

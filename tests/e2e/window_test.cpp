@@ -561,6 +561,62 @@ TEST_F(InProcessWindow, GraphicsScreenFillsTheBoxInBothHeights) {
   }
 }
 
+// A frame sends only the parts that changed: small changes far apart (a run's point and its panel), two
+// changes on neighbouring rows at both ends of the width, and a pixel put back as it was all show, and
+// what did not change stays.
+TEST_F(InProcessWindow, SmallChangesFarApartAllShowAndTheRestStays) {
+  int driver = platform::adapter_vga, mode = platform::vga_med;
+  platform::init_graph(driver, mode, "");
+  platform::set_fill_style(platform::solid_fill, 1);
+  platform::bar(0, 0, 639, 349);
+  Geometry g;
+  ASSERT_TRUE(window_geometry(x->display, g));
+  const CellMapper box(g);
+  const auto at = [&](const Image& s, int px, int py) {
+    return s.at(box.box_x + static_cast<int>((px + 0.5) * box.box_w / 640.0),
+                box.box_y + static_cast<int>((py + 0.5) * box.box_h / 350.0));
+  };
+  const uint32_t blue = platform::palette_rgb(1), yellow = platform::palette_rgb(14), white = platform::palette_rgb(15),
+                 green = platform::palette_rgb(2);
+  Image shot;
+  ASSERT_TRUE(shot_when(shot, [&](const Image& s) { return at(s, 320, 175) == blue && at(s, 639, 349) == blue; }))
+      << "the first picture";
+  struct Change {
+    int x, y, colour;
+  };
+  const std::vector<std::vector<Change>> frames = {
+      {{100, 20, 4}, {500, 300, 14}, {300, 150, 15}, {310, 152, 15}},
+      {{100, 20, 1}, {600, 21, 2}, {5, 22, 14}},
+  };
+  // What each pixel named in any frame shows after the frames up to now.
+  std::vector<Change> expected;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    for (const Change& c : frames[f]) {
+      platform::put_pixel(c.x, c.y, c.colour);
+      const auto same = [&](const Change& e) { return e.x == c.x && e.y == c.y; };
+      expected.erase(std::remove_if(expected.begin(), expected.end(), same), expected.end());
+      expected.push_back(c);
+    }
+    const auto shown = [&](const Image& s) {
+      for (const Change& e : expected)
+        if (at(s, e.x, e.y) != platform::palette_rgb(e.colour)) return false;
+      return true;
+    };
+    EXPECT_TRUE(shot_when(shot, shown)) << "frame " << f << ": a change did not show";
+    for (const Change& e : expected)
+      EXPECT_EQ(at(shot, e.x, e.y), platform::palette_rgb(e.colour)) << "frame " << f << " at " << e.x << "," << e.y;
+    // Beside the changes the picture is as it was.
+    const int beside[][2] = {{101, 20}, {599, 21}, {300, 151}, {320, 175}, {500, 298}, {6, 24}};
+    for (const auto& p : beside)
+      EXPECT_EQ(at(shot, p[0], p[1]), blue) << "frame " << f << " at " << p[0] << "," << p[1];
+  }
+  EXPECT_EQ(at(shot, 100, 20), blue) << "the pixel put back";
+  EXPECT_EQ(at(shot, 300, 150), white);
+  EXPECT_EQ(at(shot, 500, 300), yellow);
+  EXPECT_EQ(at(shot, 600, 21), green);
+  platform::close_graph();
+}
+
 TEST_F(InProcessWindow, AWindowOfAnotherShapeShowsThePictureLetterboxed) {
   int driver = platform::adapter_vga, mode = platform::vga_med;
   platform::init_graph(driver, mode, "");
