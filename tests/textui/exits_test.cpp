@@ -54,6 +54,19 @@ class ExitsTest : public textui_test::ToolkitTest {
   testsupport::TempDir keep;
   std::string final_path() const { return keep.file("final.bin"); }
 
+  // platform::halt(code) in a death test's child, which must end with `status`; what its console showed at
+  // the end.
+  textui_test::FinalState halt_in_child(int code, int status) {
+    EXPECT_EXIT(
+        {
+          textui_test::keep_final_state(final_path());
+          platform::halt(code);
+        },
+        ::testing::ExitedWithCode(status), "")
+        << code;
+    return textui_test::read_final_state(final_path());
+  }
+
   // The program's state before the menu: the shaded desktop saved as the base screen, then something
   // drawn over it, and a white-on-black attribute.
   testsupport::Screen desktop_with_dialog() {
@@ -110,18 +123,11 @@ TEST_F(ExitsTest, ErrorBoxForCodesBelowBreakThenCleanConsoleAndStatusZero) {
     register_exit_handler();
     desktop_with_dialog();
     const testsupport::Screen before = testsupport::snapshot_screen();
-    EXPECT_EXIT(
-        {
-          textui_test::keep_final_state(final_path());
-          platform::halt(c.code);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << c.code;
+    const textui_test::FinalState final = halt_in_child(c.code, 0);
     const testsupport::Screen want = error_box_screen(before, c.message);
     EXPECT_TRUE(testsupport::same_screen(want, textui_test::read_snap("box"))) << c.code;
     EXPECT_EQ(testsupport::screen_row(want, 3).find(c.message), static_cast<size_t>(c.column - 1));
 
-    const textui_test::FinalState final = textui_test::read_final_state(final_path());
     ASSERT_TRUE(final.read) << c.code;
     // Cleared in the attribute in force at start-up, the cursor shown.
     EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(platform::startup_attr()), final.screen)) << c.code;
@@ -166,16 +172,10 @@ TEST_F(ExitsTest, DriveNotReadyShowsOnlyItsMessageAndEndsWith152) {
   register_exit_handler();
   desktop_with_dialog();
   const testsupport::Screen before = testsupport::snapshot_screen();
-  EXPECT_EXIT(
-      {
-        textui_test::keep_final_state(final_path());
-        platform::halt(152);
-      },
-      ::testing::ExitedWithCode(152), "");
+  const textui_test::FinalState final = halt_in_child(152, 152);
   const testsupport::Screen box = textui_test::read_snap("box");
   EXPECT_EQ(testsupport::screen_row(box, 22).substr(35, 9), " stacja? ");
   EXPECT_EQ(testsupport::screen_row(box, 25).substr(34, 12), "Esc - powrot");
-  const textui_test::FinalState final = textui_test::read_final_state(final_path());
   ASSERT_TRUE(final.read);
   EXPECT_TRUE(testsupport::same_screen(before, final.screen)) << "the screen stays as it was";
 }
@@ -185,13 +185,7 @@ TEST_F(ExitsTest, NormalEndDoesNothing) {
   register_exit_handler();
   desktop_with_dialog();
   const testsupport::Screen before = testsupport::snapshot_screen();
-  EXPECT_EXIT(
-      {
-        textui_test::keep_final_state(final_path());
-        platform::halt(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  const textui_test::FinalState final = textui_test::read_final_state(final_path());
+  const textui_test::FinalState final = halt_in_child(0, 0);
   ASSERT_TRUE(final.read);
   EXPECT_TRUE(testsupport::same_screen(before, final.screen));
 }
@@ -203,13 +197,7 @@ TEST_F(ExitsTest, ErrorDuringAGraphicsRunShowsTheBaseScreenUnderTheBox) {
   textui::push_screen();  // the run's caller saved the menu over the base
   open_graphics();
   textui::set_cursor(true);
-  EXPECT_EXIT(
-      {
-        textui_test::keep_final_state(final_path());
-        platform::halt(200);
-      },
-      ::testing::ExitedWithCode(0), "");
-  const textui_test::FinalState final = textui_test::read_final_state(final_path());
+  const textui_test::FinalState final = halt_in_child(200, 0);
   ASSERT_TRUE(final.read);
   EXPECT_TRUE(testsupport::same_screen(textui_test::blank_screen(platform::startup_attr()), final.screen));
   // leave_graphics shows the menu screen, pop_screen drops it; the base screen under the box then is
