@@ -150,24 +150,26 @@ TEST_F(EntryForm, ValuesFormLayout) {
   EXPECT_TRUE(cells_attr(form, 44, 9, 10, 0x70));
 }
 
-TEST_F(EntryForm, TopRowZeroPutsTheFrameOnRowOne) {
-  begin("snap:form Esc");
-  long double omega = 1, h = 1, tmax = 1;
-  values_form(omega, h, tmax, 40, 0);
-  bool changed = false;
-  dialogs::form_edit(textui::form_colors(), changed);
-  EXPECT_EQ(cell_char(snap("form"), 24, 1), 0xC9);
-  EXPECT_EQ(snap_info("form").row, 4);
-}
-
-TEST_F(EntryForm, LowFormIsPushedUp) {
-  begin("snap:form Esc");
-  long double omega = 1, h = 1, tmax = 1;
-  values_form(omega, h, tmax, 40, 30);
-  bool changed = false;
-  dialogs::form_edit(textui::form_colors(), changed);
-  EXPECT_EQ(cell_char(snap("form"), 24, 25), 0xC8);  // fields on rows 22..24, bottom frame on row 25
-  EXPECT_EQ(snap_info("form").row, 22);
+// Top row 0 puts the frame on row 1; a form too low for the screen is pushed up to end on row 25.
+TEST_F(EntryForm, TopRowZeroAndALowFormStayOnTheScreen) {
+  const struct {
+    int top_row;
+    int frame_row;       // the frame corner in column 24 on that row
+    uint8_t frame_char;  // top left or bottom left corner
+    int cursor_row;      // the first field's row
+  } cases[] = {
+      {0, 1, 0xC9, 4}, {30, 25, 0xC8, 22},  // fields on rows 22..24, bottom frame on row 25
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("top row " + std::to_string(c.top_row));
+    begin("snap:form Esc");
+    long double omega = 1, h = 1, tmax = 1;
+    values_form(omega, h, tmax, 40, c.top_row);
+    bool changed = false;
+    dialogs::form_edit(textui::form_colors(), changed);
+    EXPECT_EQ(cell_char(snap("form"), 24, c.frame_row), c.frame_char);
+    EXPECT_EQ(snap_info("form").row, c.cursor_row);
+  }
 }
 
 TEST_F(EntryForm, AtMostTwentyTwoFields) {
