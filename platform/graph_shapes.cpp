@@ -19,11 +19,33 @@ namespace {
 void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned pattern, const Clip& c) {
   const long long l = c.left - surface.view.left, r = c.right - surface.view.left;
   const long long t = c.top - surface.view.top, b = c.bottom - surface.view.top;
-  if ((x1 < l && x2 < l) || (x1 > r && x2 > r) || (y1 < t && y2 < t) || (y1 > b && y2 > b)) return;
   const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   const bool x_major = dx >= dy;
   const long long steps = x_major ? dx : dy, across = x_major ? dy : dx;
+  // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
+  const long long denominator = 2 * std::max(steps, 1LL);
+  if (x1 >= l && x1 <= r && x2 >= l && x2 <= r && y1 >= t && y1 <= b && y2 >= t && y2 <= b) {
+    // Both ends inside (a run's segment, most often of one or two pixels): every pixel is, so they are stored by
+    // their index in the pixel rows without a test each; the offset grows by at most one a step, since
+    // 2 across <= 2 steps, and the step across is taken without a branch (it comes as the slope has it, which
+    // the processor cannot guess).
+    uint8_t* const pixels = &surface.pixels[0][0];
+    note_rows(std::min(y1, y2) + surface.view.top, std::max(y1, y2) + surface.view.top);
+    const uint8_t colour = static_cast<uint8_t>(surface.colour);
+    const long long main_stride = x_major ? sx : sy * max_width;
+    const long long side_stride = x_major ? sy * max_width : sx;
+    long long at = (y1 + surface.view.top) * max_width + (x1 + surface.view.left), remainder = steps;
+    for (long long i = 0; i <= steps; ++i) {
+      if (pattern & (0x8000u >> (i & 15))) pixels[at] = colour;
+      remainder += 2 * across;
+      const long long over = -static_cast<long long>(remainder >= denominator);  // all ones when stepping across
+      remainder -= denominator & over;
+      at += main_stride + (side_stride & over);
+    }
+    return;
+  }
+  if ((x1 < l && x2 < l) || (x1 > r && x2 > r) || (y1 < t && y2 < t) || (y1 > b && y2 > b)) return;
   const long long start = x_major ? x1 : y1, side = x_major ? y1 : x1;
   const int step_sign = x_major ? sx : sy, side_sign = x_major ? sy : sx;
   const long long low = x_major ? l : t, high = x_major ? r : b;
@@ -32,28 +54,6 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
   first = std::max(first, 0LL);
   last = std::min(last, steps);
   if (first > last) return;
-  // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
-  const long long denominator = 2 * std::max(steps, 1LL);
-  if (x1 >= l && x1 <= r && x2 >= l && x2 <= r && y1 >= t && y1 <= b && y2 >= t && y2 <= b) {
-    // Both ends inside (a run's segment): every pixel is, so they are stored by their index in the pixel rows
-    // without a test each; the offset grows by at most one a step, since 2 across <= 2 steps.
-    uint8_t* const pixels = &surface.pixels[0][0];
-    note_rows(std::min(y1, y2) + surface.view.top, std::max(y1, y2) + surface.view.top);
-    const uint8_t colour = static_cast<uint8_t>(surface.colour);
-    const long long main_stride = x_major ? step_sign : step_sign * max_width;
-    const long long side_stride = x_major ? side_sign * max_width : side_sign;
-    long long at = (y1 + surface.view.top) * max_width + (x1 + surface.view.left), remainder = steps;
-    for (long long i = 0; i <= steps; ++i) {
-      if (pattern & (0x8000u >> (i & 15))) pixels[at] = colour;
-      at += main_stride;
-      remainder += 2 * across;
-      if (remainder >= denominator) {
-        remainder -= denominator;
-        at += side_stride;
-      }
-    }
-    return;
-  }
   // From the first step (every line that starts inside) that is 0 and `steps`, without the 128-bit division.
   long long offset = 0, remainder = steps;
   if (first > 0) {
@@ -91,6 +91,20 @@ void styled_line(int x1_in, int y1_in, int x2_in, int y2_in) {
   const long long x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   const Clip c = clip_rect();
   const unsigned pattern = line_pattern();
+  if (surface.line.thickness != thick_width && std::llabs(x2 - x1) <= 1 && std::llabs(y2 - y1) <= 1) {
+    // A line to a neighbouring pixel or to its own (a run's step at a small h): its first end with the pattern's
+    // bit 15, the other with bit 14.
+    const long long sx1 = x1 + surface.view.left, sy1 = y1 + surface.view.top;
+    const long long sx2 = x2 + surface.view.left, sy2 = y2 + surface.view.top;
+    if (sx1 >= c.left && sx1 <= c.right && sy1 >= c.top && sy1 <= c.bottom && sx2 >= c.left && sx2 <= c.right &&
+        sy2 >= c.top && sy2 <= c.bottom) {
+      const uint8_t colour = static_cast<uint8_t>(surface.colour);
+      note_rows(std::min(sy1, sy2), std::max(sy1, sy2));
+      if (pattern & 0x8000u) surface.pixels[sy1][sx1] = colour;
+      if ((pattern & 0x4000u) && (sx1 != sx2 || sy1 != sy2)) surface.pixels[sy2][sx2] = colour;
+      return;
+    }
+  }
   thin_line(x1, y1, x2, y2, pattern, c);
   if (surface.line.thickness != thick_width) return;
   if (std::llabs(x2 - x1) >= std::llabs(y2 - y1)) {

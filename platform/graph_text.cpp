@@ -16,49 +16,49 @@ static_assert(std::endian::native == std::endian::little, "glyph rows are read a
 
 namespace {
 
-// Byte masks for drawing glyph rows eight pixels at a time: entry b has byte k = 0xFF where bit 7-k of b is
-// set, so a glyph row becomes one 64-bit masked store. The nibble table does the same for size 2.
+// Byte masks for drawing glyph rows eight pixels at a time: entry b of `single` has byte k = 0xFF where bit 7-k
+// of b is set, so a glyph row becomes one 64-bit masked store; `doubled` is the same for a row at size 2, every
+// pixel two wide (16 bytes).
 struct RowMasks {
   uint8_t single[256][8];
-  uint8_t doubled[16][8];  // a nibble's four pixels, each two wide
+  uint8_t doubled[256][16];
 };
 constexpr RowMasks make_row_masks() {
   RowMasks m{};
   for (int b = 0; b < 256; ++b)
-    for (int k = 0; k < 8; ++k) m.single[b][k] = (b & (0x80 >> k)) ? 0xFF : 0x00;
-  for (int n = 0; n < 16; ++n)
-    for (int k = 0; k < 8; ++k) m.doubled[n][k] = (n & (0x8 >> (k / 2))) ? 0xFF : 0x00;
+    for (int k = 0; k < 16; ++k) {
+      if (k < 8) m.single[b][k] = (b & (0x80 >> k)) ? 0xFF : 0x00;
+      m.doubled[b][k] = (b & (0x80 >> (k / 2))) ? 0xFF : 0x00;
+    }
   return m;
 }
 constexpr RowMasks row_masks = make_row_masks();
 
-// Writes the drawing colour through an 8-pixel mask at `dest`.
-inline void masked_store(uint8_t* dest, const uint8_t* mask_bytes, uint64_t colour8) {
-  uint64_t mask, pixels;
-  std::memcpy(&mask, mask_bytes, 8);
-  std::memcpy(&pixels, dest, 8);
-  pixels = (pixels & ~mask) | (colour8 & mask);
-  std::memcpy(dest, &pixels, 8);
+// 16 pixels of a row: one load, the blends and one store (SSE2, in every x86-64 processor; elsewhere the compiler
+// splits the vector).
+typedef uint64_t Pixels16 __attribute__((vector_size(16)));
+
+// The old glyph's pixels (old_mask) in old_colour, then the new glyph's (new_mask) in the drawing colour, the rest
+// left: what two writes leave. `Pixels` is 8 pixels (uint64_t) or 16 (Pixels16), colours repeated in every byte.
+template <typename Pixels>
+[[gnu::always_inline]] inline void blend(uint8_t* dest, Pixels old_mask, Pixels new_mask, Pixels old_colour,
+                                         Pixels new_colour) {
+  Pixels pixels;
+  std::memcpy(&pixels, dest, sizeof pixels);
+  pixels ^= (pixels ^ old_colour) & old_mask;
+  pixels ^= (pixels ^ new_colour) & new_mask;
+  std::memcpy(dest, &pixels, sizeof pixels);
 }
 
-// Text wholly inside the clip rectangle at size 1, top-left corner at screen (sx, sy).
-void text_inside(int sx, int sy, std::string_view text) {
-  const uint64_t colour8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
-  for (int row = 0; row < 8; ++row) {
-    uint8_t* dest = &surface.pixels[sy + row][sx];
-    for (size_t i = 0; i < text.size(); ++i, dest += 8) {
-      const uint8_t bits = font8x8[static_cast<uint8_t>(text[i])][row];
-      masked_store(dest, row_masks.single[bits],
-                   colour8);  // blank rows too: a test of the bits is guessed wrong too often to pay
-    }
-  }
-}
+// The masks of character c's row `row` (0..7): 8 pixels.
+[[gnu::always_inline]] inline uint64_t glyph_row(uint8_t c, int row) { return surface.glyph_masks[c][row]; }
 
-// Old text in old_colour, then new text of the same length in the drawing colour, both wholly inside the clip
-// rectangle at size 1: each glyph row is loaded and stored once, two characters at a time. The old glyph's pixels
-// that the new one leaves take old_colour, the new glyph's pixels the drawing colour, the rest stay: what the two
-// passes leave.
-void replace_inside(int sx, int sy, std::string_view old_text, int old_colour, std::string_view new_text) {
+// Text of `Size` (1 or 2) wholly inside the clip rectangle, its top-left corner at screen (sx, sy): with `Replace`,
+// old_text (of the same length) first in old_colour, then `text` in the drawing colour, every glyph row loaded and
+// stored once; without it only `text`. Blank rows are blended too: a test of the bits is guessed wrong too often
+// to pay. At size 1 two characters go together as 16 pixels, the last of an odd count alone as 8.
+template <int Size, bool Replace>
+void glyphs_inside(int sx, int sy, std::string_view old_text, int old_colour, std::string_view text) {
   if (!surface.glyph_masks_made) {
     for (int c = 0; c < 256; ++c)
       for (int row = 0; row < 8; ++row) std::memcpy(&surface.glyph_masks[c][row], row_masks.single[font8x8[c][row]], 8);
@@ -66,70 +66,46 @@ void replace_inside(int sx, int sy, std::string_view old_text, int old_colour, s
   }
   const uint64_t old8 = 0x0101010101010101ull * static_cast<uint8_t>(old_colour);
   const uint64_t new8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
-  // Two characters side by side make 16 pixels of a row: one 16-byte load, two blends and one store (SSE2, in
-  // every x86-64 processor; elsewhere the compiler splits the vector).
-  typedef uint64_t Pixels16 __attribute__((vector_size(16)));
-  const Pixels16 old16 = {old8, old8}, new16 = {new8, new8};
-  const size_t pairs = new_text.size() / 2;
-  for (size_t p = 0; p < pairs; ++p) {
-    const size_t i = 2 * p;
-    const uint8_t old_a = static_cast<uint8_t>(old_text[i]), new_a = static_cast<uint8_t>(new_text[i]);
-    const uint8_t old_b = static_cast<uint8_t>(old_text[i + 1]), new_b = static_cast<uint8_t>(new_text[i + 1]);
-    uint64_t rows_a_old, rows_a_new, rows_b_old, rows_b_new;
-    std::memcpy(&rows_a_old, font8x8[old_a], 8);
-    std::memcpy(&rows_a_new, font8x8[new_a], 8);
-    std::memcpy(&rows_b_old, font8x8[old_b], 8);
-    std::memcpy(&rows_b_new, font8x8[new_b], 8);
-    // Rows blank in all four glyphs are left as they are.
-    const uint64_t all = rows_a_old | rows_a_new | rows_b_old | rows_b_new;
-    if (all == 0) continue;
-    const int first_row = std::countr_zero(all) / 8, end_row = 8 - std::countl_zero(all) / 8;
-    const uint64_t* old_a_masks = surface.glyph_masks[old_a];
-    const uint64_t* new_a_masks = surface.glyph_masks[new_a];
-    const uint64_t* old_b_masks = surface.glyph_masks[old_b];
-    const uint64_t* new_b_masks = surface.glyph_masks[new_b];
-    uint8_t* dest = &surface.pixels[sy + first_row][sx + 8 * i];
-    for (int row = first_row; row < end_row; ++row, dest += max_width) {
-      Pixels16 pixels;
-      std::memcpy(&pixels, dest, 16);
-      const Pixels16 old_mask = {old_a_masks[row], old_b_masks[row]};
-      const Pixels16 new_mask = {new_a_masks[row], new_b_masks[row]};
-      pixels ^= (pixels ^ old16) & old_mask;  // the old glyphs in old_colour
-      pixels ^= (pixels ^ new16) & new_mask;  // then the new ones in the drawing colour
-      std::memcpy(dest, &pixels, 16);
+  const Pixels16 old16 = {old8, old8}, new16 = {new8, new8}, none16 = {0, 0};
+  const auto old_char = [&](size_t i) { return Replace ? static_cast<uint8_t>(old_text[i]) : uint8_t{0}; };
+  const auto new_char = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  uint8_t* const top = &surface.pixels[sy][sx];
+  if constexpr (Size == 1) {
+    // Character 0 is blank: a text of odd length is made even with it where the row has room, so that every
+    // character goes in a pair (its 8 pixels beside the text are blended with nothing and stay).
+    const size_t n = text.size();
+    const bool padded = n % 2 != 0 && sx + 8 * static_cast<int>(n) + 8 <= max_width;
+    const size_t pairs = padded ? (n + 1) / 2 : n / 2;
+    const auto old_at = [&](size_t i) { return i < n ? old_char(i) : uint8_t{0}; };
+    const auto new_at = [&](size_t i) { return i < n ? new_char(i) : uint8_t{0}; };
+    for (size_t p = 0; p < pairs; ++p) {
+      const size_t i = 2 * p;
+      const uint8_t old_a = old_char(i), old_b = old_at(i + 1), new_a = new_char(i), new_b = new_at(i + 1);
+      uint8_t* dest = top + 8 * i;
+#pragma GCC unroll 8
+      for (int row = 0; row < 8; ++row, dest += max_width) {
+        const Pixels16 old_mask = Replace ? Pixels16{glyph_row(old_a, row), glyph_row(old_b, row)} : none16;
+        blend(dest, old_mask, Pixels16{glyph_row(new_a, row), glyph_row(new_b, row)}, old16, new16);
+      }
     }
-  }
-  if (new_text.size() % 2 == 0) return;
-  // The last character of an odd count alone, 8 pixels a row.
-  const size_t i = new_text.size() - 1;
-  const uint8_t old_char = static_cast<uint8_t>(old_text[i]), new_char = static_cast<uint8_t>(new_text[i]);
-  uint64_t old_rows, new_rows;
-  std::memcpy(&old_rows, font8x8[old_char], 8);
-  std::memcpy(&new_rows, font8x8[new_char], 8);
-  const uint64_t both = old_rows | new_rows;
-  if (both == 0) return;
-  const int first_row = std::countr_zero(both) / 8, end_row = 8 - std::countl_zero(both) / 8;
-  const uint64_t* old_masks = surface.glyph_masks[old_char];
-  const uint64_t* new_masks = surface.glyph_masks[new_char];
-  uint8_t* dest = &surface.pixels[sy + first_row][sx + 8 * i];
-  for (int row = first_row; row < end_row; ++row, dest += max_width) {
-    uint64_t pixels;
-    std::memcpy(&pixels, dest, 8);
-    pixels ^= (pixels ^ old8) & old_masks[row];
-    pixels ^= (pixels ^ new8) & new_masks[row];
-    std::memcpy(dest, &pixels, 8);
-  }
-}
-
-// The same at size 2: every glyph row twice, every pixel two wide.
-void text_inside_double(int sx, int sy, std::string_view text) {
-  const uint64_t colour8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
-  for (int row = 0; row < 16; ++row) {
-    uint8_t* dest = &surface.pixels[sy + row][sx];
-    for (size_t i = 0; i < text.size(); ++i, dest += 16) {
-      const uint8_t bits = font8x8[static_cast<uint8_t>(text[i])][row / 2];
-      if (bits >> 4) masked_store(dest, row_masks.doubled[bits >> 4], colour8);
-      if (bits & 15) masked_store(dest + 8, row_masks.doubled[bits & 15], colour8);
+    if (2 * pairs >= n) return;
+    const size_t i = n - 1;
+    const uint8_t old_c = old_char(i), new_c = new_char(i);
+    uint8_t* dest = top + 8 * i;
+#pragma GCC unroll 8
+    for (int row = 0; row < 8; ++row, dest += max_width)
+      blend<uint64_t>(dest, Replace ? glyph_row(old_c, row) : 0, glyph_row(new_c, row), old8, new8);
+  } else {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint8_t* old_glyph = font8x8[old_char(i)];
+      const uint8_t* new_glyph = font8x8[new_char(i)];
+      uint8_t* dest = top + 16 * i;
+      for (int row = 0; row < 16; ++row, dest += max_width) {
+        Pixels16 old_mask = none16, new_mask;
+        if (Replace) std::memcpy(&old_mask, row_masks.doubled[old_glyph[row / 2]], 16);
+        std::memcpy(&new_mask, row_masks.doubled[new_glyph[row / 2]], 16);
+        blend(dest, old_mask, new_mask, old16, new16);
+      }
     }
   }
 }
@@ -143,7 +119,7 @@ namespace {
 struct TextPlace {
   long long sx, sy, w, h;
 };
-TextPlace text_place(int x_in, int y_in, std::string_view text) {
+[[gnu::always_inline]] inline TextPlace text_place(int x_in, int y_in, std::string_view text) {
   const long long w = text_width(text), h = text_height(text);
   long long x = x_in, y = y_in;
   if (surface.text.horiz == center_text) x -= w / 2;
@@ -168,8 +144,8 @@ void out_text_xy(int x_in, int y_in, std::string_view text) {
   if (sy <= c.bottom && sy + h - 1 >= c.top)
     note_rows(std::max<long long>(sy, c.top), std::min<long long>(sy + h - 1, c.bottom));
   if (wholly_inside(place, c)) {
-    if (size == 1) text_inside(static_cast<int>(sx), static_cast<int>(sy), text);
-    else text_inside_double(static_cast<int>(sx), static_cast<int>(sy), text);
+    if (size == 1) glyphs_inside<1, false>(static_cast<int>(sx), static_cast<int>(sy), {}, 0, text);
+    else glyphs_inside<2, false>(static_cast<int>(sx), static_cast<int>(sy), {}, 0, text);
     return;
   }
   // Partly outside: pixel by pixel, each one tested against the clip rectangle.
@@ -189,11 +165,13 @@ void out_text_xy(int x_in, int y_in, std::string_view text) {
 void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, std::string_view new_text) {
   assert(valid_colour(old_colour) && "replace_text_xy: colours are 0..15");
   // Texts of the same length at the same point and size cover the same cells, whatever the justification.
-  if (surface.text.char_size == 1 && old_text.size() == new_text.size() && !new_text.empty()) {
+  if (old_text.size() == new_text.size() && !new_text.empty()) {
     const TextPlace place = text_place(x, y, new_text);
     if (wholly_inside(place, clip_rect())) {
-      note_rows(place.sy, place.sy + 7);
-      replace_inside(static_cast<int>(place.sx), static_cast<int>(place.sy), old_text, old_colour & 15, new_text);
+      note_rows(place.sy, place.sy + place.h - 1);
+      const int sx = static_cast<int>(place.sx), sy = static_cast<int>(place.sy);
+      if (surface.text.char_size == 1) glyphs_inside<1, true>(sx, sy, old_text, old_colour & 15, new_text);
+      else glyphs_inside<2, true>(sx, sy, old_text, old_colour & 15, new_text);
       return;
     }
   }

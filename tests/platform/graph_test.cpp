@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -284,6 +285,104 @@ TEST_F(Graph, SegmentsInsideTheClipDrawTheSamePixelsAsClippedOnes) {
                                  << " thickness " << st.thickness;
     }
   }
+}
+
+// The plain model of a line: step i of the major direction's length puts a pixel at the rounded slope
+// ((2 i across + steps) div (2 steps)) when the pattern's bit 15 - (i mod 16) is set, each pixel tested against
+// the clip rectangle (screen coordinates); a thick line is the thin one and its two neighbours across its major
+// direction.
+struct LineModel {
+  std::vector<uint8_t> pixels;
+  int view_left, view_top;
+  int left, top, right, bottom;
+
+  void thin(long long x1, long long y1, long long x2, long long y2, unsigned pattern, int colour) {
+    const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1), steps = std::max(dx, dy);
+    const long long across = std::min(dx, dy);
+    for (long long i = 0; i <= steps; ++i) {
+      if (!(pattern & (0x8000u >> (i % 16)))) continue;
+      const long long side = steps == 0 ? 0 : (2 * i * across + steps) / (2 * steps);
+      const long long main_x = dx >= dy ? i : side, main_y = dx >= dy ? side : i;
+      const long long x = x1 + (x2 < x1 ? -main_x : main_x) + view_left;
+      const long long y = y1 + (y2 < y1 ? -main_y : main_y) + view_top;
+      if (x < left || x > right || y < top || y > bottom) continue;
+      pixels[y * max_width + x] = static_cast<uint8_t>(colour);
+    }
+  }
+  void line(int x1, int y1, int x2, int y2, unsigned pattern, bool thick, int colour) {
+    thin(x1, y1, x2, y2, pattern, colour);
+    if (!thick) return;
+    const bool x_major = std::llabs(0LL + x2 - x1) >= std::llabs(0LL + y2 - y1);
+    for (const int d : {-1, 1}) {
+      if (x_major) thin(x1, y1 + d, x2, y2 + d, pattern, colour);
+      else thin(x1 + d, y1, x2 + d, y2, pattern, colour);
+    }
+  }
+};
+
+// Lines of one and two pixels (to each neighbour and to the same pixel, the steps of a run at a small h), a few
+// pixels and longer, at every edge of the viewport, one pixel over it and at its corners, over random screens:
+// the same pixels as the model in every line style, both widths, every colour, the viewport clipping or not; and
+// every row that changed is among the rows the surface noted as written.
+TEST_F(Graph, LinesMatchThePixelModelAtTheEdgesInEveryStyle) {
+  const int left = 100, top = 50, right = 539, bottom = 299;  // the viewport, on the screen
+  const int w = right - left, h = bottom - top;               // its last column and row, in its coordinates
+  struct Style {
+    int style;
+    unsigned pattern;  // as the model applies it
+    int thickness;
+  };
+  const Style styles[] = {{solid_line, 0xFFFF, norm_width},   {dotted_line, 0xCCCC, norm_width},
+                          {center_line, 0xFC78, norm_width},  {dashed_line, 0xF8F8, norm_width},
+                          {userbit_line, 0x5A3C, norm_width}, {userbit_line, 0x4000, norm_width},
+                          {solid_line, 0xFFFF, thick_width},  {dotted_line, 0xCCCC, thick_width}};
+  // The first ends: inside, on each edge and corner, one pixel beyond each edge.
+  const int xs[] = {0, -1, 37, w, w + 1}, ys[] = {0, -1, 41, h, h + 1};
+  std::mt19937 random(1515);
+  for (const bool clip : {true, false})
+    for (const Style& st : styles) {
+      SCOPED_TRACE("style " + std::to_string(st.style) + " pattern " + std::to_string(st.pattern) + " thickness " +
+                   std::to_string(st.thickness) + (clip ? "" : ", viewport not clipping"));
+      set_viewport(0, 0, max_width - 1, get_max_y(), true);
+      for (int y = 0; y <= get_max_y(); ++y)
+        for (int x = 0; x < max_width; ++x) put_pixel(x, y, static_cast<int>(random() % 16));
+      set_viewport(left, top, right, bottom, clip);
+      set_line_style(st.style, st.style == userbit_line ? st.pattern : 0, st.thickness);
+      const uint8_t* f = framebuffer();
+      LineModel model{std::vector<uint8_t>(f, f + max_width * (get_max_y() + 1)),
+                      left,
+                      top,
+                      clip ? left : 0,
+                      clip ? top : 0,
+                      clip ? right : max_width - 1,
+                      clip ? bottom : get_max_y()};
+      for (const int x1 : xs)
+        for (const int y1 : ys)
+          for (const int reach : {1, 1, 3, 20, 400}) {
+            const int x2 = x1 + static_cast<int>(random() % (2 * reach + 1)) - reach;
+            const int y2 = y1 + static_cast<int>(random() % (2 * reach + 1)) - reach;
+            const int colour = static_cast<int>(random() % 16);
+            set_color(colour);
+            take_written_rows();
+            line(x1, y1, x2, y2);
+            const WrittenRows written = take_written_rows();
+            const std::vector<uint8_t> before = model.pixels;
+            model.line(x1, y1, x2, y2, st.pattern, st.thickness == thick_width, colour);
+            if (std::memcmp(model.pixels.data(), f, model.pixels.size()) != 0) {
+              const auto wrong = std::mismatch(model.pixels.begin(), model.pixels.end(), f);
+              FAIL() << "pixel (" << (wrong.first - model.pixels.begin()) % max_width << ","
+                     << (wrong.first - model.pixels.begin()) / max_width << ") is " << int{*wrong.second} << ", model "
+                     << int{*wrong.first} << "; line " << x1 << "," << y1 << "-" << x2 << "," << y2;
+            }
+            for (int row = 0; row <= get_max_y(); ++row) {
+              const size_t at = static_cast<size_t>(row) * max_width;
+              if (std::memcmp(&before[at], &model.pixels[at], max_width) != 0) {
+                ASSERT_TRUE(row >= written.first && row <= written.last)
+                    << "row " << row << " changed, noted " << written.first << ".." << written.last;
+              }
+            }
+          }
+    }
 }
 
 TEST_F(Graph, CirclePassesThroughTheRadiusPointsWithTheCorrectedHeight) {

@@ -13,7 +13,10 @@ namespace {
 
 using namespace platform;
 
-constexpr int screen_height = 350;
+constexpr int screen_height = 350;  // of the mode the tests start in
+
+// The rows of the mode in force.
+int rows_now() { return get_max_y() + 1; }
 
 // The model: a copy of the screen and the text drawn on it one pixel at a time, each pixel tested against the
 // clip rectangle (screen coordinates, inclusive).
@@ -35,7 +38,7 @@ struct Model {
 
 std::vector<uint8_t> screen_copy() {
   const uint8_t* f = framebuffer();
-  return std::vector<uint8_t>(f, f + max_width * screen_height);
+  return std::vector<uint8_t>(f, f + max_width * rows_now());
 }
 
 // "" when the screen equals the model, else the first differing pixel.
@@ -48,16 +51,31 @@ std::string first_difference(const std::vector<uint8_t>& expected) {
   return "";
 }
 
+// "" when every row that differs from `before` lies within the rows the surface noted as written since the last
+// take_written_rows (the frames of the interactive displays look at those rows alone), else the first that does not.
+std::string unnoted_change(const std::vector<uint8_t>& before) {
+  const WrittenRows written = take_written_rows();
+  const std::vector<uint8_t> now = screen_copy();
+  for (size_t i = 0; i < now.size(); ++i) {
+    const int row = static_cast<int>(i / max_width);
+    if (now[i] != before[i] && (row < written.first || row > written.last))
+      return "row " + std::to_string(row) + " changed outside the rows noted (" + std::to_string(written.first) + ".." +
+             std::to_string(written.last) + ")";
+  }
+  return "";
+}
+
 std::string random_text(std::mt19937& rng, size_t length) {
   std::string s(length, ' ');
   for (char& c : s) c = static_cast<char>(rng() & 0xFF);  // every code, 0 and the blocks included
   return s;
 }
 
-// A random colour in every pixel, so that a pixel written where it should be left shows.
-void fill_randomly(std::mt19937& rng) {
-  set_viewport(0, 0, max_width - 1, screen_height - 1, true);
-  for (int y = 0; y < screen_height; ++y)
+// A random colour in every pixel (of the rows from `first_row` on), so that a pixel written where it should be
+// left shows.
+void fill_randomly(std::mt19937& rng, int first_row = 0) {
+  set_viewport(0, 0, max_width - 1, rows_now() - 1, true);
+  for (int y = first_row; y < rows_now(); ++y)
     for (int x = 0; x < max_width; ++x) put_pixel(x, y, static_cast<int>(rng() % 16));
 }
 
@@ -111,7 +129,9 @@ TEST_F(GraphText, OutTextXYMatchesThePixelModelAtEveryPlaceAndBothSizes) {
         const std::string text = random_text(rng, 1 + rng() % 9);
         Model model{screen_copy(), view_left, view_top, view_right, view_bottom};
         const Where at = where(p, text.size(), size);
+        take_written_rows();
         out_text_xy(at.x, at.y, text);
+        EXPECT_EQ(unnoted_change(model.pixels), "");
         model.text(at.sx, at.sy, text, size, colour);
         ASSERT_EQ(first_difference(model.pixels), "") << "text of " << text.size();
       }
@@ -137,7 +157,9 @@ TEST_F(GraphText, ReplaceTextXYLeavesThePixelsOfTwoWritesInTurn) {
                       clip ? view_bottom : screen_height - 1};
           const Where at = where(p, length, size);
           set_color(colour);
+          take_written_rows();
           replace_text_xy(at.x, at.y, old_text, old_colour, new_text);
+          EXPECT_EQ(unnoted_change(model.pixels), "");
           model.text(at.sx, at.sy, old_text, size, old_colour);
           model.text(at.sx, at.sy, new_text, size, colour);
           ASSERT_EQ(first_difference(model.pixels), "");
@@ -174,6 +196,39 @@ TEST_F(GraphText, ReplaceTextXYPlacesBothTextsByTheJustification) {
         model.text(sx, sy, new_text, size, 0);
         ASSERT_EQ(first_difference(model.pixels), "");
       }
+}
+
+// Texts whose last column is the screen's last one or a few before it, in the last rows of every mode: a
+// character drawn alone where the row has no room beside it, and every pixel beside the text left as it was.
+// Replacements of the same length and plain writes, both sizes, every colour.
+TEST_F(GraphText, TextsAtTheRightAndBottomEdgesOfTheScreenMatchThePixelModel) {
+  std::mt19937 rng(437);
+  for (const int mode : {vga_lo, vga_med, vga_hi})
+    for (const int size : {1, 2})
+      for (const int gap : {0, 1, 7, 8, 9, 16})
+        for (size_t length = 1; length <= 5; ++length) {
+          SCOPED_TRACE("mode " + std::to_string(mode) + ", size " + std::to_string(size) + ", " + std::to_string(gap) +
+                       " pixels from the edge, length " + std::to_string(length));
+          set_graph_mode(mode);
+          fill_randomly(rng, rows_now() - 24);
+          set_viewport(0, 0, max_width - 1, rows_now() - 1, static_cast<bool>(rng() % 2));
+          set_text_style(default_font, horiz_dir, size);
+          const int colour = static_cast<int>(rng() % 16), old_colour = static_cast<int>(rng() % 16);
+          const std::string old_text = random_text(rng, length), new_text = random_text(rng, length);
+          const int x = max_width - gap - static_cast<int>(length) * 8 * size, y = rows_now() - 8 * size;
+          Model model{screen_copy(), 0, 0, max_width - 1, rows_now() - 1};
+          set_color(colour);
+          take_written_rows();
+          replace_text_xy(x, y, old_text, old_colour, new_text);
+          EXPECT_EQ(unnoted_change(model.pixels), "");
+          model.text(x, y, old_text, size, old_colour);
+          model.text(x, y, new_text, size, colour);
+          ASSERT_EQ(first_difference(model.pixels), "") << "replacement";
+          out_text_xy(x, y, old_text);
+          EXPECT_EQ(unnoted_change(model.pixels), "");
+          model.text(x, y, old_text, size, colour);
+          ASSERT_EQ(first_difference(model.pixels), "") << "plain write";
+        }
 }
 
 }  // namespace
