@@ -29,9 +29,13 @@ struct {
   long double Omega = 0;     // the Omega they belong to
   long double theta = 0;     // Omega*t of the last call
   long double c = 1, s = 0;  // the point at theta, within `bound`
+  long double bound = 0;     // anchor_ulps + since_anchor * turn_ulps units: how far (c, s) may lie from cos, sin
   int since_anchor = 0;      // turns since cos and sin last gave (c, s)
+  bool turned = false;       // the last (c, s) came from turning
+  int64_t turn_count = 0;    // calls served by a turned point since the reset
+  int64_t exact_count = 0;   // calls that took cos and sin since the reset
   Turn turns[turn_slots] = {};
-  ExactPointTrace trace{};
+  ExactPointTrace trace{};  // made from the fields above when asked for
 } state;
 
 int slot_of(long double angle) {
@@ -67,11 +71,9 @@ long double from_cos_and_sin(long double Omega, long double theta, long double t
   state.c = std::cos(theta);
   state.s = std::sin(theta);
   state.since_anchor = 0;
-  state.trace.c = state.c;
-  state.trace.s = state.s;
-  state.trace.bound = 0;
-  state.trace.turned = false;
-  ++state.trace.exact;
+  state.bound = anchor_ulps * unit;
+  state.turned = false;
+  ++state.exact_count;
   return point_error(Omega, t, x, y);
 }
 
@@ -79,7 +81,9 @@ long double from_cos_and_sin(long double Omega, long double theta, long double t
 
 void reset_exact_point() {
   state.anchored = false;
-  state.trace = {};
+  state.turned = false;
+  state.turn_count = 0;
+  state.exact_count = 0;
 }
 
 TurnedError turned_point_error(long double Omega, long double t, long double x, long double y) {
@@ -97,19 +101,18 @@ TurnedError turned_point_error(long double Omega, long double t, long double x, 
   const long double a = x - c, b = y - s;
   const long double error = std::sqrt(a * a + b * b);
   // The turned point lies within `bound` of (cos, sin) of theta; the two errors computed from the points then
-  // differ by at most that and their own rounding (a few units of the error's last place each).
-  const long double bound = (anchor_ulps + state.since_anchor * turn_ulps) * unit;
-  state.trace.c = c;
-  state.trace.s = s;
-  state.trace.bound = bound;
-  state.trace.turned = true;
-  ++state.trace.turns;
+  // differ by at most that and their own rounding (a few units of the error's last place each). The bound grows
+  // by whole units, which a long double adds exactly.
+  const long double bound = state.bound + turn_ulps * unit;
+  state.bound = bound;
+  state.turned = true;
+  ++state.turn_count;
   return {error, bound + error * 8 * unit, true};
 }
 
 long double exact_point_error(long double Omega, long double t, long double x, long double y) {
-  if (state.trace.turned) {
-    --state.trace.turns;  // the call is served by cos and sin after all
+  if (state.turned) {
+    --state.turn_count;  // the call is served by cos and sin after all
   }
   return from_cos_and_sin(Omega, Omega * t, t, x, y);
 }
@@ -120,6 +123,10 @@ long double shown_point_error(long double Omega, long double t, long double x, l
   return exact_point_error(Omega, t, x, y);
 }
 
-const ExactPointTrace& exact_point_trace() { return state.trace; }
+const ExactPointTrace& exact_point_trace() {
+  // The anchored point has bound 0 in the trace: it is cos and sin themselves.
+  state.trace = {state.c, state.s, state.turned ? state.bound : 0, state.turned, state.turn_count, state.exact_count};
+  return state.trace;
+}
 
 }  // namespace solver

@@ -203,10 +203,15 @@ void label_with_equals(int x, int y, std::string_view label) {
 // One value line: the old text in the panel colour, then the new one in black, or only the stretch from
 // the first to the last differing character when both have the same length (every other character is the
 // same glyph in the same place, which the two writes would leave as it is).
-[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row, int char_width) {
-  if (!state.full_redraw && shown.has_bounds && v > shown.low && v < shown.high) return;
-  char text[textui::panel_text_size];
-  textui::panel_text(v, text);
+// Whether every value strictly between v - d and v + d has the text shown, known from its bounds alone.
+[[gnu::always_inline]] inline bool text_holds(const ValueText& shown, long double v, long double d = 0) {
+  return !state.full_redraw && shown.has_bounds && v - d > shown.low && v + d < shown.high;
+}
+
+// Shows `text`, the panel text of v, on the line of `shown`: only the changed stretch is drawn, and a text that
+// stands for the second time gets its bounds.
+[[gnu::always_inline]] inline void show_text(ValueText& shown, long double v, const char* text, int column, int row,
+                                             int char_width) {
   static_assert(textui::panel_text_size <= value_room, "a panel text fits its line");
   const size_t size = textui::panel_text_size;
   size_t first = 0, end = size;
@@ -255,6 +260,13 @@ void label_with_equals(int x, int y, std::string_view label) {
   std::memcpy(shown.text, text, size);
   shown.size = size;
   shown.has_bounds = false;
+}
+
+[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row, int char_width) {
+  if (text_holds(shown, v)) return;
+  char text[textui::panel_text_size];
+  textui::panel_text(v, text);
+  show_text(shown, v, text, column, row, char_width);
 }
 
 }  // namespace
@@ -371,15 +383,21 @@ void update_point_panel(long double t, long double x, long double y, long double
       !(radius_squared < shown_radius.high_square))
     redraw_value(shown_radius, std::sqrt(radius_squared), column, row + 3 * step, g.w0);
   // The error from the turned exact point is shown when every value within its bound has its text: the shown
-  // text's interval holds them all, or panel_text_settled says so; otherwise point_error's own.
+  // text's interval holds them all, or panel_text_within says so of the new text; otherwise point_error's own.
   const TurnedError turned = turned_point_error(Omega, t, x, y);
-  long double error = turned.error;
-  const ValueText& shown_error = state.values[4];
-  if (turned.turned &&
-      !(shown_error.has_bounds && error - turned.bound > shown_error.low && error + turned.bound < shown_error.high) &&
-      !textui::panel_text_settled(error, turned.bound))
-    error = exact_point_error(Omega, t, x, y);
-  redraw_value(state.values[4], error, column, row + 4 * step, g.w0);
+  ValueText& shown_error = state.values[4];
+  const int error_row = row + 4 * step;
+  if (!turned.turned) {
+    redraw_value(shown_error, turned.error, column, error_row, g.w0);
+  } else if (!text_holds(shown_error, turned.error, turned.bound)) {
+    char text[textui::panel_text_size];
+    long double error = turned.error;
+    if (!textui::panel_text_within(error, turned.bound, text)) {
+      error = exact_point_error(Omega, t, x, y);
+      textui::panel_text(error, text);
+    }
+    show_text(shown_error, error, text, column, error_row, g.w0);
+  }
   state.x = x;
   state.y = y;
   platform::set_color(15);

@@ -73,11 +73,18 @@ static Split split(long double v) {
   s.m = (uint64_t)kept;
 #endif
   const int biased = sign_exp & 0x7fff;
+#if LDBL_MANT_DIG == 64
+  // From the sign bit rather than a comparison, which would load the value into the x87 unit again just after
+  // the caller stored it: negative unless zero (a zero has no bit set below the sign) or NaN.
+  s.negative = (sign_exp & 0x8000) != 0 && (s.m != 0 || biased != 0);
+#else
   s.negative = v < 0;
+#endif
   if (biased == 0x7fff) {
     s.special = true;
 #if LDBL_MANT_DIG == 64
     s.nan = (s.m << 1) != 0;
+    s.negative = s.negative && !s.nan;
 #else
     s.nan = v != v;
 #endif
@@ -612,6 +619,29 @@ bool panel_text_settled(long double v, long double d) {
   else if (scaled >= 99.5L) distance = std::min(scaled - 99.5L, 105 - scaled);
   else distance = half_distance(scaled);
   return distance > d * tens(-j) * (1 + margin) + scaled * margin;
+}
+
+bool panel_text_within(long double v, long double d, char* out) {
+  const Split s = split(v);
+  // 2^-13 <= v < 2^12: the fixed form, and so is every value within 1e-6 of it.
+  constexpr int lowest_e2 = -13 - 63, highest_e2 = 11 - 63;
+  if (!s.special && !s.negative && (s.m >> 63) != 0 && s.e2 >= lowest_e2 && s.e2 <= highest_e2 && d < 1e-6L) {
+    // v * 10^5 = n / 2^shift exactly; the text changes where that crosses a half, and the remainder tells how far
+    // away the next one is: dist / 2^shift of the last decimal.
+    const int shift = -s.e2;  // 52 .. 76
+    const u128 n = (u128)s.m * k.pow10[5];
+    const u128 half = (u128)1 << (shift - 1);
+    const u128 rem = n & ((half << 1) - 1);
+    panel_fixed_chars(false, static_cast<uint64_t>((n + half) >> shift), out);
+    const u128 dist = rem > half ? rem - half : half - rem;
+    // floor(dist / 2^shift * 2^62), below 2^61.
+    const uint64_t q = static_cast<uint64_t>(shift >= 62 ? dist >> (shift - 62) : dist << (62 - shift));
+    // A value within d moves v * 10^5 by at most d * 10^5: the text holds when that is below the distance (the
+    // floor and the rounding of the product allowed for).
+    return static_cast<long double>(static_cast<int64_t>(q)) > d * (100000 * 0x1p62L) * (1 + 0x1p-56L) + 2;
+  }
+  panel_text(v, out);
+  return panel_text_settled(v, d);
 }
 
 std::string real_to_text(long double v, int width) {

@@ -43,6 +43,11 @@ void panel_text(long double v, char* out);
 // where it cannot tell (v near a change of the text, or outside that range, or v not a positive number).
 bool panel_text_settled(long double v, long double d);
 
+// panel_text(v, out), and whether every value within `d` of v (d >= 0) has that text, as panel_text_settled
+// answers it. For a positive v of the fixed form away from its edges the answer comes from the remainder the
+// rounding leaves, which the formatting computes anyway; elsewhere from panel_text_settled.
+bool panel_text_within(long double v, long double d, char* out);
+
 // The text of a Real field before the field editor's fit check: the fixed form with `decimals` when
 // decimals < width, otherwise the floating form in `width`. A text longer than `width` does not fit.
 std::string real_field_text(long double v, int width, int decimals);

@@ -367,7 +367,8 @@ TEST_F(GraphicsTest, PointPanelTextsOfWholeRuns) {
 TEST_F(GraphicsTest, PointPanelErrorTextsOnTheChangesOfTheText) {
   solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
   solver::draw_panels(5, 0.5L, 1, 0.01L, 500, 1);
-  for (const long double tie : {0.123455L, 3.45e-11L, 9.95e-5L, 2.05e-7L}) {
+  // 1/64 and 7/64 are exact ties of the fixed form: 1562.5 and 10937.5 units of its last decimal.
+  for (const long double tie : {0.123455L, 3.45e-11L, 9.95e-5L, 2.05e-7L, 1 / 64.0L, 7 / 64.0L}) {
     SCOPED_TRACE(static_cast<double>(tie));
     solver::reset_point_panel();
     long double t = 0;

@@ -275,6 +275,84 @@ TEST(PanelTextSettled, OnlyWhereEveryValueWithinTheDistanceHasTheSameText) {
   EXPECT_FALSE(textui::panel_text_settled(1.2499e-9L, 1e-13L));
 }
 
+// panel_text_within writes panel_text's text and says yes only where every value within d has it. Counted out
+// unit by unit round the exact ties of the fixed form (odd multiples of 1/64: v * 10^5 ends in .5) and round
+// values next to them, with distances of a few units; its answer for larger distances against the ends and the
+// middle; and away from its own range (the floating form, the edges of the forms) it answers as
+// panel_text_settled.
+TEST(PanelTextWithin, WritesThePanelTextAndSaysYesOnlyWhereTheTextHolds) {
+  const auto text_of = [](long double v) {
+    char text[textui::panel_text_size];
+    textui::panel_text(v, text);
+    return std::string(text, sizeof text);
+  };
+  const auto within = [](long double v, long double d, bool& holds) {
+    char text[textui::panel_text_size];
+    holds = textui::panel_text_within(v, d, text);
+    return std::string(text, sizeof text);
+  };
+  int yes = 0, could = 0;
+  for (int odd = 1; odd < 64 * 4000; odd += 2 * 37) {
+    const long double tie = odd / 64.0L;
+    if (tie < 0x1p-13L || tie >= 0x1p12L) continue;
+    for (int from_tie : {-40, -7, -1, 0, 1, 3, 12, 40}) {
+      long double v = tie;
+      for (int i = 0; i < std::abs(from_tie); ++i) v = std::nextafter(v, from_tie < 0 ? 0.0L : 1e9L);
+      for (int units : {0, 1, 2, 5, 11, 39}) {
+        const long double d = units * (std::nextafter(v, 1e9L) - v);
+        bool holds = false;
+        ASSERT_EQ(within(v, d, holds), text_of(v));
+        // Every value within d, one by one.
+        bool same = true;
+        long double below = v, above = v;
+        for (int i = 0; i <= 2 * units + 2; ++i) {  // below a power of two the units are halves
+          if (v - below <= d) same = same && text_of(below) == text_of(v);
+          if (above - v <= d) same = same && text_of(above) == text_of(v);
+          below = std::nextafter(below, 0.0L);
+          above = std::nextafter(above, 1e9L);
+        }
+        if (holds) { ASSERT_TRUE(same) << static_cast<double>(v) << " within " << units << " units"; }
+        yes += holds;
+        could += same;
+      }
+    }
+  }
+  EXPECT_GT(yes, could * 9 / 10) << "it says yes almost wherever the text holds";
+  // Larger distances, over the whole range of the shortcut and its edges.
+  std::mt19937_64 rng(2412);
+  std::uniform_real_distribution<double> magnitude(-4.5, 4.2), spread(-19, -5);
+  for (int i = 0; i < 40000; ++i) {
+    const long double v = std::pow(10.0L, static_cast<long double>(magnitude(rng)));
+    const long double d = v * std::pow(10.0L, static_cast<long double>(spread(rng)));
+    bool holds = false;
+    ASSERT_EQ(within(v, d, holds), text_of(v));
+    if (v < 0x1p-13L || v >= 0x1p12L || d >= 1e-6L) {
+      EXPECT_EQ(holds, textui::panel_text_settled(v, d)) << static_cast<double>(v);
+      continue;
+    }
+    if (!holds) continue;
+    for (long double w : {v - d, v + d, v - d / 2, v + d / 3, std::nextafter(v - d, v), std::nextafter(v + d, v)})
+      ASSERT_EQ(text_of(w), text_of(v)) << static_cast<double>(v) << " within " << static_cast<double>(d);
+  }
+  // The edges of its range and of the forms, zero, negative values, NaN.
+  for (long double v :
+       {0x1p-13L, std::nextafter(0x1p-13L, 0.0L), 0x1p12L, std::nextafter(0x1p12L, 0.0L), textui::panel_fixed_small,
+        9999.99999L, 0.0L, -0.5L, -1e-30L, 3.3e-11L, std::numeric_limits<long double>::quiet_NaN()}) {
+    bool holds = false;
+    EXPECT_EQ(within(v, 0, holds), text_of(v));
+    if (!(v >= 0x1p-13L && v < 0x1p12L)) {
+      EXPECT_EQ(holds, textui::panel_text_settled(v, 0)) << static_cast<double>(v);
+    }
+  }
+  bool holds = true;
+  within(1562.5L / 100000, 0, holds);  // 1/64: an exact tie has no room at all
+  EXPECT_FALSE(holds);
+  within(0.123454L, 1e-12L, holds);
+  EXPECT_TRUE(holds);
+  within(0.123454L, 1e-6L, holds);  // 0.123455 is within reach
+  EXPECT_FALSE(holds);
+}
+
 TEST(ParseRealField, AcceptsOnlyDecimalReals) {
   struct {
     const char* text;
