@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/path_fixture.h"
 
 namespace {
 
@@ -28,26 +29,15 @@ TEST(DriverFile, EveryAdapterHasItsFile) {
   for (const Case& c : cases) EXPECT_EQ(graphics::driver_file(c.adapter), c.file) << c.adapter;
 }
 
-class DriverSearchTest : public ::testing::Test {
+class DriverSearchTest : public testsupport::PathSearchFixture {
  protected:
   void SetUp() override {
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "";
-    char buffer[4096];
-    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
-    old_cwd_ = buffer;
-    for (const char* d : {"bgi", "other", "here", "named"}) ::mkdir(tmp_.file(d).c_str(), 0755);
-    ::mkdir(tmp_.file("named/EGAVGA.BGI").c_str(), 0755);
+    PathSearchFixture::SetUp();
+    for (const char* d : {"bgi", "other", "here", "named", "named/EGAVGA.BGI"}) make_dir(d);
     tmp_.write("bgi/EGAVGA.BGI", "x");
     tmp_.write("other/EGAVGA.BGI", "x");
     tmp_.write("here/EGAVGA.BGI", "x");
   }
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-  }
-  std::string old_path_, old_cwd_;
-  testsupport::TempDir tmp_;
 };
 
 TEST_F(DriverSearchTest, CurrentDirectoryThenPathAndTheDirectoryEndsInASlash) {
@@ -67,8 +57,7 @@ TEST_F(DriverSearchTest, CurrentDirectoryThenPathAndTheDirectoryEndsInASlash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(::chdir(c.cwd.c_str()), 0);
-    ::setenv("PATH", c.path.c_str(), 1);
+    ASSERT_TRUE(search_from(c.cwd, c.path));
     EXPECT_EQ(graphics::driver_search(c.file), c.expected);
   }
 }
@@ -85,8 +74,7 @@ TEST_F(DriverSearchTest, ADirectoryOf67CharactersWithItsSlashIsFoundAndALongerOn
     ASSERT_EQ(dir.size() + 1, c.length);
     ::mkdir(dir.c_str(), 0755);
     tmp_.write(name + "/HERC.BGI", "x");
-    ASSERT_EQ(::chdir("/"), 0);
-    ::setenv("PATH", dir.c_str(), 1);
+    ASSERT_TRUE(search_from("/", dir));
     EXPECT_EQ(graphics::driver_search("HERC.BGI"), c.found ? dir + "/" : "");
   }
 }

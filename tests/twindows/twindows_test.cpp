@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/path_fixture.h"
 
 namespace {
 
@@ -223,28 +224,7 @@ TEST_F(TWindowsTest, ResetTextScreenBringsBackTheStartModeClearedWithTheCursorSh
   }
 }
 
-// PATH and the current directory set for one test, put back afterwards.
-class PathSearchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "";
-    char buffer[4096];
-    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
-    old_cwd_ = buffer;
-  }
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-  }
-  std::string make_dir(const std::string& name) {
-    const std::string dir = tmp_.file(name);
-    ::mkdir(dir.c_str(), 0755);
-    return dir;
-  }
-  std::string old_path_, old_cwd_;
-  testsupport::TempDir tmp_;
-};
+class PathSearchTest : public testsupport::PathSearchFixture {};
 
 TEST_F(PathSearchTest, FindsTheFileInTheCurrentDirectoryFirstThenAlongPath) {
   const std::string bgi = make_dir("bgi");
@@ -277,8 +257,7 @@ TEST_F(PathSearchTest, FindsTheFileInTheCurrentDirectoryFirstThenAlongPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(::chdir(c.cwd.c_str()), 0);
-    ::setenv("PATH", c.path.c_str(), 1);
+    ASSERT_TRUE(search_from(c.cwd, c.path));
     EXPECT_EQ(twindows::find_on_path(c.file), c.expected);
   }
 }
@@ -320,8 +299,7 @@ TEST_F(PathSearchTest, ADirectoryOf67CharactersIsFoundAndOneOf68IsNot) {
     ASSERT_EQ(dir.size(), c.length);
     std::filesystem::create_directories(dir);
     tmp_.write(dir.substr(tmp_.path().size() + 1) + "/DRV.BGI", "x");
-    ASSERT_EQ(::chdir("/"), 0);
-    ::setenv("PATH", dir.c_str(), 1);
+    ASSERT_TRUE(search_from("/", dir));
     EXPECT_EQ(twindows::find_on_path("DRV.BGI"), c.found ? dir : "");
   }
 }
