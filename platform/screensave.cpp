@@ -17,8 +17,10 @@ namespace platform {
 namespace {
 
 struct {
-  int requests = 0;     // save keys typed and not yet served
-  bool saving = false;  // a save (with its tone) is in progress
+  int requests = 0;                            // save keys typed and not yet served
+  bool saving = false;                         // a save (with its tone) is in progress
+  bool (*sink)(const SavedScreen&) = nullptr;  // where saves go instead of files (the browser page)
+  int sunk = 0;                                // pictures the sink has taken
 } save;
 
 constexpr int graphics_picture_height = 480;
@@ -36,6 +38,13 @@ bool save_screen() {
   screen_picture(pixels, width, height);
   uint32_t phys_x = 0, phys_y = 0;
   four_by_three_phys(width, height, phys_x, phys_y);
+  if (save.sink) {
+    if (save.sunk >= last_save_number) return false;
+    const std::string name = save_name("kolventa", save.sunk + 1);
+    if (!save.sink(SavedScreen{pixels.data(), width, height, phys_x, phys_y, name.c_str()})) return false;
+    ++save.sunk;
+    return true;
+  }
   std::string png, error;
   if (!png_of_rgb(pixels.data(), width, height, PixelSize::aspect, phys_x, phys_y, png, error)) return false;
   return !write_numbered_file(save_name, "kolventa", last_save_number, png, error).empty();
@@ -46,6 +55,11 @@ bool save_screen() {
 bool is_save_key(Key key) { return (key.ch == 19) || (key.ch == 0 && key.code == ext_f12); }
 
 void request_screen_save() { ++save.requests; }
+
+void set_screen_save_sink(bool (*take)(const SavedScreen& screen)) {
+  save.sink = take;
+  save.sunk = 0;
+}
 
 bool screen_save_requested() { return save.requests > 0 && !save.saving; }
 

@@ -25,6 +25,18 @@ bool screen_save_requested();
 // is served after it.
 void serve_screen_saves();
 
+// A saved screen for a display that keeps no files of its own (the browser page): the picture as
+// screen_picture gives it, the pHYs figures of its 4:3 shape and the name it would have as a file.
+struct SavedScreen {
+  const uint32_t* pixels;
+  int width, height;
+  uint32_t phys_x, phys_y;
+  const char* name;
+};
+// Where the saves go instead of numbered files (null: files again). `take` gives true once the picture is
+// taken; its names count from kolventa-001.png as the files do, each taken one using up its number.
+void set_screen_save_sink(bool (*take)(const SavedScreen& screen));
+
 // The screen as it looks, in 0xRRGGBB: the text screen 720 x 400 in 9-dot cells (blinking cells in
 // their shown half, no cursor), the graphics screen stretched to 640 x 480 (each pixel row repeated
 // in turn), both in the 16 PC colours.

@@ -10,7 +10,8 @@
 //  - keeps the clock from performance.now(); every wait gives the browser back its thread (Asyncify) and
 //    sleeps until a key, the next frame or blink turn, or the deadline: nothing spins; a paced run's steps
 //    wait for the next frame (defer_until), so that it wakes once a frame;
-//  - offers each print (the printer channel is a file in the page's memory) as a PNG of its dots;
+//  - offers each print (the printer channel is a file in the page's memory) as a PNG of its dots, and
+//    downloads each screen Ctrl+S or F12 saves as the PNG kolventa-NNN.png;
 //  - answers the page's test hook with the screen as the headless display's snapshots hold it.
 #include "platform/browser/browser.h"
 
@@ -34,6 +35,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyscript.h"
 #include "platform/render.h"
+#include "platform/screensave.h"
 #include "platform/snapshot.h"
 #include "platform/termpicture.h"
 
@@ -47,6 +49,8 @@ void kv_tone(int hz);
 void kv_blocked(int blocked);  // for the test hook: the program waits for a key with nothing typed
 char* kv_script_text();        // the ?keys= script (malloc'd UTF-8), or null
 void kv_print(const uint8_t* dots, int width, int height);
+// A saved screen offered as a download of that name: RGBA pixels and the pHYs figures of its shape.
+void kv_save(const char* name, const uint8_t* rgba, int width, int height, uint32_t phys_x, uint32_t phys_y);
 void kv_snap(const char* name, const char* json);
 }
 
@@ -174,6 +178,19 @@ void offer_new_print() {
   if (page.width > 0 && page.height > 0) kv_print(page.dots.data(), page.width, page.height);
 }
 
+// ---- Saved screens ----
+
+// Ctrl+S and F12: the page has no folder to save in, so the picture is offered as a download under the
+// name it has in every display (the page encodes it as PNG).
+bool offer_saved_screen(const SavedScreen& screen) {
+  const size_t count = static_cast<size_t>(screen.width) * screen.height;
+  std::vector<uint32_t> rgba(count);
+  for (size_t i = 0; i < count; ++i) rgba[i] = canvas_word(screen.pixels[i]);
+  kv_save(screen.name, reinterpret_cast<const uint8_t*>(rgba.data()), screen.width, screen.height, screen.phys_x,
+          screen.phys_y);
+  return true;
+}
+
 // ---- Input and sleep (the frame step's hooks) ----
 
 // Takes in the page's keys and the script's, after sleeping at most `sleep_ms` (-1: until a key comes).
@@ -231,6 +248,7 @@ class BrowserDisplay final : public Display {
   void shutdown() override {
     if (!state.open) return;
     state.open = false;
+    set_screen_save_sink(nullptr);
     kv_tone(0);
   }
 };
@@ -311,6 +329,7 @@ std::unique_ptr<Display> make_browser_display(std::string& error) {
   frames.frame_ms = frame_ms;
   frames.draws_blink = true;  // no signals in a page: a sleep needs no limit
   frame_start(FrameHost{clock_now_ms, take_input, present, page_open}, frames);
+  set_screen_save_sink(offer_saved_screen);
   init_console(mode_co80);
   return std::make_unique<BrowserDisplay>();
 }

@@ -25,5 +25,9 @@ mergeInto(LibraryManager.library, {
   kv_print: function (dots, width, height) {
     kolventaPage.offerPrint(HEAPU8.slice(dots, dots + width * height), width, height);
   },
+  kv_save: function (name, rgba, width, height, physX, physY) {
+    kolventaPage.offerSave(UTF8ToString(name), HEAPU8.slice(rgba, rgba + width * height * 4), width, height,
+                           physX >>> 0, physY >>> 0);
+  },
   kv_snap: function (name, json) { kolventaPage.snap(UTF8ToString(name), UTF8ToString(json)); },
 });

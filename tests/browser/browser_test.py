@@ -95,23 +95,23 @@ SCREENS = [
 # ---- The headless display's snapshots ----
 
 
-def read_png(path):
-    """A paletted PNG's width, height and colour indices (row after row)."""
+def png_rows(path):
+    """A PNG's width, height, bit depth, colour type and its rows unfiltered."""
     data = open(path, 'rb').read()
     assert data[:8] == b'\x89PNG\r\n\x1a\n', path + ' is no PNG'
-    pos, idat, width = 8, b'', 0
+    pos, idat, width, height, depth, colour = 8, b'', 0, 0, 8, 0
     while pos < len(data):
         length, kind = struct.unpack('>I4s', data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         pos += 12 + length
         if kind == b'IHDR':
             width, height, depth, colour = struct.unpack('>IIBB', body[:10])
-            assert colour == 3, path + ' is not paletted'
         elif kind == b'IDAT':
             idat += body
     raw = zlib.decompress(idat)
-    stride = (width * depth + 7) // 8
-    bpp = max(1, depth // 8)
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    stride = (width * depth * channels + 7) // 8
+    bpp = max(1, depth * channels // 8)
     rows, prev, at = [], bytearray(stride), 0
     for _ in range(height):
         kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
@@ -132,6 +132,24 @@ def read_png(path):
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         rows.append(line)
         prev = line
+    return width, height, depth, colour, rows
+
+
+def png_chunk(path, kind):
+    """The body of a PNG's first chunk of that kind, None when it has none."""
+    data, pos = open(path, 'rb').read(), 8
+    while pos < len(data):
+        length, name = struct.unpack('>I4s', data[pos:pos + 8])
+        if name == kind:
+            return data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    return None
+
+
+def read_png(path):
+    """A paletted PNG's width, height and colour indices (row after row)."""
+    width, height, depth, colour, rows = png_rows(path)
+    assert colour == 3, path + ' is not paletted'
     pixels, per = [], 8 // depth if depth < 8 else 1
     for line in rows:
         for x in range(width):
@@ -142,6 +160,18 @@ def read_png(path):
                 shift = 8 - depth * (x % per + 1)
                 pixels.append((byte >> shift) & ((1 << depth) - 1))
     return width, height, pixels
+
+
+def read_rgb_png(path):
+    """An 8-bit RGB or opaque RGBA PNG's width, height and its pixels' bytes (R, G, B after one another, row after
+    row)."""
+    width, height, depth, colour, rows = png_rows(path)
+    assert colour in (2, 6) and depth == 8, path + ' is not 8-bit RGB'
+    rgb = b''.join(bytes(line) for line in rows)
+    if colour == 6:
+        assert all(a == 255 for a in rgb[3::4]), path + ' is not opaque'
+        rgb = bytes(v for i, v in enumerate(rgb) if i % 4 != 3)
+    return width, height, rgb
 
 
 def headless_snapshot(kolventa, script, work, args):
@@ -262,7 +292,15 @@ def start_browser(work):
         arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
     for a in arguments:
         options.add_argument(a)
-    return webdriver.Chrome(service=Service(chromedriver), options=options)
+    # The page's downloads go to a folder of the test's, without asking.
+    downloads = os.path.join(work, 'downloads')
+    os.makedirs(downloads)
+    options.add_experimental_option('prefs', {'download.default_directory': downloads,
+                                              'download.prompt_for_download': False})
+    driver = webdriver.Chrome(service=Service(chromedriver), options=options)
+    driver.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': downloads})
+    driver.downloads = downloads
+    return driver
 
 
 def chromium_cpu_seconds(driver):
@@ -522,6 +560,54 @@ def test_print(page, failures):
     failures.check(kind[0] == 'image/png' and kind[1] > 0, 'the print is a PNG picture: %s' % kind)
 
 
+def test_saved_screens(page, kolventa, work, failures):
+    """F12 and Ctrl+S download the screen at once as kolventa-001.png, kolventa-002.png: the pictures the headless
+    display saves of the same screens, the text screen at 720x400 and the graphics screen at 640x480."""
+    folder = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(folder, 'keys'), 'w') as f:
+        f.write('F12 ' + method_run('T') + ' Ctrl+S\n')
+    run = subprocess.run([kolventa, '--headless', '--keys', 'keys', '--pace', '0'], cwd=folder, capture_output=True,
+                         text=True, timeout=120)
+    if run.returncode != 3:
+        raise AssertionError('the headless run ended with %d: %s' % (run.returncode, run.stderr))
+    page.open('?pace=0')
+    page.driver.execute_script('window.addEventListener("keydown", function (e) {'
+                               ' window.seen.push([e.key, e.defaultPrevented]); });')
+    seen = []
+    cases = [('F12 on the title screen', None, Keys.F12, '', 'kolventa-001.png', (720, 400)),
+             ('Ctrl+S at the end of a run', Keys.CONTROL, 's', method_run('T'), 'kolventa-002.png', (640, 480))]
+    for what, modifier, key, before, name, size in cases:
+        page.type_script(before)
+        page.driver.execute_script('window.seen = []')
+        snapshot = page.snapshot()
+        snapshot.pop('clock')
+        page.press(modifier, key)
+        path = os.path.join(page.driver.downloads, name)
+        end = time.monotonic() + 20
+        while time.monotonic() < end and not os.path.exists(path):
+            time.sleep(0.05)
+        failures.check(os.path.exists(path), '%s downloads %s (the folder holds %s)' % (
+            what, name, sorted(os.listdir(page.driver.downloads))))
+        if not os.path.exists(path):
+            continue
+        time.sleep(0.2)  # the download written whole
+        got, expected = read_rgb_png(path), read_rgb_png(os.path.join(folder, name))
+        failures.check(got[:2] == size and got == expected, '%s: the picture is the headless display\'s, %dx%d'
+                       ' (the download %dx%d)' % (what, size[0], size[1], got[0], got[1]))
+        shape = png_chunk(path, b'pHYs')
+        failures.check(shape is not None and shape == png_chunk(os.path.join(folder, name), b'pHYs'),
+                       '%s: the picture has the 4:3 shape of the headless display\'s (pHYs %r)' % (what, shape))
+        after = page.snapshot()
+        after.pop('clock')
+        seen_keys = page.driver.execute_script('return window.seen')
+        failures.check(after == snapshot and [k for k in seen_keys if k[0] != 'Control'] == [[
+            'F12' if key == Keys.F12 else key, True]], '%s: the screen stays as it was and the browser does nothing'
+                       ' (%s)' % (what, seen_keys))
+        seen.append(name)
+    failures.check(sorted(os.listdir(page.driver.downloads)) == seen,
+                   'nothing else downloaded: %s' % sorted(os.listdir(page.driver.downloads)))
+
+
 def test_end(page, failures):
     """After "Koniec" the page says that the program has ended; a key starts it again."""
     page.open()
@@ -615,6 +701,8 @@ def main():
         for name, test in tests:
             if not args.only or args.only == name:
                 test(page, failures)
+        if not args.only or args.only == 'saves':
+            test_saved_screens(page, args.kolventa, work, failures)
         if not args.only or args.only == 'tones':
             test_tones(page, args.kolventa, work, failures)
         if not args.only or args.only == 'address':
