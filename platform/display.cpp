@@ -28,6 +28,7 @@ struct {
   // Set by the signal handlers (all they do), read by check_signals and by the window's watchdog thread:
   // an atomic, lock-free and so safe in a handler, for the read on the other thread.
   std::atomic<int> pending_signal{0};
+  int ending_signal = 0;                             // the signal check_signals ends the program for
   volatile std::sig_atomic_t window_resized = 0;     // set on SIGWINCH and SIGCONT, taken by the terminal display
   volatile std::sig_atomic_t stop_request = 0;       // SIGTSTP, SIGTTIN or SIGTTOU while stops are caught
   volatile std::sig_atomic_t continued = 0;          // set on SIGCONT: the process goes on after a stop
@@ -205,10 +206,13 @@ void stop_process(int sig) {
 
 bool signal_pending() { return state.pending_signal != 0; }
 
+int ending_signal() { return state.ending_signal; }
+
 void check_signals() {
   const int sig = state.pending_signal;
   if (sig == 0) return;
   state.pending_signal = 0;
+  state.ending_signal = sig;
   if (sig == SIGINT) halt(255);
   halt_at_once(128 + sig);
 }

@@ -65,6 +65,9 @@ void install_signal_handlers();
 void check_signals();
 // True when a signal has arrived that check_signals has not yet acted on (for a display's blocking waits).
 bool signal_pending();
+// The signal that check_signals is ending the program for, 0 while none is: what the program's end writes out
+// (a trace) it gives only a short while to a file that takes nothing.
+int ending_signal();
 // For displays that block in poll(): the read end of a pipe that every handled signal writes one byte
 // to (SIGWINCH too), so that a wait wakes however late in it the signal comes; -1 before
 // install_signal_handlers. The display drains it.

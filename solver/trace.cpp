@@ -40,6 +40,8 @@ struct Power {
 // chunks in the order they were made, so that the run pays only for storing three reals a step.
 constexpr size_t chunk_points = 4096;
 constexpr int most_workers = 3;
+// At the end after an ending signal, a file that takes nothing for this long is let go of.
+constexpr int end_stall_ms = 1500;
 
 struct Point {
   long double t, x, y;
@@ -324,36 +326,61 @@ void work() {
   }
 }
 
-// Waits under `hold` until `done`. A file whose reader has stopped reading (a pipe) holds the workers in
-// their writes for as long as it likes: an ending signal that comes meanwhile lets go of the trace (the
-// workers stay where they are until the process ends) and ends the program as anywhere else.
+// Waits under `hold` until `done`; false as soon as an ending signal has come, which the caller acts on.
 template <typename Done>
-void wait_for_workers(std::unique_lock<std::mutex>& hold, Done done) {
+bool wait_for_workers(std::unique_lock<std::mutex>& hold, Done done) {
   while (!state.changed.wait_for(hold, std::chrono::milliseconds(50), done)) {
-    if (!platform::signal_pending()) continue;
-    // The waiting workers leave (the condition may not be destroyed at the end under a waiter); the one
-    // held in its write stays there until the process ends.
-    state.abandoned = true;
-    state.stopping = true;
-    state.changed.notify_all();
-    for (std::thread& w : state.workers) w.detach();
-    state.workers.clear();
-    state.fd = -1;
+    if (platform::signal_pending()) return false;
+  }
+  return true;
+}
+
+// Lets go of the trace at the program's end: the waiting workers leave (the condition may not be destroyed at
+// the end under a waiter); one held in its write stays there until the process ends.
+void let_go() {
+  state.abandoned = true;
+  state.stopping = true;
+  state.changed.notify_all();
+  for (std::thread& w : state.workers) w.detach();
+  state.workers.clear();
+  state.fd = -1;
+}
+
+// Waits under `hold` until every chunk handed over is written, at the program's end after an ending signal: as
+// long as the workers get on with it. A file that takes nothing for end_stall_ms (a pipe whose reader has stopped
+// reading) or a second signal lets go of the rest, so that the program still ends.
+void write_out_at_signal_end(std::unique_lock<std::mutex>& hold) {
+  uint64_t seen = state.written;
+  auto last_progress = std::chrono::steady_clock::now();
+  while (
+      !state.changed.wait_for(hold, std::chrono::milliseconds(50), [] { return state.written == state.submitted; })) {
+    const auto now = std::chrono::steady_clock::now();
+    if (state.written != seen) {
+      seen = state.written;
+      last_progress = now;
+    } else if (platform::signal_pending() || now - last_progress > std::chrono::milliseconds(end_stall_ms)) {
+      let_go();
+      return;
+    }
+  }
+}
+
+// Hands the chunk being filled to the workers and takes a free one for the points that follow. An ending signal
+// that comes while no chunk is free (the workers are behind, or held by a file that takes nothing) ends the
+// program from here; its end writes out what was handed over (flush_trace).
+void submit_current() {
+  Chunk* c = state.current;
+  if (c == nullptr || c->count == 0) return;
+  std::unique_lock<std::mutex> hold(state.lock);
+  c->sequence = state.submitted++;
+  state.to_write.push_back(c);
+  state.current = nullptr;  // handed over
+  state.changed.notify_all();
+  while (!wait_for_workers(hold, [] { return !state.free_chunks.empty(); })) {
     hold.unlock();
     platform::check_signals();
     hold.lock();
   }
-}
-
-// Hands the chunk being filled to the workers and takes a free one for the points that follow.
-void submit_current() {
-  Chunk* c = state.current;
-  if (c->count == 0) return;
-  std::unique_lock<std::mutex> hold(state.lock);
-  c->sequence = state.submitted++;
-  state.to_write.push_back(c);
-  state.changed.notify_all();
-  wait_for_workers(hold, [] { return !state.free_chunks.empty(); });
   Chunk* next = state.free_chunks.front();
   state.free_chunks.pop_front();
   hold.unlock();
@@ -467,7 +494,16 @@ void flush_trace() {
   int failure = 0;
   {
     std::unique_lock<std::mutex> hold(state.lock);
-    wait_for_workers(hold, [] { return state.written == state.submitted; });
+    if (platform::ending_signal() != 0) {
+      write_out_at_signal_end(hold);
+      if (state.fd < 0) return;
+    } else {
+      while (!wait_for_workers(hold, [] { return state.written == state.submitted; })) {
+        hold.unlock();
+        platform::check_signals();  // the program ends, and its end writes out the rest
+        hold.lock();
+      }
+    }
     failure = state.failure;
   }
   if (failure == 0) return;

@@ -21,8 +21,9 @@ void trace_run_start(int method, long double Omega, long double h, long double P
 // The point after the next step of the run in progress, with its radius and error as the panel has them.
 // Does nothing when no trace is open.
 void trace_step(long double t, long double x, long double y);
-// Sends what is buffered: at the end of every step loop, and when the program ends. A failed write ends
-// the trace with one line on standard error; the program goes on.
+// Sends what is buffered: at the end of every step loop, and when the program ends (after an ending signal
+// too, as long as the file takes the rows). A failed write ends the trace with one line on standard error; the
+// program goes on.
 void flush_trace();
 // Flushes and closes.
 void close_trace();

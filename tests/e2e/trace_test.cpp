@@ -1,6 +1,7 @@
 // --trace FILE: every point of every run as a CSV line that agrees with the panel, appended, and a full disk that ends
 // only the trace.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,6 +150,18 @@ TEST(Trace, AFileThatCannotBeOpenedIsRefusedAtTheStart) {
       << run.stderr_text;
 }
 
+// The program started headless and unpaced on `keys` with `--trace trace`, not waited for.
+pid_t start_traced(const testsupport::TempDir& dir, const std::string& keys, const std::string& trace) {
+  const std::string keys_path = dir.write("keys", keys);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(KOLVENTA_BIN, KOLVENTA_BIN, "--headless", "--keys", keys_path.c_str(), "--snap-dir", dir.path().c_str(),
+            "--pace", "0", "--trace", trace.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
 // A trace into a pipe whose reader has stopped reading fills the pipe and holds the trace's writers; an
 // ending signal that comes then still ends the program, with 128 + 15, rather than never.
 TEST(Trace, SigtermEndsTheProgramWhileAStalledPipeHoldsTheTrace) {
@@ -158,14 +171,8 @@ TEST(Trace, SigtermEndsTheProgramWhileAStalledPipeHoldsTheTrace) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // there, and never reading
   ASSERT_GE(reader, 0);
   // The trapezoidal rule's 5000 steps make far more text than a pipe holds.
-  const std::string keys = dir.write("keys", run_e2e::script_to_run({'T', "", "", "", ""}) + "Esc Esc T");
-  const pid_t pid = ::fork();
+  const pid_t pid = start_traced(dir, run_e2e::script_to_run({'T', "", "", "", ""}) + "Esc Esc T", fifo);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execl(KOLVENTA_BIN, KOLVENTA_BIN, "--headless", "--keys", keys.c_str(), "--snap-dir", dir.path().c_str(),
-            "--pace", "0", "--trace", fifo.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   // Held once it sleeps with the pipe full (a bounded look, never an end to the test).
   int status = 0;
   pid_t ended = 0;
@@ -179,6 +186,91 @@ TEST(Trace, SigtermEndsTheProgramWhileAStalledPipeHoldsTheTrace) {
   ::close(reader);
   EXPECT_TRUE(ended_by_itself) << "SIGTERM did not end the program";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+}
+
+// Success when `text` is the header and then whole rows of run 1, steps 0, 1, 2, ... with none left out, the
+// last one ended by its newline.
+::testing::AssertionResult whole_rows_of_one_run(const std::string& text) {
+  if (text.empty() || text.back() != '\n')
+    return ::testing::AssertionFailure() << "the trace ends inside a row: ..."
+                                         << text.substr(text.size() > 80 ? text.size() - 80 : 0);
+  std::string first;
+  const std::vector<Row> rows = read_rows(text, first);
+  if (first != header) return ::testing::AssertionFailure() << "first line " << first;
+  if (rows.empty()) return ::testing::AssertionFailure() << "no rows";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    if (row.fields.size() != 12 || row.fields[0] != "1" || row.fields[6] != std::to_string(i) || row.fields[11].empty())
+      return ::testing::AssertionFailure()
+             << "row " << i << " of " << rows.size() << " has " << row.fields.size() << " fields, run " << row.fields[0]
+             << ", step " << (row.fields.size() > 6 ? row.fields[6] : "?");
+  }
+  return ::testing::AssertionSuccess() << rows.size() << " rows";
+}
+
+// An ending signal in the middle of a long unpaced run: the program ends (SIGINT after its break box), and the trace
+// holds every row made up to the last one, whole, rather than what its writers had written so far. Into a file;
+// and into a pipe whose reader reads only once the signal has come, so that the signal finds the writers held
+// in the middle of a row.
+TEST(Trace, AnEndingSignalMidRunLeavesEveryRowMadeWhole) {
+  struct Case {
+    const char* name;
+    int sig;
+    bool pipe;
+    int status;  // 128 + the signal; SIGINT's break box waits for a key (the script's Esc), then 0
+  };
+  for (const Case& c :
+       {Case{"SIGTERM, a file", SIGTERM, false, 128 + SIGTERM}, Case{"SIGHUP, a file", SIGHUP, false, 128 + SIGHUP},
+        Case{"SIGINT, a file", SIGINT, false, 0}, Case{"SIGTERM, a pipe read late", SIGTERM, true, 128 + SIGTERM}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string trace = dir.file("trace.csv");
+    int reader = -1;
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+      reader = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+    }
+    // The trapezoidal rule with h 0.0001 to Tmax 9999: 1e8 steps, far more than the test waits for.
+    const pid_t pid = start_traced(dir, run_e2e::script_to_run({'T', "", "", "0.0001", "9999"}) + "Esc Esc T", trace);
+    ASSERT_GE(pid, 0);
+    // Until rows have been written (the file has grown past 1 MB) or the pipe is full and holds the program.
+    int status = 0;
+    pid_t ended = 0;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      struct stat info {};
+      const bool far_enough = c.pipe ? testsupport::process_state(pid) == 'S'
+                                     : ::stat(trace.c_str(), &info) == 0 && info.st_size > (1 << 20);
+      ended = ::waitpid(pid, &status, WNOHANG);
+      if (far_enough || ended != 0 || std::chrono::steady_clock::now() > bound) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(ended, 0) << "the run ended before the signal";
+    ASSERT_EQ(::kill(pid, c.sig), 0);
+    std::string text;
+    if (c.pipe) {
+      // Read only once the program has had the time to act on the signal (or has ended), then everything up to
+      // the end of the file (the program's end closes it), within a bound.
+      for (int look = 0; look < 150 && ended == 0; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ended = ::waitpid(pid, &status, WNOHANG);
+      }
+      ::fcntl(reader, F_SETFL, 0);
+      pollfd p{reader, POLLIN, 0};
+      char buffer[65536];
+      while (::poll(&p, 1, 30000) > 0) {
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+      }
+      ::close(reader);
+    }
+    if (ended == 0) { ASSERT_TRUE(testsupport::reap_child(pid, status)) << "the signal did not end the program"; }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+    if (!c.pipe) text = testsupport::read_file(trace);
+    EXPECT_TRUE(whole_rows_of_one_run(text));
+  }
 }
 
 }  // namespace
