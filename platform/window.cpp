@@ -336,6 +336,7 @@ void take_events(int64_t sleep_ms) {
   if (sleep_ms == 0) drain_events();
   else if (state.x_fd >= 0 && !x_connection_lost()) sleep_on_x(sleep_ms);
   else sleep_for_events(sleep_ms < 0 ? signal_check_ms : sleep_ms);
+  note_progress();  // a signal that came meanwhile is watched from now (platform/window_x11.h)
 }
 bool window_open() { return state.open; }
 

@@ -6,17 +6,17 @@
 #include "platform/window_x11.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "platform/display.h"
@@ -57,12 +57,12 @@ struct {
   // it waiting too long at a time it must be quick (a signal to act on, the close).
   int x_socket = -1;  // the X connection's socket
   std::thread watchdog;
-  std::mutex watchdog_lock;  // guards watchdog_stop, with watchdog_wake
-  std::condition_variable watchdog_wake;
-  bool watchdog_stop = false;         // the watchdog is to end
-  std::atomic<uint64_t> progress{0};  // counted up each time the program comes back to the display
-  std::atomic<bool> closing{false};   // the window is being closed
-  std::atomic<bool> cut{false};       // the watchdog closed the connection: the X server did not answer
+  int watchdog_pipe[2] = {-1, -1};         // a byte to [1] wakes the watchdog (its end, the close, a signal taken)
+  std::atomic<bool> watchdog_stop{false};  // the watchdog is to end
+  bool signal_told = false;                // the program told the watchdog of the signal pending now
+  std::atomic<uint64_t> progress{0};       // counted up each time the program comes back to the display
+  std::atomic<bool> closing{false};        // the window is being closed
+  std::atomic<bool> cut{false};            // the watchdog closed the connection: the X server did not answer
   // Parts of the picture sent to the window straight from SDL's surface (x_put_rects): SDL's own update
   // waits for the X server's answer after each one, which puts the program to sleep once more a frame.
   bool put_tried = false;     // the window and libX11's calls were looked up
@@ -124,18 +124,37 @@ extern "C" int on_x_request_refused(_XDisplay*, void*) {
 // silent) keeps the program inside libX11 for as long as it likes, where no signal can reach the core.
 // When a signal has waited that long with the program not back at the display, or the close takes that
 // long, the watchdog closes the connection: libX11 then fails at once, and on_x_connection_lost ends
-// the program. The signal flag is read here as a plain flag set once by a handler; it is only looked
-// at again a quarter second later.
+// the program. The signal flag is read here as a plain flag set once by a handler.
+//
+// With nothing to watch (no signal waiting, no close) the watchdog sleeps until something comes: a signal's
+// byte in the signal pipe (which stays there while the program is held up and cannot take it), or a byte in
+// its own pipe (the program took a signal, the close begins, the watchdog is to end). While it watches, it
+// looks every quarter second.
 void watchdog_main() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals go to the program's own thread, whose waits they wake
   uint64_t seen_progress = state.progress.load();
-  int64_t stuck_since = -1;  // when the program was first seen held up, or -1
-  std::unique_lock<std::mutex> lock(state.watchdog_lock);
+  int64_t stuck_since = -1;       // when the program was first seen held up, or -1
+  bool signal_byte_seen = false;  // the signal pipe held a byte at the last sleep
   while (!state.watchdog_stop) {
-    state.watchdog_wake.wait_for(lock, std::chrono::milliseconds(look_ms));
+    const bool watching = state.closing || signal_pending() || signal_wake_fd() < 0;
+    // A byte the program has not taken yet (a signal that ends nothing) would wake every sleep at once:
+    // until it is taken the watchdog sleeps a quarter second at a time.
+    pollfd fds[2] = {{state.watchdog_pipe[0], POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const nfds_t count = watching || signal_byte_seen ? 1 : 2;
+    ::poll(fds, count, watching || signal_byte_seen ? static_cast<int>(look_ms) : -1);
+    signal_byte_seen = count == 2 && (fds[1].revents & POLLIN);
+    if (fds[0].revents & POLLIN) {
+      char drain[16];
+      while (::read(state.watchdog_pipe[0], drain, sizeof drain) > 0) {}
+    }
     if (state.watchdog_stop) break;
+    if (!watching) {
+      seen_progress = state.progress.load();
+      stuck_since = -1;
+      continue;  // it looks a quarter second after it woke, as it did before it slept
+    }
     const uint64_t progress = state.progress.load();
     const bool held_up = state.closing || (signal_pending() && progress == seen_progress);
     seen_progress = progress;
@@ -152,14 +171,21 @@ void watchdog_main() {
   }
 }
 
+void wake_watchdog() {
+  if (state.watchdog_pipe[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(state.watchdog_pipe[1], &byte, 1);  // a full pipe wakes as well
+}
+
 void stop_watchdog() {
   if (!state.watchdog.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(state.watchdog_lock);
-    state.watchdog_stop = true;
-  }
-  state.watchdog_wake.notify_all();
+  state.watchdog_stop = true;
+  wake_watchdog();
   state.watchdog.join();
+  for (int& fd : state.watchdog_pipe) {
+    ::close(fd);
+    fd = -1;
+  }
   state.x_socket = -1;
 }
 
@@ -185,8 +211,13 @@ void start_x_watchdog(SDL_Window* window) {
   if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !state.x11) return;
   const auto connection_number = reinterpret_cast<int (*)(::Display*)>(dlsym(state.x11, "XConnectionNumber"));
   if (!connection_number) return;
+  if (::pipe2(state.watchdog_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    state.watchdog_pipe[0] = state.watchdog_pipe[1] = -1;
+    return;
+  }
   state.x_socket = connection_number(info.info.x11.display);
   state.watchdog_stop = false;
+  state.signal_told = false;
   state.cut = false;
   state.watchdog = std::thread(watchdog_main);
 #endif
@@ -317,13 +348,21 @@ void x_put_end() {
 
 int x_connection_fd() { return state.connection_lost ? -1 : state.x_socket; }
 
-void note_progress() { state.progress.fetch_add(1, std::memory_order_relaxed); }
+void note_progress() {
+  state.progress.fetch_add(1, std::memory_order_relaxed);
+  // A signal the program has seen (its byte perhaps taken from the signal pipe): the watchdog watches from now.
+  const bool pending = signal_pending();
+  if (pending == state.signal_told) return;
+  state.signal_told = pending;
+  if (pending) wake_watchdog();
+}
 
 bool x_connection_lost() { return state.connection_lost; }
 
 bool close_watched(void (*close)()) {
   if (state.connection_lost) return false;
   state.closing = true;
+  wake_watchdog();
   if (setjmp(state.close_jump) == 0) close();
   state.closing = false;
   return !state.connection_lost;

@@ -14,7 +14,8 @@ namespace platform {
 void watch_x_connection();
 // Starts the watchdog thread for the window's X connection (X11 only): when a signal has waited more
 // than 3 s with the program held inside the window system, or the close takes that long, it closes the
-// connection under the program, which then ends as on a lost connection.
+// connection under the program, which then ends as on a lost connection. With no signal waiting and no
+// close it sleeps until one comes (the signal pipe, note_progress, close_watched wake it).
 void start_x_watchdog(SDL_Window* window);
 // The size of the window's drawable area as the X server has it (X11 only; false elsewhere). Without a
 // window manager SDL's own idea of it goes wrong after a change to or from full screen: this one holds.
@@ -28,7 +29,8 @@ void x_put_end();
 // The X connection's socket, which a wait may poll for the window's events (X11 only, while the watchdog
 // runs); -1 elsewhere and once the connection is lost.
 int x_connection_fd();
-// The program is back at the display (not held up inside the window system).
+// The program is back at the display (not held up inside the window system); a signal waiting now is
+// watched from now, even where its byte in the signal pipe has been taken.
 void note_progress();
 // The X server went away: nothing may be sent to it any more.
 bool x_connection_lost();
