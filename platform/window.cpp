@@ -303,10 +303,14 @@ bool drain_events() {
 }
 
 // On X11: sleeps on the X connection and the signal pipe together until an event or a signal comes or `ms`
-// pass (-1: without limit), then takes in every waiting event. SDL has read the connection dry when it finds
-// no event, so whatever comes later wakes the poll; a signal wakes it however late it comes.
+// pass (-1: without limit), then takes in every waiting event. With SDL's queue and libX11's empty and what
+// was drawn sent, whatever comes later wakes the poll; a signal wakes it however late it comes.
 void sleep_on_x(int64_t ms) {
   if (drain_events()) return;
+  if (x_events_queued()) {  // read off the socket after SDL looked (in a flush, say): no poll would see them
+    drain_events();
+    return;
+  }
   pollfd fds[2] = {{state.x_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
   const int timeout = ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(ms, INT_MAX));
   if (::poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN)) {

@@ -55,7 +55,9 @@ struct {
   std::jmp_buf close_jump;  // where a connection lost during the close goes back to (close_watched)
   // The watchdog thread (X11 only): it closes the X connection under the program when the X server keeps
   // it waiting too long at a time it must be quick (a signal to act on, the close).
-  int x_socket = -1;  // the X connection's socket
+  int x_socket = -1;                                // the X connection's socket
+  _XDisplay* x_display = nullptr;                   // and its libX11 connection (X11 only)
+  int (*events_queued)(_XDisplay*, int) = nullptr;  // libX11's XEventsQueued
   std::thread watchdog;
   int watchdog_pipe[2] = {-1, -1};         // a byte to [1] wakes the watchdog (its end, the close, a signal taken)
   std::atomic<bool> watchdog_stop{false};  // the watchdog is to end
@@ -187,6 +189,8 @@ void stop_watchdog() {
     fd = -1;
   }
   state.x_socket = -1;
+  state.x_display = nullptr;
+  state.events_queued = nullptr;
 }
 
 }  // namespace
@@ -216,6 +220,8 @@ void start_x_watchdog(SDL_Window* window) {
     return;
   }
   state.x_socket = connection_number(info.info.x11.display);
+  state.x_display = info.info.x11.display;
+  state.events_queued = reinterpret_cast<int (*)(_XDisplay*, int)>(dlsym(state.x11, "XEventsQueued"));
   state.watchdog_stop = false;
   state.signal_told = false;
   state.cut = false;
@@ -346,7 +352,16 @@ void x_put_end() {
   state.put_tried = state.put_possible = false;
 }
 
-int x_connection_fd() { return state.connection_lost ? -1 : state.x_socket; }
+int x_connection_fd() { return state.connection_lost || !state.events_queued ? -1 : state.x_socket; }
+
+bool x_events_queued() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (state.connection_lost || !state.events_queued || !state.x_display) return false;
+  return state.events_queued(state.x_display, QueuedAfterFlush) > 0;
+#else
+  return false;
+#endif
+}
 
 void note_progress() {
   state.progress.fetch_add(1, std::memory_order_relaxed);

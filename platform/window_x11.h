@@ -29,6 +29,10 @@ void x_put_end();
 // The X connection's socket, which a wait may poll for the window's events (X11 only, while the watchdog
 // runs); -1 elsewhere and once the connection is lost.
 int x_connection_fd();
+// Sends what libX11 holds for the X server and says whether events wait in libX11's own queue: libX11
+// reads events off the socket in many of its calls (a flush among them), and those no poll of the socket
+// sees any more.
+bool x_events_queued();
 // The program is back at the display (not held up inside the window system); a signal waiting now is
 // watched from now, even where its byte in the signal pipe has been taken.
 void note_progress();
