@@ -2,6 +2,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "platform/graph.h"
 #include "platform/graph_surface.h"
@@ -36,13 +37,18 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
     const long long main_stride = x_major ? sx : sy * max_width;
     const long long side_stride = x_major ? sy * max_width : sx;
     long long at = (y1 + surface.view.top) * max_width + (x1 + surface.view.left), remainder = steps;
-    for (long long i = 0; i <= steps; ++i) {
-      if (pattern & (0x8000u >> (i & 15))) pixels[at] = colour;
-      remainder += 2 * across;
-      const long long over = -static_cast<long long>(remainder >= denominator);  // all ones when stepping across
-      remainder -= denominator & over;
-      at += main_stride + (side_stride & over);
-    }
+    // A solid line (a run's) stores every pixel without looking at the pattern.
+    const auto walk = [&](auto solid) {
+      for (long long i = 0; i <= steps; ++i) {
+        if (decltype(solid)::value || (pattern & (0x8000u >> (i & 15)))) pixels[at] = colour;
+        remainder += 2 * across;
+        const long long over = -static_cast<long long>(remainder >= denominator);  // all ones when stepping across
+        remainder -= denominator & over;
+        at += main_stride + (side_stride & over);
+      }
+    };
+    if (pattern == 0xFFFF) walk(std::true_type{});
+    else walk(std::false_type{});
     return;
   }
   if ((x1 < l && x2 < l) || (x1 > r && x2 > r) || (y1 < t && y2 < t) || (y1 > b && y2 > b)) return;
