@@ -119,17 +119,17 @@ namespace {
 struct TextPlace {
   long long sx, sy, w, h;
 };
+// The justification moves the point by halves of the text's size (both even): 0, 1 or 2 of them, left to right and
+// top to bottom, without a branch.
+static_assert(left_text == 0 && center_text == 1 && right_text == 2, "horizontal justification counts half widths");
+static_assert(bottom_text == 0 && top_text == 2, "vertical justification counts half heights up from the top");
 [[gnu::always_inline]] inline TextPlace text_place(int x_in, int y_in, std::string_view text) {
   const long long w = text_width(text), h = text_height(text);
-  long long x = x_in, y = y_in;
-  if (surface.text.horiz == center_text) x -= w / 2;
-  else if (surface.text.horiz == right_text) x -= w;
-  if (surface.text.vert == bottom_text) y -= h;
-  else if (surface.text.vert == 1) y -= h / 2;  // centred
+  const long long x = x_in - w / 2 * surface.text.horiz, y = y_in - h / 2 * (top_text - surface.text.vert);
   return {x + surface.view.left, y + surface.view.top, w, h};
 }
 
-bool wholly_inside(const TextPlace& p, const Clip& c) {
+[[gnu::always_inline]] inline bool wholly_inside(const TextPlace& p, const Clip& c) {
   return p.sx >= c.left && p.sy >= c.top && p.sx + p.w - 1 <= c.right && p.sy + p.h - 1 <= c.bottom;
 }
 
