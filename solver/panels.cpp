@@ -36,7 +36,8 @@ struct ValueText {
   bool has_bounds;        // low and high hold for the text
   long double low, high;  // every v with low < v < high has this text
   // With the bounds, for a value shown as the square root of another: every square strictly between these two
-  // has its root strictly between low and high (a root is correctly rounded). Empty unless 0 < low.
+  // has its root strictly between low and high (a root is correctly rounded). Made for the radius's line only;
+  // empty unless 0 < low.
   long double low_square, high_square;
 };
 
@@ -182,16 +183,16 @@ void keep_form(long double v, long double& low, long double& high) {
   }
 }
 
-// The squares of a text's bounds, each moved a step inwards from the next value inside them, so that a square
-// above low_square has a root above low (and below high under high_square) however the products round.
+// The squares of a text's bounds moved inwards by 2^-60 of themselves, so that a square above low_square has a
+// root above low (and below high under high_square) however the products and the root round: each product is
+// within 2^-64 of itself, and a root 2^-62 of itself beyond a bound is a unit of its last place beyond it.
+// Bounds whose squares would leave the normal range get none.
 void set_squares(ValueText& shown) {
-  constexpr long double huge = std::numeric_limits<long double>::max();
-  shown.low_square = huge;
+  shown.low_square = std::numeric_limits<long double>::max();
   shown.high_square = 0;
-  if (!(shown.low > 0 && shown.low < shown.high)) return;
-  const long double lo = std::nextafter(shown.low, huge), hi = std::nextafter(shown.high, 0.0L);
-  shown.low_square = std::nextafter(lo * lo, huge);
-  shown.high_square = std::nextafter(hi * hi, 0.0L);
+  if (!(shown.low > 0x1p-8000L && shown.low < shown.high && shown.high < 0x1p8000L)) return;
+  shown.low_square = shown.low * shown.low * (1 + 0x1p-60L);
+  shown.high_square = shown.high * shown.high * (1 - 0x1p-60L);
 }
 
 void label_with_equals(int x, int y, std::string_view label) {
@@ -210,8 +211,9 @@ void label_with_equals(int x, int y, std::string_view label) {
 
 // Shows `text`, the panel text of v, on the line of `shown`: only the changed stretch is drawn, and a text that
 // stands for the second time gets its bounds.
+// The squares of the bounds are made only for the radius (with_squares), which is tested by its square.
 [[gnu::always_inline]] inline void show_text(ValueText& shown, long double v, const char* text, int column, int row,
-                                             int char_width) {
+                                             int char_width, bool with_squares = false) {
   static_assert(textui::panel_text_size <= value_room, "a panel text fits its line");
   const size_t size = textui::panel_text_size;
   size_t first = 0, end = size;
@@ -241,7 +243,7 @@ void label_with_equals(int x, int y, std::string_view label) {
                                                        : float_text_bounds(now, shown.low, shown.high);
         if (shown.has_bounds) {
           keep_form(v, shown.low, shown.high);
-          set_squares(shown);
+          if (with_squares) set_squares(shown);
         }
       }
       return;
@@ -262,11 +264,12 @@ void label_with_equals(int x, int y, std::string_view label) {
   shown.has_bounds = false;
 }
 
-[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row, int char_width) {
+[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row, int char_width,
+                                                bool with_squares = false) {
   if (text_holds(shown, v)) return;
   char text[textui::panel_text_size];
   textui::panel_text(v, text);
-  show_text(shown, v, text, column, row, char_width);
+  show_text(shown, v, text, column, row, char_width, with_squares);
 }
 
 }  // namespace
@@ -381,7 +384,7 @@ void update_point_panel(long double t, long double x, long double y, long double
   const long double radius_squared = point_radius_squared(x, y);
   if (state.full_redraw || !shown_radius.has_bounds || !(radius_squared > shown_radius.low_square) ||
       !(radius_squared < shown_radius.high_square))
-    redraw_value(shown_radius, std::sqrt(radius_squared), column, row + 3 * step, g.w0);
+    redraw_value(shown_radius, std::sqrt(radius_squared), column, row + 3 * step, g.w0, true);
   // The error from the turned exact point is shown when every value within its bound has its text: the shown
   // text's interval holds them all, or panel_text_within says so of the new text; otherwise point_error's own.
   const TurnedError turned = turned_point_error(Omega, t, x, y);

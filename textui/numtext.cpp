@@ -45,7 +45,7 @@ struct Split {
   int e2;
 };
 
-static Split split(long double v) {
+[[gnu::always_inline]] static inline Split split(long double v) {
   unsigned char bytes[sizeof(long double)];
   std::memcpy(bytes, &v, sizeof v);
   Split s{};
@@ -622,10 +622,11 @@ bool panel_text_settled(long double v, long double d) {
 }
 
 bool panel_text_within(long double v, long double d, char* out) {
-  const Split s = split(v);
-  // 2^-13 <= v < 2^12: the fixed form, and so is every value within 1e-6 of it.
-  constexpr int lowest_e2 = -13 - 63, highest_e2 = 11 - 63;
-  if (!s.special && !s.negative && (s.m >> 63) != 0 && s.e2 >= lowest_e2 && s.e2 <= highest_e2 && d < 1e-6L) {
+  const Split s = split(v), sd = split(d);  // d from its bits as v, without the x87 unit
+  // 2^-13 <= v < 2^12: the fixed form, and so is every value within d < 2^-20 of it.
+  constexpr int lowest_e2 = -13 - 63, highest_e2 = 11 - 63, highest_de = -20 - 64;
+  if (!s.special && !s.negative && (s.m >> 63) != 0 && s.e2 >= lowest_e2 && s.e2 <= highest_e2 && !sd.special &&
+      !sd.negative && sd.e2 < highest_de) {
     // v * 10^5 = n / 2^shift exactly; the text changes where that crosses a half, and the remainder tells how far
     // away the next one is: dist / 2^shift of the last decimal.
     const int shift = -s.e2;  // 52 .. 76
@@ -636,9 +637,12 @@ bool panel_text_within(long double v, long double d, char* out) {
     const u128 dist = rem > half ? rem - half : half - rem;
     // floor(dist / 2^shift * 2^62), below 2^61.
     const uint64_t q = static_cast<uint64_t>(shift >= 62 ? dist >> (shift - 62) : dist << (62 - shift));
-    // A value within d moves v * 10^5 by at most d * 10^5: the text holds when that is below the distance (the
-    // floor and the rounding of the product allowed for).
-    return static_cast<long double>(static_cast<int64_t>(q)) > d * (100000 * 0x1p62L) * (1 + 0x1p-56L) + 2;
+    // A value within d moves v * 10^5 by at most d * 10^5, which is below reach = floor(d * 10^5 * 2^62) + 1 in the
+    // units of q: the text holds when q is beyond it (with one unit to spare).
+    const int d_shift = -(sd.e2 + 62);  // above 20
+    const uint64_t reach =
+        d_shift >= 128 ? 1 : static_cast<uint64_t>(((u128)sd.m * k.pow10[5]) >> d_shift) + 1;  // below 2^62
+    return q > reach + 1;
   }
   panel_text(v, out);
   return panel_text_settled(v, d);

@@ -381,6 +381,31 @@ TEST_F(GraphicsTest, PointPanelErrorTextsOnTheChangesOfTheText) {
   }
 }
 
+// Points whose radius lies on a change of its text, to within a few units of its last place, going round: the
+// radius is tested by its square against the squares of the shown text's bounds, and still shows the text of
+// its root at every step. Ties of both forms, the edge of the fixed form, a tiny and a large radius.
+TEST_F(GraphicsTest, PointPanelRadiusTextsOnTheChangesOfTheText) {
+  solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
+  solver::draw_panels(5, 0.5L, 1, 0.01L, 500, 1);
+  for (const long double tie : {1 / 64.0L, 7 / 64.0L, 0.123455L, 2.000005L, 9.95e-5L, 1e-4L, 3.45e-11L, 1.25e-300L,
+                                1234.567895L, 9999.999995L}) {
+    SCOPED_TRACE(static_cast<double>(tie));
+    solver::reset_point_panel();
+    int changes = 0;
+    std::string before;
+    for (int i = 0; i < 4000; ++i) {
+      const long double phi = 0.0015L * i;
+      const long double x = tie * std::cos(phi), y = tie * std::sin(phi);
+      solver::update_point_panel(0.01L * i, x, y, 1, {0, 0});
+      const std::string want = textui::real_to_text(solver::point_radius(x, y), 10);
+      ASSERT_EQ(solver::point_panel_text(3), want) << "step " << i;
+      changes += i > 0 && want != before;
+      before = want;
+    }
+    if (tie == 1 / 64.0L) { EXPECT_GT(changes, 10) << "the radius goes to and fro across the change"; }
+  }
+}
+
 }  // namespace
 
 namespace {
