@@ -36,14 +36,26 @@ uint64_t glyph_key(uint8_t code) {
   return key;
 }
 
-// The printable ASCII glyphs by their pixels (the first code of a shape wins).
-const std::unordered_map<uint64_t, uint8_t>& glyph_table() {
-  static const std::unordered_map<uint64_t, uint8_t> table = [] {
-    std::unordered_map<uint64_t, uint8_t> t;
+// The printable ASCII glyphs by their pixels (the first code of a shape wins), and for each of the eight
+// rows the bytes that row of some glyph is, so that a window is given up at its first row no glyph has.
+struct GlyphTable {
+  std::unordered_map<uint64_t, uint8_t> codes;
+  uint64_t rows[8][4]{};  // bit b of rows[r]: byte b is row r of a glyph (first row highest in the key)
+  bool row_of_a_glyph(int r, unsigned byte) const { return (rows[r][byte >> 6] >> (byte & 63)) & 1; }
+};
+
+const GlyphTable& glyph_table() {
+  static const GlyphTable table = [] {
+    GlyphTable t;
     for (int code = 33; code <= 126; ++code) {
       // '_' is left out: its one full row is any horizontal line.
       const uint64_t key = glyph_key(static_cast<uint8_t>(code));
-      if (key != 0 && code != '_') t.emplace(key, static_cast<uint8_t>(code));
+      if (key == 0 || code == '_') continue;
+      t.codes.emplace(key, static_cast<uint8_t>(code));
+      for (int r = 0; r < 8; ++r) {
+        const unsigned byte = (key >> (8 * (7 - r))) & 0xFF;
+        t.rows[r][byte >> 6] |= uint64_t{1} << (byte & 63);
+      }
     }
     return t;
   }();
@@ -53,12 +65,16 @@ const std::unordered_map<uint64_t, uint8_t>& glyph_table() {
 // The pixel counts per colour of a rectangle, leaving out the pixels marked in `skip` (the texts).
 struct Histogram {
   int count[16]{};
+  // `skip` holds 0 or 1 a pixel. Without a branch, and in four tallies that take turns, so that a run of
+  // one colour does not wait on its own count.
   void add(const uint8_t* pixels, const uint8_t* skip, int width, int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const size_t i = static_cast<size_t>(y) * width + x;
-        if (!skip[i]) ++count[pixels[i] & 0x0F];
-      }
+    int tally[4][32]{};  // [pixel % 4][skipped * 16 + colour]
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = pixels + static_cast<size_t>(y) * width;
+      const uint8_t* s = skip + static_cast<size_t>(y) * width;
+      for (int x = x0; x < x1; ++x) ++tally[x & 3][(s[x] << 4) | (p[x] & 0x0F)];
+    }
+    for (int c = 0; c < 16; ++c) count[c] += tally[0][c] + tally[1][c] + tally[2][c] + tally[3][c];
   }
   // The colour to draw beside the background `bg`: a bright one (8..15: the lines and marks) before a
   // dark one, then the one with the most pixels; -1 when there is none.
@@ -79,15 +95,6 @@ struct Histogram {
   }
 };
 
-bool any_of_colour(const uint8_t* pixels, const uint8_t* skip, int width, int x0, int y0, int x1, int y1, int colour) {
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const size_t i = static_cast<size_t>(y) * width + x;
-      if (!skip[i] && (pixels[i] & 0x0F) == colour) return true;
-    }
-  return false;
-}
-
 // The pixel span of cell `i` of `n` over `size` pixels: never empty.
 void span(int i, int n, int size, int& from, int& to) {
   from = static_cast<int>(static_cast<int64_t>(i) * size / n);
@@ -98,69 +105,103 @@ void span(int i, int n, int size, int& from, int& to) {
 
 // ---- Texts of the 8x8 font ----
 
-// Each colour's pixels of rows `y0`..`y1`-1 as rows of bits (bit x of a row is pixel x), with a clear
-// word on either side so that every window can be read without a bound check; rows outside read clear.
+// The pixels of each colour that rows `y0`..`y1`-1 show in the columns a search reads, as rows of bits:
+// bit b of word w is pixel `origin` + 64 w + b. Word 0 and the last word hold no column read and stay
+// clear, so that every window can be read without a bound check; rows outside and every pixel outside
+// the columns filled read clear.
 struct ColourPlanes {
   int words = 0, y0 = 0, y1 = 0;
-  std::vector<uint64_t> bits;
-  std::vector<uint64_t> clear;  // one clear row
-  bool present[16]{};
+  int origin = 0;
+  uint64_t* bits = nullptr;         // [(slot * rows + y - y0) * words + w]
+  const uint64_t* clear = nullptr;  // one clear row
+  int slot[16]{};                   // each colour's place in `bits`, -1 for a colour not shown there
   const uint64_t* row(int colour, int y) const {
-    if (y < y0 || y >= y1) return clear.data();
-    return bits.data() + (static_cast<size_t>(colour) * (y1 - y0) + (y - y0)) * words;
+    if (y < y0 || y >= y1 || slot[colour] < 0) return clear;
+    return bits + (static_cast<size_t>(slot[colour]) * (y1 - y0) + (y - y0)) * words;
   }
 };
 
-// The planes of rows `y0`..`y1`-1, filled in columns `x0`..`x1`-1 (whole words of 64 pixels: `x0` a
-// multiple of 64); elsewhere they read clear.
-ColourPlanes colour_planes(const uint8_t* pixels, int width, int x0, int y0, int x1, int y1) {
-  ColourPlanes planes;
-  planes.words = (width + 63) / 64 + 2;  // word 0 and the last one stay clear
-  planes.y0 = y0;
-  planes.y1 = y1;
-  planes.bits.assign(static_cast<size_t>(16) * (y1 - y0) * planes.words, 0);
-  planes.clear.assign(static_cast<size_t>(planes.words), 0);
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* row = pixels + static_cast<size_t>(y) * width;
-    for (int from = x0; from < x1; from += 64) {
-      // One word of each colour at a time, in registers.
-      uint64_t word[16]{};
-      const int to = std::min(from + 64, x1);
-      for (int x = from; x < to; ++x) word[row[x] & 0x0F] |= uint64_t{1} << (x - from);
-      for (int c = 0; c < 16; ++c)
-        if (word[c]) {
-          planes.present[c] = true;
-          const_cast<uint64_t*>(planes.row(c, y))[1 + (from >> 6)] = word[c];
-        }
-    }
-  }
-  return planes;
+// Bit i set where byte i of `eight` (pixels of 0..15) is `colour`.
+uint64_t pixels_of_colour(uint64_t eight, int colour) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  // A byte that is not 0 carries into its top bit when 0x7F is added (no byte is above 0x0F).
+  const uint64_t equal = ~((eight ^ (ones * static_cast<uint64_t>(colour))) + ones * 0x7F) & (ones * 0x80);
+  return ((equal >> 7) * 0x0102040810204080u) >> 56;
 }
 
-// Bits x..x+7 of a row (bit 0 the pixel at x); x may be -1.
-unsigned byte_at(const uint64_t* row, int x) {
-  const int bit = x + 64;  // counted from word 0
+// Fills `planes` in `scratch` with columns `x0`..`x1`-1 of rows `y0`..`y1`-1 of the picture: first the
+// colours shown there, then each of those, eight pixels at a time.
+void fill_colour_planes(ColourPlanes& planes, std::vector<uint64_t>& scratch, const uint8_t* pixels, int width, int x0,
+                        int y0, int x1, int y1) {
+  planes.origin = (x0 & ~63) - 64;
+  planes.words = ((x1 - 1 - planes.origin) >> 6) + 2;
+  planes.y0 = y0;
+  planes.y1 = y1;
+  const int words = planes.words;
+  unsigned shown = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+    for (int x = x0; x < x1; ++x) shown |= 1u << (row[x] & 0x0F);
+  }
+  int colours[16], count = 0;
+  for (int c = 0; c < 16; ++c) {
+    planes.slot[c] = (shown >> c) & 1 ? count : -1;
+    if ((shown >> c) & 1) colours[count++] = c;
+  }
+  const size_t colour_words = static_cast<size_t>(y1 - y0) * words;
+  const size_t plane_words = colour_words * count;
+  if (scratch.size() < plane_words + words) scratch.resize(plane_words + words);
+  planes.bits = scratch.data();
+  std::fill(scratch.data(), scratch.data() + plane_words + words, 0);
+  planes.clear = scratch.data() + plane_words;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+    uint64_t* out = planes.bits + static_cast<size_t>(y - y0) * words;
+    for (int at = x0 & ~7; at < x1; at += 8) {
+      uint64_t eight = 0;
+      if (at + 8 <= width) {
+        std::memcpy(&eight, row + at, 8);
+      } else {
+        for (int i = 0; at + i < width; ++i) eight |= static_cast<uint64_t>(row[at + i]) << (8 * i);
+      }
+      eight &= 0x0F0F0F0F0F0F0F0Fu;
+      // The pixels before x0 and from x1 on are not filled.
+      uint64_t inside = 0xFF;
+      if (at < x0) inside &= 0xFFu << (x0 - at);
+      if (at + 8 > x1) inside &= 0xFFu >> (at + 8 - x1);
+      const int bit = at - planes.origin;
+      for (int k = 0; k < count; ++k)
+        out[static_cast<size_t>(k) * colour_words + (bit >> 6)] |= (pixels_of_colour(eight, colours[k]) & inside)
+                                                                   << (bit & 63);
+    }
+  }
+}
+
+// Bits x..x+7 of a row (bit 0 the pixel at x).
+unsigned byte_at(const ColourPlanes& planes, const uint64_t* row, int x) {
+  const int bit = x - planes.origin;
   const int w = bit >> 6, b = bit & 63;
   const uint64_t v = b == 0 ? row[w] : (row[w] >> b) | (row[w + 1] << (64 - b));
   return static_cast<unsigned>(v & 0xFF);
 }
 
-bool bit_at(const uint64_t* row, int x) {
-  const int bit = x + 64;
+bool bit_at(const ColourPlanes& planes, const uint64_t* row, int x) {
+  const int bit = x - planes.origin;
   return (row[bit >> 6] >> (bit & 63)) & 1;
 }
 
-// out[x] = any of row[x+from .. x+to] (from >= -1): the row shifted by each step and or'ed, in words
-// `w0`..`w1` of the `words`.
-void spread(const uint64_t* row, uint64_t* out, int words, int w0, int w1, int from, int to) {
-  for (int w = w0; w <= w1; ++w) {
-    uint64_t v = 0;
-    for (int d = from; d <= to; ++d) {
-      if (d < 0) v |= (row[w] << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
-      else if (d == 0) v |= row[w];
-      else v |= (row[w] >> d) | (w + 1 < words ? row[w + 1] << (64 - d) : 0);
+// out[x] = any of row[x .. x+7], or of row[x-1 .. x+8] with `wider`, in all `words`: the word and the
+// next one as one 128-bit row, or'ed with itself shifted by 1, 2 and 4.
+void spread(const uint64_t* row, uint64_t* out, int words, bool wider) {
+  for (int w = 0; w < words; ++w) {
+    uint64_t lo = row[w], hi = w + 1 < words ? row[w + 1] : 0;
+    const uint64_t lo0 = lo, hi0 = hi;
+    for (const int d : {1, 2, 4}) {
+      lo |= (lo >> d) | (hi << (64 - d));
+      hi |= hi >> d;
     }
-    out[w] = v;
+    if (wider) lo |= (lo0 >> 8) | (hi0 << 56) | (lo0 << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
+    out[w] = lo;
   }
 }
 
@@ -168,55 +209,60 @@ void spread(const uint64_t* row, uint64_t* out, int words, int w0, int w1, int f
 // columns running on beyond it; 0 when there is none.
 uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
   // The star's middle row is full: a line through the window is told from it by the edge check below.
+  const GlyphTable& table = glyph_table();
   uint64_t key = 0;
-  for (int r = 0; r < 8; ++r) key = (key << 8) | byte_at(planes.row(colour, y + r), x);
-  if (key == 0) return 0;
-  const auto& table = glyph_table();
-  const auto hit = table.find(key);
-  if (hit == table.end()) return 0;
+  for (int r = 0; r < 8; ++r) {
+    const unsigned byte = byte_at(planes, planes.row(colour, y + r), x);
+    if (!table.row_of_a_glyph(r, byte)) return 0;
+    key = (key << 8) | byte;
+  }
+  const auto hit = table.codes.find(key);
+  if (hit == table.codes.end()) return 0;
   for (int r = 0; r < 8; ++r) {
     const uint8_t row = font8x8[hit->second][r];
-    if (((row & 0x80) && bit_at(planes.row(colour, y + r), x - 1)) ||
-        ((row & 0x01) && bit_at(planes.row(colour, y + r), x + 8)))
+    if (((row & 0x80) && bit_at(planes, planes.row(colour, y + r), x - 1)) ||
+        ((row & 0x01) && bit_at(planes, planes.row(colour, y + r), x + 8)))
       return 0;
   }
   return hit->second;
 }
 
 // The windows at rows `y0`..`y1` and columns `x0`..`x1` (inclusive, inside the picture) of `colour` that
-// hold a glyph, nothing of the colour touching them from above or below.
+// hold a glyph, nothing of the colour touching them from above or below; `scratch` the working rows.
 void find_in_colour(const ColourPlanes& planes, int colour, int width, int height, int x0, int y0, int x1, int y1,
-                    std::vector<FoundGlyph>& found) {
-  const int words = planes.words;
-  // The words that hold the windows' columns and the pixel beside them on either side.
-  const int w0 = (x0 - 1 + 64) >> 6, w1 = std::min(words - 1, 1 + ((x1 + 8) >> 6));
+                    std::vector<uint64_t>& scratch, std::vector<FoundGlyph>& found) {
+  const size_t words = static_cast<size_t>(planes.words);
   // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
-  // below or above that row. Rows y0-1 .. y1+8.
-  std::vector<uint64_t> near(static_cast<size_t>(y1 - y0 + 10) * words);
-  const auto near_row = [&](int y) { return near.data() + static_cast<size_t>(y - (y0 - 1)) * words; };
-  for (int y = y0 - 1; y <= y1 + 8; ++y) spread(planes.row(colour, y), near_row(y), words, w0, w1, -1, 8);
-  // The candidate columns x0..x1 as a mask per word.
-  std::vector<uint64_t> columns(static_cast<size_t>(words), 0);
-  for (int x = x0; x <= x1; ++x) columns[static_cast<size_t>(x >> 6) + 1] |= uint64_t{1} << (x & 63);
-  std::vector<uint64_t> any(static_cast<size_t>(words)), inside(static_cast<size_t>(words));
+  // below or above that row. Rows y0-1 .. y1+8. Then the candidate columns x0..x1 as a mask per word,
+  // and two rows more.
+  scratch.assign(static_cast<size_t>(y1 - y0 + 13) * words, 0);
+  uint64_t* near = scratch.data();
+  uint64_t* columns = near + static_cast<size_t>(y1 - y0 + 10) * words;
+  uint64_t* any = columns + words;
+  uint64_t* inside = any + words;
+  const auto near_row = [&](int y) { return near + static_cast<size_t>(y - (y0 - 1)) * words; };
+  for (int y = y0 - 1; y <= y1 + 8; ++y) spread(planes.row(colour, y), near_row(y), planes.words, true);
+  for (int x = x0; x <= x1; ++x) {
+    const int bit = x - planes.origin;
+    columns[bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
   for (int y = y0; y <= y1; ++y) {
     // The windows holding the colour at all.
-    std::fill(any.begin(), any.end(), 0);
+    std::fill(any, any + words, 0);
     for (int r = 0; r < 8; ++r) {
       const uint64_t* row = planes.row(colour, y + r);
-      for (int w = std::max(0, w0 - 1); w <= std::min(words - 1, w1 + 1); ++w) any[static_cast<size_t>(w)] |= row[w];
+      for (size_t w = 0; w < words; ++w) any[w] |= row[w];
     }
-    spread(any.data(), inside.data(), words, w0, w1, 0, 7);
+    spread(any, inside, planes.words, false);
     const uint64_t* above = near_row(y - 1);
     const bool below_inside = y + 8 < height;
     const uint64_t* below = near_row(y + 8);
-    for (int w = std::max(1, w0); w <= std::min(words - 2, w1); ++w) {
-      uint64_t candidates = inside[static_cast<size_t>(w)] & columns[static_cast<size_t>(w)] &
-                            ~(above[w] | (below_inside ? below[w] : 0));
+    for (size_t w = 1; w + 1 < words; ++w) {
+      uint64_t candidates = inside[w] & columns[w] & ~(above[w] | (below_inside ? below[w] : 0));
       while (candidates) {
         const int b = __builtin_ctzll(candidates);
         candidates &= candidates - 1;
-        const int x = (w - 1) * 64 + b;
+        const int x = planes.origin + static_cast<int>(w) * 64 + b;
         if (x + 8 > width) break;
         if (const uint8_t code = glyph_in_window(planes, colour, x, y))
           found.push_back(FoundGlyph{x, y, code, static_cast<uint8_t>(colour)});
@@ -233,46 +279,74 @@ bool glyph_before(const FoundGlyph& a, const FoundGlyph& b) {
 
 // The glyphs whose top left lies at columns `x0`..`x1` and rows `y0`..`y1` (inclusive), unsorted.
 void find_glyphs_in(const uint8_t* pixels, int width, int height, int x0, int y0, int x1, int y1,
+                    std::vector<uint64_t>& plane_scratch, std::vector<uint64_t>& row_scratch,
                     std::vector<FoundGlyph>& found) {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, width - 8), y1 = std::min(y1, height - 8);
   if (x1 < x0 || y1 < y0) return;
-  // A window reads its rows and columns and one pixel around them; the planes hold a word more on
-  // either side, which the shifts across words read.
-  const int fill_x0 = std::max(0, ((x0 - 1) / 64 - 1) * 64), fill_x1 = std::min(width, ((x1 + 8) / 64 + 2) * 64);
-  const ColourPlanes planes =
-      colour_planes(pixels, width, fill_x0, std::max(y0 - 1, 0), fill_x1, std::min(y1 + 9, height));
+  // A window reads its rows and columns and one pixel around them.
+  ColourPlanes planes;
+  fill_colour_planes(planes, plane_scratch, pixels, width, std::max(x0 - 1, 0), std::max(y0 - 1, 0),
+                     std::min(x1 + 9, width), std::min(y1 + 9, height));
   for (int colour = 0; colour < 16; ++colour)
-    if (planes.present[colour]) find_in_colour(planes, colour, width, height, x0, y0, x1, y1, found);
+    if (planes.slot[colour] >= 0) find_in_colour(planes, colour, width, height, x0, y0, x1, y1, row_scratch, found);
+}
+
+// The first and the last pixel in which two rows of `width` pixels differ (they do), eight pixels at a time.
+int first_change(const uint8_t* a, const uint8_t* b, int width) {
+  int x = 0;
+  while (x + 8 <= width && std::memcmp(a + x, b + x, 8) == 0) x += 8;
+  while (a[x] == b[x]) ++x;
+  return x;
+}
+
+int last_change(const uint8_t* a, const uint8_t* b, int width) {
+  int x = width - 1;
+  while (x >= 8 && std::memcmp(a + x - 7, b + x - 7, 8) == 0) x -= 8;
+  while (a[x] == b[x]) --x;
+  return x;
 }
 
 // ---- Blocks ----
 
-// The cell at `col`, `row` of the box in block characters, the text pixels in `skip` left out.
+// The cell at `col`, `row` of the box in block characters, the text pixels in `skip` left out; the colours
+// each of its pixel rows shows (bit c for colour c) into `row_colours` (one a row, `stride` apart). One
+// pass over the pixels counts the colours and notes which each quarter shows.
 TermCell block_cell(const uint8_t* pixels, const uint8_t* skip, int width, int height, const CellBox& box,
-                    bool quadrants, int col, int row) {
+                    bool quadrants, int col, int row, uint16_t* row_colours, size_t stride) {
   int y0, y1, x0, x1;
   span(row, box.rows, height, y0, y1);
   span(col, box.cols, width, x0, x1);
   const int ym = y1 - y0 >= 2 ? (y0 + y1) / 2 : y1;
   const int xm = x1 - x0 >= 2 ? (x0 + x1) / 2 : x1;
   Histogram h;
+  unsigned quarter[4]{};  // the colours shown left and right of xm, above and below ym (bit c for colour c)
+  for (int y = y0; y < y1; ++y) {
+    const size_t at = static_cast<size_t>(y) * width;
+    unsigned left = 0, right = 0;
+    // A text's pixel (skip 1) is shifted out of the 16 colours' bits.
+    for (int x = x0; x < xm; ++x) left |= 1u << ((pixels[at + x] & 0x0F) + 16 * skip[at + x]);
+    for (int x = xm; x < x1; ++x) right |= 1u << ((pixels[at + x] & 0x0F) + 16 * skip[at + x]);
+    left &= 0xFFFF, right &= 0xFFFF;
+    quarter[y < ym ? 0 : 2] |= left;
+    quarter[y < ym ? 1 : 3] |= right;
+    row_colours[static_cast<size_t>(y - y0) * stride] = static_cast<uint16_t>(left | right);
+  }
   h.add(pixels, skip, width, x0, y0, x1, y1);
   int bg = h.most();
   int fg = h.ink(bg);
   unsigned parts = 0;
   if (fg >= 0) {
+    const auto shows = [&](unsigned colours) { return ((colours >> fg) & 1) != 0; };
     if (quadrants) {
       const bool wide = xm < x1, tall = ym < y1;
-      parts |= any_of_colour(pixels, skip, width, x0, y0, xm, ym, fg) ? 1u : 0u;
-      parts |= (wide ? any_of_colour(pixels, skip, width, xm, y0, x1, ym, fg) : (parts & 1)) ? 2u : 0u;
-      parts |= (tall ? any_of_colour(pixels, skip, width, x0, ym, xm, y1, fg) : (parts & 1)) ? 4u : 0u;
-      parts |= (wide && tall ? any_of_colour(pixels, skip, width, xm, ym, x1, y1, fg) : (parts & (wide ? 4u : 2u)))
-                   ? 8u
-                   : 0u;
+      parts |= shows(quarter[0]) ? 1u : 0u;
+      parts |= (wide ? shows(quarter[1]) : (parts & 1)) ? 2u : 0u;
+      parts |= (tall ? shows(quarter[2]) : (parts & 1)) ? 4u : 0u;
+      parts |= (wide && tall ? shows(quarter[3]) : (parts & (wide ? 4u : 2u))) ? 8u : 0u;
     } else {
-      parts |= any_of_colour(pixels, skip, width, x0, y0, x1, ym, fg) ? 1u : 0u;
-      parts |= (ym < y1 ? any_of_colour(pixels, skip, width, x0, ym, x1, y1, fg) : (parts & 1)) ? 2u : 0u;
+      parts |= shows(quarter[0] | quarter[1]) ? 1u : 0u;
+      parts |= (ym < y1 ? shows(quarter[2] | quarter[3]) : (parts & 1)) ? 2u : 0u;
     }
   }
   const unsigned all = quadrants ? 15u : 3u;
@@ -520,7 +594,8 @@ void clear_grid(TermGrid& grid, int cols, int rows) {
 std::vector<FoundGlyph> find_glyphs(const uint8_t* pixels, int width, int height) {
   std::vector<FoundGlyph> found;
   if (width < 8 || height < 8) return found;
-  find_glyphs_in(pixels, width, height, 0, 0, width - 8, height - 8, found);
+  std::vector<uint64_t> plane_scratch, row_scratch;
+  find_glyphs_in(pixels, width, height, 0, 0, width - 8, height - 8, plane_scratch, row_scratch, found);
   std::sort(found.begin(), found.end(), glyph_before);
   return found;
 }
@@ -538,28 +613,45 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h) {
 
 namespace {
 
-// The pixel rows that changed since the picture was made, each from its first to its last changed
-// column (first > last: none); every pixel when there is nothing to compare with.
-void changed_spans(const BlockPicture& picture, const uint8_t* pixels, int width, int height, bool again, int first_row,
-                   int last_row, std::vector<int>& first, std::vector<int>& last) {
-  first.assign(static_cast<size_t>(height), 0);
-  last.assign(static_cast<size_t>(height), width - 1);
-  if (!again) return;
-  for (int y = 0; y < height; ++y) {
-    if (y < first_row || y > last_row) {
-      first[static_cast<size_t>(y)] = width, last[static_cast<size_t>(y)] = -1;  // the caller knows it unchanged
-      continue;
-    }
-    const uint8_t* a = picture.pixels.data() + static_cast<size_t>(y) * width;
+// A run of changed pixels on one row: columns x0..x1 (inclusive).
+struct ChangedSpan {
+  int y, x0, x1;
+};
+
+// Changes on one row this many pixels apart or more are two spans: no window sees both.
+constexpr int span_gap_pixels = 16;
+
+// The runs of pixels that changed since the picture was made (`before`), row after row; every row whole
+// when there is nothing to compare with. Only rows first_row..last_row are compared (the caller knows
+// the others unchanged); equal pixels are passed over eight at a time.
+void changed_spans(const uint8_t* before, const uint8_t* pixels, int width, int height, bool again, int first_row,
+                   int last_row, std::vector<ChangedSpan>& spans) {
+  spans.clear();
+  if (!again) {
+    for (int y = 0; y < height; ++y) spans.push_back(ChangedSpan{y, 0, width - 1});
+    return;
+  }
+  for (int y = first_row; y <= last_row; ++y) {
+    const uint8_t* a = before + static_cast<size_t>(y) * width;
     const uint8_t* b = pixels + static_cast<size_t>(y) * width;
-    int& f = first[static_cast<size_t>(y)];
-    int& l = last[static_cast<size_t>(y)];
-    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) {
-      f = width, l = -1;
-      continue;
+    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
+    const int first = first_change(a, b, width), last = last_change(a, b, width);
+    int start = first, changed = first;  // the span being gathered and its last changed pixel
+    for (int x = first + 1; x <= last;) {
+      if (x + 8 <= last && std::memcmp(a + x, b + x, 8) == 0) {
+        x += 8;
+        continue;
+      }
+      if (a[x] != b[x]) {
+        if (x - changed >= span_gap_pixels) {
+          spans.push_back(ChangedSpan{y, start, changed});
+          start = x;
+        }
+        changed = x;
+      }
+      ++x;
     }
-    while (a[f] == b[f]) ++f;
-    while (a[l] == b[l]) --l;
+    spans.push_back(ChangedSpan{y, start, last});
   }
 }
 
@@ -567,44 +659,51 @@ void changed_spans(const BlockPicture& picture, const uint8_t* pixels, int width
 struct Zone {
   int x0, y0, x1, y1;
   bool holds(const FoundGlyph& g) const { return g.y >= y0 && g.y <= y1 && g.x >= x0 && g.x <= x1; }
+  bool meets(const Zone& z) const { return x0 <= z.x1 && z.x0 <= x1 && y0 <= z.y1 && z.y0 <= y1; }
+  void take(const Zone& z) {
+    x0 = std::min(x0, z.x0), y0 = std::min(y0, z.y0);
+    x1 = std::max(x1, z.x1), y1 = std::max(y1, z.y1);
+  }
 };
 
-// Where a window of the font could see a changed pixel (it reads one pixel around itself): one zone
-// for each band of changed rows less than a window apart, as wide as their changes.
-std::vector<Zone> search_zones(const std::vector<int>& first, const std::vector<int>& last, int height) {
+// Where a window of the font could see a changed pixel (it reads one pixel around itself): the windows
+// of each span, gathered into rectangles until no two of them meet, so that every window is searched
+// once and changes far apart on the same rows are searched apart.
+std::vector<Zone> search_zones(const std::vector<ChangedSpan>& spans) {
   std::vector<Zone> zones;
-  for (int y = 0; y < height;) {
-    if (last[static_cast<size_t>(y)] < 0) {
-      ++y;
-      continue;
-    }
-    int y1 = y, x0 = first[static_cast<size_t>(y)], x1 = last[static_cast<size_t>(y)];
-    for (int k = y + 1; k < height && k <= y1 + 9; ++k)
-      if (last[static_cast<size_t>(k)] >= 0) {
-        y1 = k;
-        x0 = std::min(x0, first[static_cast<size_t>(k)]);
-        x1 = std::max(x1, last[static_cast<size_t>(k)]);
-      }
-    zones.push_back(Zone{x0 - 9, y - 9, x1 + 1, y1 + 1});
-    y = y1 + 1;
+  for (const ChangedSpan& s : spans) {
+    const Zone z{s.x0 - 9, s.y - 9, s.x1 + 1, s.y + 1};
+    bool taken = false;
+    for (size_t k = zones.size(); k-- > 0 && !taken;)
+      if (zones[k].meets(z)) zones[k].take(z), taken = true;
+    if (!taken) zones.push_back(z);
+  }
+  // A zone grown into another is one with it.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < zones.size(); ++i)
+      for (size_t j = i + 1; j < zones.size();)
+        if (zones[i].meets(zones[j])) {
+          zones[i].take(zones[j]);
+          zones.erase(zones.begin() + static_cast<ptrdiff_t>(j));
+          merged = true;
+        } else {
+          ++j;
+        }
   }
   return zones;
 }
 
-// The box's cells over the pixels, and which of them are made again in this frame.
+// Which of the box's cells are made again in this frame.
 struct CellMap {
-  int cols = 0;
-  std::vector<int> col_first, col_last, row_first, row_last;  // the cells that hold each pixel column, row
-  std::vector<uint8_t> dirty;                                 // [row * cols + col]
-  CellMap(const CellBox& box, int width, int height, bool all) : cols(box.cols) {
-    cells_of_pixels(box.cols, width, col_first, col_last);
-    cells_of_pixels(box.rows, height, row_first, row_last);
-    dirty.assign(static_cast<size_t>(box.cols) * box.rows, all ? 1 : 0);
-  }
+  const BlockPicture& picture;
+  std::vector<uint8_t> dirty;  // [row * cols + col]
+  CellMap(const BlockPicture& p, bool all)
+      : picture(p), dirty(static_cast<size_t>(p.box.cols) * p.box.rows, all ? 1 : 0) {}
   void mark(int x0, int y0, int x1, int y1) {  // inclusive pixels
-    for (int r = row_first[static_cast<size_t>(y0)]; r <= row_last[static_cast<size_t>(y1)]; ++r)
-      for (int c = col_first[static_cast<size_t>(x0)]; c <= col_last[static_cast<size_t>(x1)]; ++c)
-        dirty[static_cast<size_t>(r) * cols + c] = 1;
+    for (int r = picture.row_first[static_cast<size_t>(y0)]; r <= picture.row_last[static_cast<size_t>(y1)]; ++r)
+      for (int c = picture.col_first[static_cast<size_t>(x0)]; c <= picture.col_last[static_cast<size_t>(x1)]; ++c)
+        dirty[static_cast<size_t>(r) * picture.box.cols + c] = 1;
   }
 };
 
@@ -615,30 +714,50 @@ void mark_text_pixels(BlockPicture& picture, const FoundGlyph& g, uint8_t on) {
         picture.text_pixels[static_cast<size_t>(g.y + r) * picture.width + g.x + c] = on;
 }
 
-// The texts found again in the zones, the others kept; the cells they appear in or leave are marked.
+bool overlap(const FoundGlyph& a, const FoundGlyph& b) { return std::abs(a.x - b.x) < 8 && std::abs(a.y - b.y) < 8; }
+
+// The texts found again in the zones, the others kept. Only the texts that left or came (a text found
+// again as it was changes nothing) change the texts' pixels and mark the cells they cover.
 void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vector<Zone>& zones, CellMap& cells) {
-  std::vector<FoundGlyph> glyphs, gone;
+  if (zones.empty()) return;
+  std::vector<FoundGlyph> kept, before, now, left, came;
   for (const FoundGlyph& g : picture.glyphs) {
     const bool again = std::any_of(zones.begin(), zones.end(), [&](const Zone& z) { return z.holds(g); });
-    (again ? gone : glyphs).push_back(g);
+    (again ? before : kept).push_back(g);
   }
-  for (const FoundGlyph& g : gone) {
+  for (const Zone& z : zones)
+    find_glyphs_in(pixels, picture.width, picture.height, z.x0, z.y0, z.x1, z.y1, picture.plane_scratch,
+                   picture.row_scratch, now);
+  std::sort(now.begin(), now.end(), glyph_before);
+  // Both lists sorted: a place and colour in both with the same code is the text as it was.
+  for (size_t i = 0, j = 0; i < before.size() || j < now.size();) {
+    if (j == now.size() || (i < before.size() && glyph_before(before[i], now[j]))) {
+      left.push_back(before[i++]);
+    } else if (i == before.size() || glyph_before(now[j], before[i])) {
+      came.push_back(now[j++]);
+    } else {
+      if (before[i].code != now[j].code) left.push_back(before[i]), came.push_back(now[j]);
+      ++i, ++j;
+    }
+  }
+  for (const FoundGlyph& g : left) {
     mark_text_pixels(picture, g, 0);
     cells.mark(g.x, g.y, g.x + 7, g.y + 7);
   }
-  const size_t kept = glyphs.size();
-  for (const Zone& z : zones) find_glyphs_in(pixels, picture.width, picture.height, z.x0, z.y0, z.x1, z.y1, glyphs);
-  for (size_t k = kept; k < glyphs.size(); ++k) {
-    mark_text_pixels(picture, glyphs[k], 1);
-    cells.mark(glyphs[k].x, glyphs[k].y, glyphs[k].x + 7, glyphs[k].y + 7);
+  for (const FoundGlyph& g : came) {
+    mark_text_pixels(picture, g, 1);
+    cells.mark(g.x, g.y, g.x + 7, g.y + 7);
   }
-  std::sort(glyphs.begin(), glyphs.end(), glyph_before);
-  // The texts that stay are marked again where one that left overlapped them.
-  for (const FoundGlyph& g : glyphs)
-    if (std::any_of(gone.begin(), gone.end(),
-                    [&](const FoundGlyph& left) { return std::abs(g.x - left.x) < 8 && std::abs(g.y - left.y) < 8; }))
-      mark_text_pixels(picture, g, 1);
-  picture.glyphs = std::move(glyphs);
+  picture.glyphs.resize(kept.size() + now.size());
+  std::merge(kept.begin(), kept.end(), now.begin(), now.end(), picture.glyphs.begin(), glyph_before);
+  // The texts that stay are marked again where one that left overlapped them (the texts sorted by row:
+  // those within seven rows of it).
+  for (const FoundGlyph& l : left) {
+    const FoundGlyph from{0, l.y - 7, 0, 0};
+    for (auto g = std::lower_bound(picture.glyphs.begin(), picture.glyphs.end(), from, glyph_before);
+         g != picture.glyphs.end() && g->y <= l.y + 7; ++g)
+      if (overlap(*g, l)) mark_text_pixels(picture, *g, 1);
+  }
 }
 
 // The marked cells in blocks again, with the texts' pixels left out (they are written as characters),
@@ -651,18 +770,11 @@ void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& 
     for (int col = 0; col < box.cols; ++col) {
       const size_t i = static_cast<size_t>(row) * box.cols + col;
       if (cells.dirty[i]) {
-        picture.blocks[i] = block_cell(pixels, skip, width, height, box, picture.quadrants, col, row);
-        int x0, x1, y0, y1;
-        span(col, box.cols, width, x0, x1);
+        int y0, y1;
         span(row, box.rows, height, y0, y1);
-        for (int y = y0; y < y1; ++y) {
-          uint16_t shown = 0;
-          for (int x = x0; x < x1; ++x) {
-            const size_t p = static_cast<size_t>(y) * width + x;
-            if (!skip[p]) shown = static_cast<uint16_t>(shown | (1u << (pixels[p] & 0x0F)));
-          }
-          picture.row_colours[static_cast<size_t>(y) * box.cols + col] = shown;
-        }
+        picture.blocks[i] = block_cell(pixels, skip, width, height, box, picture.quadrants, col, row,
+                                       picture.row_colours.data() + static_cast<size_t>(y0) * box.cols + col,
+                                       static_cast<size_t>(box.cols));
       }
       grid.at(box.left + col, box.top + row) = picture.blocks[i];
     }
@@ -678,10 +790,8 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
   const size_t size = static_cast<size_t>(width) * height;
   const bool again = picture.width == width && picture.height == height && picture.quadrants == quadrants &&
                      picture.box.cols == box.cols && picture.box.rows == box.rows && picture.pixels.size() == size;
-  std::vector<int> first, last;
   first_row = std::max(first_row, 0);
   last_row = std::min(last_row, height - 1);
-  changed_spans(picture, pixels, width, height, again, first_row, last_row, first, last);
   if (!again) {
     picture = BlockPicture{};
     picture.width = width;
@@ -690,14 +800,17 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
     picture.text_pixels.assign(size, 0);
     picture.blocks.assign(static_cast<size_t>(box.cols) * box.rows, TermCell{});
     picture.row_colours.assign(static_cast<size_t>(height) * box.cols, 0);
+    cells_of_pixels(box.cols, width, picture.col_first, picture.col_last);
+    cells_of_pixels(box.rows, height, picture.row_first, picture.row_last);
   }
   picture.box = box;
+  std::vector<ChangedSpan> spans;
+  changed_spans(picture.pixels.data(), pixels, width, height, again, first_row, last_row, spans);
   // The cells to make again: those with changed pixels and those a text appears in or leaves.
-  CellMap cells(box, width, height, !again);
-  for (int y = 0; y < height; ++y)
-    if (again && last[static_cast<size_t>(y)] >= 0)
-      cells.mark(first[static_cast<size_t>(y)], y, last[static_cast<size_t>(y)], y);
-  update_texts(picture, pixels, search_zones(first, last, height), cells);
+  CellMap cells(picture, !again);
+  if (again)
+    for (const ChangedSpan& s : spans) cells.mark(s.x0, s.y, s.x1, s.y);
+  update_texts(picture, pixels, search_zones(spans), cells);
   if (again && first_row <= last_row)
     std::copy(pixels + static_cast<size_t>(first_row) * width, pixels + static_cast<size_t>(last_row + 1) * width,
               picture.pixels.begin() + static_cast<ptrdiff_t>(first_row) * width);
@@ -710,10 +823,10 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
                          box,
                          picture.row_colours.data(),
                          cells.dirty,
-                         cells.col_first,
-                         cells.col_last,
-                         cells.row_first,
-                         cells.row_last};
+                         picture.col_first,
+                         picture.col_last,
+                         picture.row_first,
+                         picture.row_last};
   place_texts(view, text_runs(picture.glyphs), picture.backgrounds, grid);
 }
 
@@ -802,20 +915,17 @@ void append_sixel(std::string& out, const uint8_t* pixels, int width, int height
 }
 
 std::vector<SixelPart> changed_cells(const uint8_t* before, const uint8_t* after, int width, int height, int out_w,
-                                     int out_h, int cell_w, int cell_h) {
+                                     int out_h, int cell_w, int cell_h, int first_row, int last_row) {
   assert(before && after && width > 0 && height > 0 && out_w > 0 && out_h > 0 && cell_w > 0 && cell_h > 0 &&
          "changed_cells needs two pictures and a cell size");
   // Per source row, the columns that changed (first > last: none).
   std::vector<int> first(static_cast<size_t>(height), width), last(static_cast<size_t>(height), -1);
-  for (int y = 0; y < height; ++y) {
+  for (int y = std::max(first_row, 0); y <= std::min(last_row, height - 1); ++y) {
     const uint8_t* a = before + static_cast<size_t>(y) * width;
     const uint8_t* b = after + static_cast<size_t>(y) * width;
     if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
-    for (int x = 0; x < width; ++x)
-      if (a[x] != b[x]) {
-        first[static_cast<size_t>(y)] = std::min(first[static_cast<size_t>(y)], x);
-        last[static_cast<size_t>(y)] = x;
-      }
+    first[static_cast<size_t>(y)] = first_change(a, b, width);
+    last[static_cast<size_t>(y)] = last_change(a, b, width);
   }
   // Per cell row of the scaled picture, the scaled columns its rows show changed.
   const int cell_rows = (out_h + cell_h - 1) / cell_h;

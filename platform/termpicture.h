@@ -73,12 +73,16 @@ struct BlockPicture {
   struct LineBackground {
     int x0, x1, y, colour, bg;
   };
-  std::vector<LineBackground> backgrounds;  // the colour found behind each line of text
+  std::vector<LineBackground> backgrounds;           // the colour found behind each line of text
+  std::vector<int> col_first, col_last;              // the first and last cell of the box over each pixel column
+  std::vector<int> row_first, row_last;              // and over each pixel row
+  std::vector<uint64_t> plane_scratch, row_scratch;  // the text search's working memory, kept for the next frame
 };
 // The same picture as block_picture, made again only where the pixels changed since `picture` was made
 // (all of it at first, or when the size, the box's size or `quadrants` changed): the texts are found
-// again only where a window of the font could see a changed pixel, and only the cells whose pixels or
-// texts changed are made again.
+// again only where a window of the font could see a changed pixel (each row's changes in runs, the
+// windows of runs far apart searched apart), and only the cells whose pixels changed or that a text
+// came into or left are made again.
 // Where the caller knows that only rows first_row..last_row can differ from the picture it was made of, the
 // others are neither compared nor copied.
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
@@ -99,8 +103,9 @@ void append_sixel(std::string& out, const uint8_t* pixels, int width, int height
 // The parts of the picture scaled to `out_w` x `out_h` that differ between `before` and `after` (both
 // `width` x `height`), in whole cells of `cell_w` x `cell_h` pixels of the scaled picture: one
 // rectangle for each run of cell rows with changes, as wide as their changes reach. Empty when the
-// pictures are the same.
+// pictures are the same. Where the caller knows that only rows first_row..last_row can differ, the others
+// are not compared.
 std::vector<SixelPart> changed_cells(const uint8_t* before, const uint8_t* after, int width, int height, int out_w,
-                                     int out_h, int cell_w, int cell_h);
+                                     int out_h, int cell_w, int cell_h, int first_row = 0, int last_row = 1 << 30);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/fonts.h"
 #include "platform/graph.h"
 #include "tests/platform/graph_fixture.h"
 #include "tests/support/headless_run.h"
@@ -402,6 +403,168 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
                                 << (made == &grid ? "" : ", told the rows written");
       }
     }
+  }
+}
+
+// The texts' pixels as a kept picture must hold them: each found glyph's strokes, nothing else.
+std::vector<uint8_t> text_pixels_of(const std::vector<FoundGlyph>& glyphs, int width, int height) {
+  std::vector<uint8_t> marks(static_cast<size_t>(width) * height, 0);
+  for (const FoundGlyph& g : glyphs)
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (font8x8[g.code][r] & (0x80 >> c)) marks[static_cast<size_t>(g.y + r) * width + g.x + c] = 1;
+  return marks;
+}
+
+// Random screens changed at random, a few changes a frame as a run makes them and many at once: pixels far
+// apart on the same rows, texts in every colour, values rewritten in place, texts overdrawn, bars and lines
+// across texts. After each frame the kept picture (told the rows written, or not) holds the texts the whole
+// picture shows, their pixels, and the cells of the picture made anew.
+TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
+  struct Draws {
+    unsigned seed;
+    int cols, rows;
+    bool quadrants;
+    int most_changes;  // a frame makes 1..most_changes changes
+  };
+  const Draws draws[] = {{1, 80, 25, true, 3}, {2, 81, 26, false, 3}, {3, 100, 29, true, 12}, {4, 132, 50, true, 30}};
+  const char letters[] = "0123456789.-+=ABCxyzRtOmega()";
+  for (const Draws& d : draws) {
+    clear_device();
+    panels_like_picture();
+    unsigned state = d.seed;
+    const auto random = [&](int n) {
+      state = state * 1103515245u + 12345u;
+      return static_cast<int>((state >> 8) % static_cast<unsigned>(n));
+    };
+    const auto random_text = [&](int length) {
+      std::string text;
+      for (int k = 0; k < length; ++k) text += letters[random(static_cast<int>(sizeof letters) - 1)];
+      return text;
+    };
+    // Values on the panels, rewritten in place as the run's panels are.
+    std::vector<std::string> values(5, "0.00000");
+    const CellBox box = fit_box(d.cols, d.rows, 1, 2);
+    BlockPicture kept, kept_by_rows;
+    TermGrid grid, grid_by_rows;
+    clear_grid(grid, d.cols, d.rows);
+    clear_grid(grid_by_rows, d.cols, d.rows);
+    take_written_rows();
+    for (int frame = 0; frame < 30; ++frame) {
+      std::string made;
+      for (int change = 1 + random(d.most_changes); change > 0; --change) {
+        switch (random(7)) {
+          case 0: {  // pixels far apart on one row
+            const int y = random(height());
+            put_pixel(random(200), y, random(16));
+            put_pixel(440 + random(200), y, random(16));
+            made += " pixels";
+            break;
+          }
+          case 1: {  // a text of its own, anywhere, in any colour
+            text_at(random(max_width), random(height()), random(16), random_text(1 + random(8)));
+            made += " text";
+            break;
+          }
+          case 2: {  // a value rewritten in place
+            const size_t k = static_cast<size_t>(random(5));
+            std::string now = values[k];
+            for (int n = 1 + random(3); n > 0; --n) now[static_cast<size_t>(random(7))] = letters[random(10)];
+            set_color(0);
+            replace_text_xy(532, 154 + 11 * static_cast<int>(k), values[k], 7, now);
+            values[k] = now;
+            made += " value";
+            break;
+          }
+          case 3:  // a text overdrawn in its background
+            text_at(460, 76, 7, "Omega");
+            text_at(460 + 8 * random(3), 76 + random(3), 0, "Omega");
+            made += " overdrawn";
+            break;
+          case 4: {  // a bar, over texts or beside them
+            const int x = random(600), y = random(height() - 20);
+            filled(x, y, x + random(40), y + random(20), random(16));
+            made += " bar";
+            break;
+          }
+          case 5: {  // a short line, as a path is drawn
+            set_color(random(16));
+            const int x = random(max_width), y = random(height());
+            line(x, y, x + random(21) - 10, y + random(21) - 10);
+            made += " line";
+            break;
+          }
+          default: {  // a pixel of the text's colour or its label's touching "PARAMETRY" on one side
+            const int side = random(4), along = random(9 * 8 + 2);
+            const int x = side == 0 ? 495 : side == 1 ? 568 : 495 + along;
+            const int y = side == 2 ? 51 : side == 3 ? 60 : 52 + along % 8;
+            put_pixel(x, y, random(2) ? 15 : 1);
+            made += " touching";
+            break;
+          }
+        }
+      }
+      update_block_picture(kept, framebuffer(), max_width, height(), box, d.quadrants, grid);
+      const WrittenRows written = take_written_rows();
+      update_block_picture(kept_by_rows, framebuffer(), max_width, height(), box, d.quadrants, grid_by_rows,
+                           written.first, written.last);
+      const std::vector<FoundGlyph> texts = find_glyphs(framebuffer(), max_width, height());
+      const std::vector<uint8_t> marks = text_pixels_of(texts, max_width, height());
+      TermGrid fresh;
+      clear_grid(fresh, d.cols, d.rows);
+      block_picture(framebuffer(), max_width, height(), box, d.quadrants, fresh);
+      const std::string where = "seed " + std::to_string(d.seed) + ", frame " + std::to_string(frame) + ":" + made;
+      for (const BlockPicture* picture : {&kept, &kept_by_rows}) {
+        const std::string how = where + (picture == &kept ? "" : ", told the rows written");
+        ASSERT_EQ(picture->glyphs.size(), texts.size()) << how;
+        for (size_t k = 0; k < texts.size(); ++k) {
+          const FoundGlyph& a = picture->glyphs[k];
+          const FoundGlyph& b = texts[k];
+          ASSERT_TRUE(a.x == b.x && a.y == b.y && a.code == b.code && a.colour == b.colour)
+              << how << ": text " << k << " kept at " << a.x << "," << a.y << " '" << a.code << "', found at " << b.x
+              << "," << b.y << " '" << b.code << "'";
+        }
+        ASSERT_TRUE(picture->text_pixels == marks) << how << ": the texts' pixels";
+      }
+      for (const TermGrid* made_grid : {&grid, &grid_by_rows}) {
+        int differing = 0;
+        std::string first;
+        for (int row = 0; row < d.rows; ++row)
+          for (int col = 0; col < d.cols; ++col)
+            if (!(made_grid->at(col, row) == fresh.at(col, row)) && differing++ == 0)
+              first = std::to_string(col) + "," + std::to_string(row);
+        ASSERT_EQ(differing, 0) << where << ", first at " << first << (made_grid == &grid ? "" : ", told the rows");
+      }
+    }
+  }
+}
+
+// Two texts of one colour may share a pixel ('.' and the ':' four rows below it): when one of them goes,
+// the other keeps that pixel as a text's, whether it was searched again or not (a pixel that only the
+// ':' sees, beyond the '.''s reach or within it).
+TEST_F(TermPicture, ATextThatGoesLeavesTheTextItOverlappedWhole) {
+  struct Case {
+    const char* name;
+    int break_x, break_y;  // the pixel that makes the ':' no text
+  };
+  const Case cases[] = {{"the '.' not searched again", 106, 71}, {"the '.' searched again", 101, 69}};
+  for (const Case& c : cases) {
+    clear_device();
+    text_at(100, 60, 15, ".");
+    text_at(100, 64, 15, ":");
+    const CellBox box = fit_box(80, 25, 1, 2);
+    BlockPicture kept;
+    TermGrid grid;
+    clear_grid(grid, 80, 25);
+    update_block_picture(kept, framebuffer(), max_width, height(), box, true, grid);
+    ASSERT_EQ(kept.glyphs.size(), 2u) << c.name << ": both found to begin with";
+    put_pixel(c.break_x, c.break_y, 15);
+    update_block_picture(kept, framebuffer(), max_width, height(), box, true, grid);
+    const std::vector<FoundGlyph> texts = find_glyphs(framebuffer(), max_width, height());
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    EXPECT_EQ(texts[0].code, '.') << c.name;
+    ASSERT_EQ(kept.glyphs.size(), 1u) << c.name;
+    EXPECT_TRUE(kept.text_pixels == text_pixels_of(texts, max_width, height())) << c.name << ": the '.' kept whole";
   }
 }
 
