@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -103,7 +104,7 @@ void send_cells(bool all) {
       if (frames.at_col < 0) frames.at_row = -1;
     }
   }
-  frames.grid = next;
+  std::swap(frames.grid, frames.next);  // every frame composes all of `next` anew
 }
 
 void show_cursor(bool on) {
@@ -245,7 +246,8 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
     begin_frame(!again);
     show_cursor(false);
     if (again) {
-      for (const SixelPart& part : changed_cells(before, pixels, max_width, height, w, h, cw, ch)) {
+      for (const SixelPart& part :
+           changed_cells(before, pixels, max_width, height, w, h, cw, ch, first_row, last_row)) {
         frames.at_col = frames.at_row = -1;
         move_to(col + part.x0 / cw, row + part.y0 / ch);
         append_sixel(frames.out, pixels, max_width, height, w, h, part, frames.palette);
@@ -264,17 +266,16 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
   const bool clear = frames.full_redraw || frames.shown != Shown::cells;
   begin_frame(clear);
   if (fits) {
-    clear_grid(frames.next, frames.term.cols, frames.term.rows);
+    // Around the picture, blanks in black.
+    TermCell blank;
+    blank.fg = 7;
+    blank.bg = 0;
+    frames.next.cols = frames.term.cols;
+    frames.next.rows = frames.term.rows;
+    frames.next.cells.assign(static_cast<size_t>(frames.term.cols) * frames.term.rows, blank);
     // The cells' shape: the terminal's own when it tells it, else the usual one of twice as high as wide.
     if (!cell_pixels(cw, ch)) cw = 1, ch = 2;
     const CellBox box = fit_box(frames.term.cols, frames.term.rows, cw, ch);
-    for (int y = 0; y < frames.term.rows; ++y)
-      for (int x = 0; x < frames.term.cols; ++x) {
-        TermCell& cell = frames.next.at(x, y);
-        cell.plain = false;
-        cell.fg = 7;
-        cell.bg = 0;
-      }
     // Made of the frame before: only the rows the frame step names can differ from it.
     if (blocks_of_before)
       update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next,
