@@ -279,7 +279,7 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
     // Made of the frame before: only the rows the frame step names can differ from it.
     if (blocks_of_before)
       update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next,
-                           first_row, last_row);
+                           before, first_row, last_row);
     else update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next);
     frames.blocks_shown = true;
   } else {

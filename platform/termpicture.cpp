@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/cp437.h"
 #include "platform/fonts.h"
@@ -36,12 +35,22 @@ uint64_t glyph_key(uint8_t code) {
   return key;
 }
 
-// The printable ASCII glyphs by their pixels (the first code of a shape wins), and for each of the eight
-// rows the bytes that row of some glyph is, so that a window is given up at its first row no glyph has.
+// The printable ASCII glyphs by their pixels (the first code of a shape wins), in an open table of
+// `slots` places, and for each of the eight rows the bytes that row of some glyph is, so that a window is
+// given up at its first row no glyph has.
 struct GlyphTable {
-  std::unordered_map<uint64_t, uint8_t> codes;
+  static constexpr int slots = 256;
+  uint64_t keys[slots]{};  // 0: an empty place (no glyph is blank)
+  uint8_t codes[slots]{};
   uint64_t rows[8][4]{};  // bit b of rows[r]: byte b is row r of a glyph (first row highest in the key)
+  static int place(uint64_t key) { return static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 56); }
   bool row_of_a_glyph(int r, unsigned byte) const { return (rows[r][byte >> 6] >> (byte & 63)) & 1; }
+  uint8_t code_of(uint64_t key) const {  // 0 for no glyph
+    for (int i = place(key);; i = (i + 1) % slots) {
+      if (keys[i] == key) return codes[i];
+      if (keys[i] == 0) return 0;
+    }
+  }
 };
 
 const GlyphTable& glyph_table() {
@@ -50,8 +59,11 @@ const GlyphTable& glyph_table() {
     for (int code = 33; code <= 126; ++code) {
       // '_' is left out: its one full row is any horizontal line.
       const uint64_t key = glyph_key(static_cast<uint8_t>(code));
-      if (key == 0 || code == '_') continue;
-      t.codes.emplace(key, static_cast<uint8_t>(code));
+      if (key == 0 || code == '_' || t.code_of(key) != 0) continue;
+      int i = GlyphTable::place(key);
+      while (t.keys[i] != 0) i = (i + 1) % GlyphTable::slots;
+      t.keys[i] = key;
+      t.codes[i] = static_cast<uint8_t>(code);
       for (int r = 0; r < 8; ++r) {
         const unsigned byte = (key >> (8 * (7 - r))) & 0xFF;
         t.rows[r][byte >> 6] |= uint64_t{1} << (byte & 63);
@@ -216,15 +228,15 @@ uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
     if (!table.row_of_a_glyph(r, byte)) return 0;
     key = (key << 8) | byte;
   }
-  const auto hit = table.codes.find(key);
-  if (hit == table.codes.end()) return 0;
+  const uint8_t code = table.code_of(key);
+  if (code == 0) return 0;
   for (int r = 0; r < 8; ++r) {
-    const uint8_t row = font8x8[hit->second][r];
+    const uint8_t row = font8x8[code][r];
     if (((row & 0x80) && bit_at(planes, planes.row(colour, y + r), x - 1)) ||
         ((row & 0x01) && bit_at(planes, planes.row(colour, y + r), x + 8)))
       return 0;
   }
-  return hit->second;
+  return code;
 }
 
 // The windows at rows `y0`..`y1` and columns `x0`..`x1` (inclusive, inside the picture) of `colour` that
@@ -382,19 +394,20 @@ void cells_of_pixels(int n, int size, std::vector<int>& first, std::vector<int>&
 struct TextRun {
   int x, y;
   uint8_t colour;
-  std::vector<uint8_t> codes;
+  std::string codes;  // the codes as bytes (short runs need no memory of their own)
 };
 
 std::vector<TextRun> text_runs(const std::vector<FoundGlyph>& glyphs) {
   std::vector<TextRun> runs;
+  runs.reserve(glyphs.size());
   for (size_t i = 0; i < glyphs.size();) {
     TextRun run{glyphs[i].x, glyphs[i].y, glyphs[i].colour, {}};
     int last_x = run.x - 8;
     for (; i < glyphs.size(); ++i) {
       const FoundGlyph& g = glyphs[i];
       if (g.y != run.y || g.colour != run.colour || (g.x - last_x != 8 && g.x - last_x != 16)) break;
-      if (g.x - last_x == 16) run.codes.push_back(0);
-      run.codes.push_back(g.code);
+      if (g.x - last_x == 16) run.codes.push_back('\0');
+      run.codes.push_back(static_cast<char>(g.code));
       last_x = g.x;
     }
     runs.push_back(std::move(run));
@@ -524,7 +537,7 @@ void write_line(const PictureView& v, const std::vector<TextRun>& runs, const Te
       for (int c = line.cols[r - line.first - 1] + static_cast<int>(runs[r - 1].codes.size()); c < col0; ++c)
         if (blank_beside_text(v, c, line.row, y0, y1, line.bg)) put(c, U' ');
     for (int k = 0; k < static_cast<int>(runs[r].codes.size()) && col0 + k < v.box.cols; ++k) {
-      const uint8_t code = runs[r].codes[static_cast<size_t>(k)];
+      const auto code = static_cast<uint8_t>(runs[r].codes[static_cast<size_t>(k)]);
       put(col0 + k, code ? cp437_to_unicode(code) : U' ');
     }
   }
@@ -543,6 +556,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs,
     return true;
   };
   std::vector<TextLine> lines;
+  lines.reserve(runs.size());
   for (size_t i = 0; i < runs.size();) {
     TextLine line = lay_out_line(v, runs, i);
     if (line.cols.empty()) continue;
@@ -721,6 +735,7 @@ bool overlap(const FoundGlyph& a, const FoundGlyph& b) { return std::abs(a.x - b
 void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vector<Zone>& zones, CellMap& cells) {
   if (zones.empty()) return;
   std::vector<FoundGlyph> kept, before, now, left, came;
+  kept.reserve(picture.glyphs.size());
   for (const FoundGlyph& g : picture.glyphs) {
     const bool again = std::any_of(zones.begin(), zones.end(), [&](const Zone& z) { return z.holds(g); });
     (again ? before : kept).push_back(g);
@@ -784,16 +799,23 @@ void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& 
 
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
                           bool quadrants, TermGrid& grid, int first_row, int last_row) {
+  update_block_picture(picture, pixels, width, height, box, quadrants, grid, nullptr, first_row, last_row);
+}
+
+void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
+                          bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row) {
   assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
   assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
          box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
   const size_t size = static_cast<size_t>(width) * height;
   const bool again = picture.width == width && picture.height == height && picture.quadrants == quadrants &&
-                     picture.box.cols == box.cols && picture.box.rows == box.rows && picture.pixels.size() == size;
+                     picture.box.cols == box.cols && picture.box.rows == box.rows &&
+                     (before ? picture.made : picture.pixels.size() == size);
   first_row = std::max(first_row, 0);
   last_row = std::min(last_row, height - 1);
   if (!again) {
     picture = BlockPicture{};
+    picture.made = true;
     picture.width = width;
     picture.height = height;
     picture.quadrants = quadrants;
@@ -805,16 +827,20 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
   }
   picture.box = box;
   std::vector<ChangedSpan> spans;
-  changed_spans(picture.pixels.data(), pixels, width, height, again, first_row, last_row, spans);
+  changed_spans(before ? before : picture.pixels.data(), pixels, width, height, again, first_row, last_row, spans);
   // The cells to make again: those with changed pixels and those a text appears in or leaves.
   CellMap cells(picture, !again);
   if (again)
     for (const ChangedSpan& s : spans) cells.mark(s.x0, s.y, s.x1, s.y);
   update_texts(picture, pixels, search_zones(spans), cells);
-  if (again && first_row <= last_row)
+  if (before) {
+    picture.pixels.clear();  // the caller keeps it: a later frame without it starts anew
+  } else if (!again) {
+    picture.pixels.assign(pixels, pixels + size);
+  } else if (first_row <= last_row) {
     std::copy(pixels + static_cast<size_t>(first_row) * width, pixels + static_cast<size_t>(last_row + 1) * width,
               picture.pixels.begin() + static_cast<ptrdiff_t>(first_row) * width);
-  else if (!again) picture.pixels.assign(pixels, pixels + size);
+  }
   update_blocks(picture, pixels, box, cells, grid);
   const PictureView view{pixels,
                          picture.text_pixels.data(),

@@ -62,10 +62,11 @@ void block_picture(const uint8_t* pixels, int width, int height, const CellBox& 
 // A block picture kept from one frame to the next: the picture it was made of, the texts found in it
 // and the cells in blocks. Empty at first.
 struct BlockPicture {
+  bool made = false;  // made of a picture (of `width` x `height`)
   int width = 0, height = 0;
   CellBox box{};
   bool quadrants = false;
-  std::vector<uint8_t> pixels;        // the picture the cells were made of
+  std::vector<uint8_t> pixels;        // the picture the cells were made of, unless its caller keeps it
   std::vector<FoundGlyph> glyphs;     // the texts found in it, sorted as find_glyphs sorts them
   std::vector<uint8_t> text_pixels;   // 1 where a text's pixel is
   std::vector<TermCell> blocks;       // the box's cells in blocks, row after row, the texts left out
@@ -87,6 +88,10 @@ struct BlockPicture {
 // others are neither compared nor copied.
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
                           bool quadrants, TermGrid& grid, int first_row = 0, int last_row = 1 << 30);
+// The same, where the caller keeps the picture it was last made of (`before`, of the same size): it is
+// compared with that, and keeps no copy of its own (a later call without `before` makes it anew).
+void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
+                          bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row);
 
 // A rectangle of the scaled picture: columns x0..x1-1, rows y0..y1-1.
 struct SixelPart {

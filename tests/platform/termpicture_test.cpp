@@ -418,8 +418,9 @@ std::vector<uint8_t> text_pixels_of(const std::vector<FoundGlyph>& glyphs, int w
 
 // Random screens changed at random, a few changes a frame as a run makes them and many at once: pixels far
 // apart on the same rows, texts in every colour, values rewritten in place, texts overdrawn, bars and lines
-// across texts. After each frame the kept picture (told the rows written, or not) holds the texts the whole
-// picture shows, their pixels, and the cells of the picture made anew.
+// across texts. After each frame the kept picture (told the rows written or not, keeping its own copy or
+// given the frame before) holds the texts the whole picture shows, their pixels, and the cells of the
+// picture made anew.
 TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
   struct Draws {
     unsigned seed;
@@ -445,10 +446,10 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
     // Values on the panels, rewritten in place as the run's panels are.
     std::vector<std::string> values(5, "0.00000");
     const CellBox box = fit_box(d.cols, d.rows, 1, 2);
-    BlockPicture kept, kept_by_rows;
-    TermGrid grid, grid_by_rows;
-    clear_grid(grid, d.cols, d.rows);
-    clear_grid(grid_by_rows, d.cols, d.rows);
+    BlockPicture kept, kept_by_rows, kept_by_caller;
+    TermGrid grid, grid_by_rows, grid_by_caller;
+    for (TermGrid* g : {&grid, &grid_by_rows, &grid_by_caller}) clear_grid(*g, d.cols, d.rows);
+    std::vector<uint8_t> last_frame(framebuffer(), framebuffer() + max_width * height());
     take_written_rows();
     for (int frame = 0; frame < 30; ++frame) {
       std::string made;
@@ -508,14 +509,22 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
       const WrittenRows written = take_written_rows();
       update_block_picture(kept_by_rows, framebuffer(), max_width, height(), box, d.quadrants, grid_by_rows,
                            written.first, written.last);
+      update_block_picture(kept_by_caller, framebuffer(), max_width, height(), box, d.quadrants, grid_by_caller,
+                           last_frame.data(), written.first, written.last);
+      last_frame.assign(framebuffer(), framebuffer() + max_width * height());
       const std::vector<FoundGlyph> texts = find_glyphs(framebuffer(), max_width, height());
       const std::vector<uint8_t> marks = text_pixels_of(texts, max_width, height());
       TermGrid fresh;
       clear_grid(fresh, d.cols, d.rows);
       block_picture(framebuffer(), max_width, height(), box, d.quadrants, fresh);
       const std::string where = "seed " + std::to_string(d.seed) + ", frame " + std::to_string(frame) + ":" + made;
-      for (const BlockPicture* picture : {&kept, &kept_by_rows}) {
-        const std::string how = where + (picture == &kept ? "" : ", told the rows written");
+      const auto how_told = [&](const void* made) {
+        return where + (made == &kept || made == &grid                   ? ""
+                        : made == &kept_by_rows || made == &grid_by_rows ? ", told the rows written"
+                                                                         : ", told the rows and the frame before");
+      };
+      for (const BlockPicture* picture : {&kept, &kept_by_rows, &kept_by_caller}) {
+        const std::string how = how_told(picture);
         ASSERT_EQ(picture->glyphs.size(), texts.size()) << how;
         for (size_t k = 0; k < texts.size(); ++k) {
           const FoundGlyph& a = picture->glyphs[k];
@@ -526,14 +535,14 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
         }
         ASSERT_TRUE(picture->text_pixels == marks) << how << ": the texts' pixels";
       }
-      for (const TermGrid* made_grid : {&grid, &grid_by_rows}) {
+      for (const TermGrid* made_grid : {&grid, &grid_by_rows, &grid_by_caller}) {
         int differing = 0;
         std::string first;
         for (int row = 0; row < d.rows; ++row)
           for (int col = 0; col < d.cols; ++col)
             if (!(made_grid->at(col, row) == fresh.at(col, row)) && differing++ == 0)
               first = std::to_string(col) + "," + std::to_string(row);
-        ASSERT_EQ(differing, 0) << where << ", first at " << first << (made_grid == &grid ? "" : ", told the rows");
+        ASSERT_EQ(differing, 0) << how_told(made_grid) << ", first at " << first;
       }
     }
   }
