@@ -50,13 +50,42 @@ template <typename Pixels>
   std::memcpy(dest, &pixels, sizeof pixels);
 }
 
-// The masks of character c's row `row` (0..7): 8 pixels.
-[[gnu::always_inline]] inline uint64_t glyph_row(uint8_t c, int row) { return surface.glyph_masks[c][row]; }
+// The masks of row `row` (0..7) of one character (uint64_t, 8 pixels) or of two side by side (Pixels16).
+template <typename Pixels>
+[[gnu::always_inline]] inline Pixels row_of(const uint8_t* chars, int row) {
+  if constexpr (sizeof(Pixels) == 8) return surface.glyph_masks[chars[0]][row];
+  else return Pixels{surface.glyph_masks[chars[0]][row], surface.glyph_masks[chars[1]][row]};
+}
+
+// One or two characters at size 1 from `dest` (as Pixels is 8 or 16 pixels): the old ones (with Replace) in
+// old_colour, then the new ones in the drawing colour. Rows 0 to 6 are blended whether blank or not (a test of
+// their bits is guessed wrong too often to pay); row 7, blank in most glyphs (digits, letters without
+// descenders), only where one of the glyphs has pixels there.
+template <typename Pixels, bool Replace>
+[[gnu::always_inline]] inline void glyph_column(uint8_t* dest, const uint8_t* old_chars, const uint8_t* new_chars,
+                                                Pixels old_colour, Pixels new_colour) {
+  // The codes in locals: the pixel stores could otherwise overwrite them, as far as the compiler knows.
+  constexpr size_t chars = sizeof(Pixels) / 8;
+  uint8_t olds[chars] = {}, news[chars];
+  uint8_t last_row = 0;
+  for (size_t k = 0; k < chars; ++k) {
+    news[k] = new_chars[k];
+    if constexpr (Replace) olds[k] = old_chars[k];
+    last_row |= font8x8[news[k]][7] | font8x8[olds[k]][7];
+  }
+#pragma GCC unroll 8
+  for (int row = 0; row < 8; ++row, dest += max_width) {
+    if (row == 7 && !last_row) break;
+    Pixels old_mask{};
+    if constexpr (Replace) old_mask = row_of<Pixels>(olds, row);
+    blend(dest, old_mask, row_of<Pixels>(news, row), old_colour, new_colour);
+  }
+}
 
 // Text of `Size` (1 or 2) wholly inside the clip rectangle, its top-left corner at screen (sx, sy): with `Replace`,
 // old_text (of the same length) first in old_colour, then `text` in the drawing colour, every glyph row loaded and
-// stored once; without it only `text`. Blank rows are blended too: a test of the bits is guessed wrong too often
-// to pay. At size 1 two characters go together as 16 pixels, the last of an odd count alone as 8.
+// stored once; without it only `text`. At size 1 two characters go together as 16 pixels, the last of an odd
+// count alone as 8; at size 2 each character is 16 pixels wide, its blank rows blended too.
 template <int Size, bool Replace>
 void glyphs_inside(int sx, int sy, std::string_view old_text, int old_colour, std::string_view text) {
   if (!surface.glyph_masks_made) {
@@ -67,34 +96,16 @@ void glyphs_inside(int sx, int sy, std::string_view old_text, int old_colour, st
   const uint64_t old8 = 0x0101010101010101ull * static_cast<uint8_t>(old_colour);
   const uint64_t new8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
   const Pixels16 old16 = {old8, old8}, new16 = {new8, new8}, none16 = {0, 0};
-  const auto old_char = [&](size_t i) { return Replace ? static_cast<uint8_t>(old_text[i]) : uint8_t{0}; };
-  const auto new_char = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const auto* old_chars = reinterpret_cast<const uint8_t*>(old_text.data());
+  const auto* new_chars = reinterpret_cast<const uint8_t*>(text.data());
+  const auto old_char = [&](size_t i) { return Replace ? old_chars[i] : uint8_t{0}; };
+  const auto new_char = [&](size_t i) { return new_chars[i]; };
   uint8_t* const top = &surface.pixels[sy][sx];
   if constexpr (Size == 1) {
-    // Character 0 is blank: a text of odd length is made even with it where the row has room, so that every
-    // character goes in a pair (its 8 pixels beside the text are blended with nothing and stay).
-    const size_t n = text.size();
-    const bool padded = n % 2 != 0 && sx + 8 * static_cast<int>(n) + 8 <= max_width;
-    const size_t pairs = padded ? (n + 1) / 2 : n / 2;
-    const auto old_at = [&](size_t i) { return i < n ? old_char(i) : uint8_t{0}; };
-    const auto new_at = [&](size_t i) { return i < n ? new_char(i) : uint8_t{0}; };
-    for (size_t p = 0; p < pairs; ++p) {
-      const size_t i = 2 * p;
-      const uint8_t old_a = old_char(i), old_b = old_at(i + 1), new_a = new_char(i), new_b = new_at(i + 1);
-      uint8_t* dest = top + 8 * i;
-#pragma GCC unroll 8
-      for (int row = 0; row < 8; ++row, dest += max_width) {
-        const Pixels16 old_mask = Replace ? Pixels16{glyph_row(old_a, row), glyph_row(old_b, row)} : none16;
-        blend(dest, old_mask, Pixels16{glyph_row(new_a, row), glyph_row(new_b, row)}, old16, new16);
-      }
-    }
-    if (2 * pairs >= n) return;
-    const size_t i = n - 1;
-    const uint8_t old_c = old_char(i), new_c = new_char(i);
-    uint8_t* dest = top + 8 * i;
-#pragma GCC unroll 8
-    for (int row = 0; row < 8; ++row, dest += max_width)
-      blend<uint64_t>(dest, Replace ? glyph_row(old_c, row) : 0, glyph_row(new_c, row), old8, new8);
+    size_t i = 0;
+    for (; i + 2 <= text.size(); i += 2)
+      glyph_column<Pixels16, Replace>(top + 8 * i, old_chars + i, new_chars + i, old16, new16);
+    if (i < text.size()) glyph_column<uint64_t, Replace>(top + 8 * i, old_chars + i, new_chars + i, old8, new8);
   } else {
     for (size_t i = 0; i < text.size(); ++i) {
       const uint8_t* old_glyph = font8x8[old_char(i)];
