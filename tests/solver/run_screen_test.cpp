@@ -141,6 +141,35 @@ TEST(PlotLayout, PixelOfAPoint) {
   EXPECT_EQ(far.x, 252);
 }
 
+// The pixel is the scaled coordinate rounded as llrint rounds it (ties to even), cut to 16 bits, for points on
+// ties of a half pixel, random points near the plot and far off it, and points beyond every 16-bit wrap.
+TEST(PlotLayout, PixelRoundsAsLlrintEverywhere) {
+  solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
+  const solver::PlotLayout& g = solver::plot_layout();
+  std::vector<long double> coordinates;
+  for (int j = -400; j <= 400; ++j) {
+    const long double tie = j / 64.0L;  // 72 * j / 64 = 9j / 8: a half pixel for j = 4 (mod 8)
+    coordinates.insert(coordinates.end(), {tie, std::nextafter(tie, 10.0L), std::nextafter(tie, -10.0L)});
+  }
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> near(-3, 3), exponent(0, 80);
+  for (int i = 0; i < 3000; ++i) {
+    coordinates.push_back(near(random));
+    coordinates.push_back(std::pow(10.0L, static_cast<long double>(exponent(random))) * (i % 2 ? 1 : -1));
+  }
+  for (const long double v : {0x1p61L / 72, 0x1p61L / 52, 1e30L, -1e300L, 0.0L, -0.0L}) coordinates.push_back(v);
+  for (const long double v : coordinates) {
+    const solver::Pixel p = solver::point_pixel(v, -v);
+    const auto low16 = [](long double scaled) {
+      return static_cast<uint16_t>(static_cast<int32_t>(std::llrint(scaled)));
+    };
+    ASSERT_EQ(static_cast<uint16_t>(p.x), static_cast<uint16_t>(static_cast<uint16_t>(g.X0) + low16(g.sx * v)))
+        << static_cast<double>(v);
+    ASSERT_EQ(static_cast<uint16_t>(p.y), static_cast<uint16_t>(static_cast<uint16_t>(g.Y0) - low16(g.sy * -v)))
+        << static_cast<double>(v);
+  }
+}
+
 TEST(Clipping, FractionToTheEdgeOfTheSquare) {
   struct Case {
     long double a, b, fraction, increment;
