@@ -57,6 +57,8 @@ struct {
   unsigned mask = 0;                                  // methods drawn on view 1 (bit 1 << m); 0: all
   OrderFigures order{};                               // view 3's figures
   PlotLayout plot{};                                  // the plot area's layout of the view on the screen
+  int64_t steps_unlooked = 0;                         // steps of view 2 or 3 made since the keys were looked at
+  int cut_key = 0;                                    // the key that cut view 2 or 3 short (0: none)
 } state;
 
 // What a key on the comparison screens asks for.
@@ -242,6 +244,41 @@ Action racing_key() {
   if (key == textui::key_space) return pause_race();
   const Action a = key_action(key, true);
   return a == Action::none ? Action::step_on : a;
+}
+
+// Views 2 and 3 run every method to its bound before they draw, which a small step makes as long as it
+// likes (h 1e-4000: for ever). Every so many steps the keys and the signals are looked at: a key that
+// leaves the view (another view, N, Esc, F1) stops the work and is acted on at once; others are dropped,
+// as a view's wait drops the keys typed before it.
+constexpr int64_t steps_between_looks = 65536;
+
+bool leaves_view(int key) {
+  switch (key) {
+    case '1': return state.view != view_paths;
+    case '2': return state.view != view_errors;
+    case '3': return state.view != view_order;
+    case 'N':
+    case textui::key_esc:
+    case 256 + platform::ext_f1: return true;
+    default: return false;
+  }
+}
+
+// True once a key has cut the view's work short; counts one step.
+bool view_cut_short() {
+  if (state.cut_key != 0) return true;
+  if (++state.steps_unlooked < steps_between_looks) return false;
+  state.steps_unlooked = 0;
+  while (platform::key_pressed()) {
+    const uint8_t ch = platform::read_key();
+    int key = ch == 0 ? 256 + platform::read_key() : ch;
+    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    if (leaves_view(key)) {
+      state.cut_key = key;
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -489,7 +526,7 @@ void vertical_grid_line(const LogBox& b, int x, const std::string& number, bool 
 template <typename Each>
 RunState for_each_error(int m, Each each) {
   RunState p = initial_run_state(m, state.Omega, state.h, method_P(m));
-  while (!at_bound(p)) {
+  while (!at_bound(p) && !view_cut_short()) {
     advance_run(m, state.Omega, state.h, p);
     each(p.t, point_error(state.Omega, p.t, p.x, p.y));
   }
@@ -513,6 +550,7 @@ void draw_errors_view() {
       if (e > 0) smallest = std::min(smallest, e);
       span = std::max(span, std::fabs(t));
     });
+  if (state.cut_key != 0) return;
   if (span == 0) span = std::max(std::fabs(state.Tmax), std::fabs(state.h));
   const int low = std::max(static_cast<int>(std::floor(std::log10(smallest))), -12);
   const LogBox b = log_box(low, 1);
@@ -546,6 +584,7 @@ void draw_errors_view() {
       px = x;
       py = y;
     });
+    if (state.cut_key != 0) return;
     // A method that stops after its first step has no curve: its one point is marked as view 3 marks one.
     if (points == 1) {
       solid_thin();
@@ -563,16 +602,18 @@ void compute_order() {
   const long double span =
       std::min(std::fabs(state.Tmax), 2 * std::numbers::pi_v<long double> / std::fabs(state.Omega));
   // A quotient within a millionth of a whole number counts as that number (0.1 does not divide 1 exactly).
-  o.N = std::max<int64_t>(1, static_cast<int64_t>(std::floor(span / std::fabs(state.h) * (1 + 1e-12L))));
+  // At most 2^58 steps, so that 16 N stays a 64-bit number (a key cuts such work short).
+  const long double quotient = span / std::fabs(state.h) * (1 + 1e-12L);
+  o.N = quotient >= 0x1p58L ? int64_t{1} << 58 : std::max<int64_t>(1, static_cast<int64_t>(std::floor(quotient)));
   o.time = 0;
-  for (int64_t i = 0; i < o.N; ++i) o.time = o.time + state.h;
+  for (int64_t i = 0; i < o.N && !view_cut_short(); ++i) o.time = o.time + state.h;
   for (int m = 1; m <= methods; ++m) {
     for (int k = 0; k < order_steps; ++k) {
       const long double step = state.h / static_cast<long double>(1 << k);
       RunState p = initial_run_state(m, state.Omega, step, method_P(m));
       const int64_t steps = o.N << k;
       bool out = false;
-      for (int64_t i = 0; i < steps && !out; ++i) {
+      for (int64_t i = 0; i < steps && !out && !view_cut_short(); ++i) {
         advance_run(m, state.Omega, step, p);
         out = !(std::fabs(p.x) < stop_bound && std::fabs(p.y) < stop_bound);
       }
@@ -583,6 +624,7 @@ void compute_order() {
     o.has_slope[m] = !o.unstable[m][a] && !o.unstable[m][b];
     if (o.has_slope[m]) o.slope[m] = std::log2(o.error[m][a] / o.error[m][b]);
   }
+  o.cut_short = state.cut_key != 0;
 }
 
 void draw_order_view() {
@@ -590,6 +632,7 @@ void draw_order_view() {
   const Column c = column_layout();
   textui::clear_float_errors();
   compute_order();
+  if (state.cut_key != 0) return;
   const OrderFigures& o = state.order;
   long double smallest = 10, largest = 0;
   for (int m = 1; m <= methods; ++m)
@@ -720,7 +763,9 @@ const OrderFigures& order_figures() {
   state.h = d.h;
   state.Tmax = d.Tmax;
   state.P = compared_P();
+  state.cut_key = 0;
   compute_order();
+  state.cut_key = 0;
   return state.order;
 }
 
@@ -733,11 +778,18 @@ Outcome run_comparison() {
   state.line_mode = d.line_mode;
   state.view = view_paths;
   state.ticks = 0;
+  state.cut_key = 0;
   graphics::start_graphics();
   Outcome next = Outcome::to_menu;
   for (bool open = true; open;) {
     draw_view();
-    Action a = state.view == view_paths && !race_over() ? race() : Action::none;
+    Action a = Action::none;
+    if (state.cut_key != 0) {
+      a = key_action(state.cut_key, false);
+      state.cut_key = 0;
+    } else if (state.view == view_paths && !race_over()) {
+      a = race();
+    }
     if (a == Action::none) a = wait_view_key();
     switch (a) {
       case Action::show_paths: state.view = view_paths; break;

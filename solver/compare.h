@@ -40,6 +40,7 @@ struct OrderFigures {
   bool unstable[6][order_steps] = {};
   long double slope[6] = {};
   bool has_slope[6] = {};
+  bool cut_short = false;  // a key that leaves the view came before the figures were whole
 };
 // Computes view 3's figures for the driver state's values (without drawing).
 const OrderFigures& order_figures();

@@ -1,5 +1,6 @@
 // The comparison from the whole program: C in a run opens it, and the keys of its three views.
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -201,6 +202,22 @@ TEST(CompareKeys, DPrintsEachViewAndNTakesNewValuesBackToTheComparison) {
   const Picture again = run_e2e::picture(run, "again");
   EXPECT_EQ(view_shown(again), 1);
   EXPECT_TRUE(run_e2e::find_text(again, "Omega=2.00000", 15)) << "the new Omega";
+}
+
+// Views 2 and 3 with a step so small that their runs would never end (1e-4000): a signal still ends the program
+// there, with 128 + its number, as at any wait; the view's work does not hold it.
+TEST(CompareKeys, ASignalEndsTheProgramWhileView2Or3Computes) {
+  for (const char* view : {"2", "3"}) {
+    SCOPED_TRACE(std::string("view ") + view);
+    const std::string script =
+        run_e2e::script_to_run({'J', "", "", "1e-4000", "500"}) + "wait:100 C wait:100 snap:v1 " + view + " Esc Esc T";
+    testsupport::RunOptions options;
+    options.wall_seconds = 3;  // SIGALRM
+    const testsupport::Run run = testsupport::run_kolventa(script, options);
+    EXPECT_EQ(run.signal, 0) << "the program ended itself";
+    EXPECT_EQ(run.status, 128 + SIGALRM) << run.stderr_text;
+    EXPECT_TRUE(testsupport::snap_exists(run, "v1.png")) << "the comparison was open";
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "graphics/startup.h"
 #include "platform/graph.h"
+#include "platform/keyboard.h"
 #include "solver/driver.h"
 #include "solver/methods.h"
 #include "solver/panels.h"
@@ -244,6 +245,40 @@ TEST_F(Comparison, OrderErrorsAndSlopesAreThoseOfSingleRuns) {
       EXPECT_TRUE(run_e2e::find_text(order, solver::slope_text(slope).substr(1), solver::method_colour(m)))
           << "the slope beside its segment";
     }
+  }
+}
+
+// View 3's runs look at the keys as they go: a key that leaves the view (Esc here) cuts them short, so that
+// a step too small for them ever to end (1e-4000) holds nobody; a key that does not is dropped, and the figures
+// come out whole and the same as without it.
+TEST_F(Comparison, AKeyThatLeavesTheViewCutsTheOrderFiguresShort) {
+  struct KeyCase {
+    const char* name;
+    const char* keys;
+    long double h;
+    bool cut;
+  };
+  const Values longer{1, 0.001L, 10, 1, 1, true};  // about a million steps in all
+  start_solver("");
+  solver::set_driver_defaults();
+  set_values(longer, 1);
+  const solver::OrderFigures without_keys = solver::order_figures();
+  EXPECT_FALSE(without_keys.cut_short);
+  for (const KeyCase& c : {KeyCase{"Esc, step 1e-4000", "wait:0 x wait:0 Esc", 1e-4000L, true},
+                           KeyCase{"x only, step 0.001", "wait:0 x", 0.001L, false}}) {
+    SCOPED_TRACE(c.name);
+    start_solver(c.keys);
+    solver::set_driver_defaults();
+    Values v = longer;
+    v.h = c.h;
+    set_values(v, 1);
+    const solver::OrderFigures figures = solver::order_figures();
+    EXPECT_EQ(figures.cut_short, c.cut);
+    EXPECT_FALSE(platform::key_waiting()) << "the keys were read";
+    if (c.cut) continue;
+    EXPECT_EQ(figures.N, without_keys.N);
+    for (int m = 1; m <= solver::method_count; ++m)
+      for (int k = 0; k < solver::order_steps; ++k) EXPECT_EQ(figures.error[m][k], without_keys.error[m][k]);
   }
 }
 
