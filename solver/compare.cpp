@@ -247,9 +247,10 @@ Action racing_key() {
 }
 
 // Views 2 and 3 run every method to its bound before they draw, which a small step makes as long as it
-// likes (h 1e-4000: for ever). Every so many steps the keys and the signals are looked at: a key that
-// leaves the view (another view, N, Esc, F1) stops the work and is acted on at once; others are dropped,
-// as a view's wait drops the keys typed before it.
+// likes (h 1e-4000: for ever), and view 1 drawn afresh makes again every step the race had made. Every so
+// many steps of a view's work the keys and the signals are looked at: a key that leaves the view (another
+// view, N, Esc, F1) stops the work and is acted on at once; others are dropped, as a view's wait drops the
+// keys typed before it. Work shorter than that never looks.
 constexpr int64_t steps_between_looks = 65536;
 
 bool leaves_view(int key) {
@@ -379,7 +380,7 @@ void measure_plot(bool stable) {
   state.plot = compute_plot_layout(m, stable, mono());
 }
 
-// View 1 drawn afresh with the race as far as it had gone (no pacing, no keys).
+// View 1 drawn afresh with the race as far as it had gone (no pacing; a key that leaves the view cuts it short).
 void draw_paths_view() {
   const bool stable = all_stable();
   draw_plot_area(stable ? method_implicit_euler : method_explicit_euler, state.Omega, state.h, state.P, mono());
@@ -399,7 +400,7 @@ void draw_paths_view() {
     if (k.stopped) legend_values(c, m, k.point);
   }
   textui::clear_float_errors();
-  for (int64_t i = 0; i < ticks && !race_over(); ++i) race_tick(c);
+  for (int64_t i = 0; i < ticks && !race_over() && !view_cut_short(); ++i) race_tick(c);
 }
 
 // The race from where it stands, at the run's pace, with its keys; Action::none once every method is at its bound.
@@ -717,6 +718,7 @@ void draw_order_view() {
 }
 
 void draw_view() {
+  state.steps_unlooked = 0;
   platform::clear_device();
   if (state.view == view_errors) {
     draw_errors_view();
@@ -764,6 +766,7 @@ const OrderFigures& order_figures() {
   state.Tmax = d.Tmax;
   state.P = compared_P();
   state.cut_key = 0;
+  state.steps_unlooked = 0;
   compute_order();
   state.cut_key = 0;
   return state.order;
