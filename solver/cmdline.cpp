@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -194,7 +195,16 @@ std::unique_ptr<platform::Display> open_display(const CommandLine& line, std::st
     std::unique_ptr<platform::Display> window = platform::make_window_display(error);
     if (window || opt.window) return window;
   }
-  if (line.terminal || platform::terminal_available()) return platform::make_terminal_display({}, error);
+  if (line.terminal || platform::terminal_available()) {
+    // A terminal that takes no control sequences (an editor's shell buffer) would show them as text.
+    if (const char* term = std::getenv("TERM"); term && std::strcmp(term, "dumb") == 0) {
+      error =
+          "the terminal (TERM=dumb) cannot show the screens; use a terminal such as xterm, --window with a "
+          "desktop, or --headless --keys FILE";
+      return nullptr;
+    }
+    return platform::make_terminal_display({}, error);
+  }
   if (!window_first) {
     error =
         "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set) and no terminal; "

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/pty_run.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -56,6 +57,16 @@ TEST(CommandLine, AMistakeIsOneLineAndAPointerToTheHelp) {
     EXPECT_EQ(r.stderr_text, c.line + "\ntry kolventa --help\n");
     EXPECT_EQ(r.stdout_text, "");
   }
+}
+
+// A terminal that calls itself dumb (an editor's shell buffer) would show the control sequences as text: the
+// program says so in one line and ends with status 2, the terminal untouched.
+TEST(CommandLine, ADumbTerminalIsRefusedInOneLine) {
+  e2e_pty::OnTerminal t({"--terminal"}, "dumb");
+  EXPECT_EQ(t.status(), 2) << t.out;
+  EXPECT_EQ(t.out,
+            "kolventa: the terminal (TERM=dumb) cannot show the screens; use a terminal such as xterm, --window with "
+            "a desktop, or --headless --keys FILE\r\n");
 }
 
 }  // namespace
