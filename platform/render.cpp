@@ -130,13 +130,24 @@ inline uint32_t blend(uint32_t p, uint32_t q, unsigned w) {  // q's share w/256
   return (r << 16) | (g << 8) | b;
 }
 
-// The first and last box pixels along an axis that show a source pixel in lo..hi.
+// The first and last box pixels along an axis that show a source pixel in lo..hi. Both source pixels of a box
+// pixel grow with it, so each end is found by halving.
 void axis_span(const ScaleAxis& axis, int lo, int hi, int& first, int& last) {
   const int n = static_cast<int>(axis.first.size());
-  first = 0;
-  while (first < n && std::max(axis.first[first], axis.second[first]) < lo) ++first;
-  last = n - 1;
-  while (last >= 0 && std::min(axis.first[last], axis.second[last]) > hi) --last;
+  int a = 0, b = n;  // the first box pixel whose later source pixel reaches lo
+  while (a < b) {
+    const int m = a + (b - a) / 2;
+    if (std::max(axis.first[m], axis.second[m]) < lo) a = m + 1;
+    else b = m;
+  }
+  first = a;
+  a = 0, b = n;  // the first box pixel whose earlier source pixel lies past hi
+  while (a < b) {
+    const int m = a + (b - a) / 2;
+    if (std::min(axis.first[m], axis.second[m]) > hi) b = m;
+    else a = m + 1;
+  }
+  last = a - 1;
 }
 
 }  // namespace

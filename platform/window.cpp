@@ -213,7 +213,8 @@ bool row_difference(const uint8_t* a, const uint8_t* b, int n, int& first, int& 
 
 // The parts of a graphics frame that differ from the frame before, found in the framebuffers between the rows
 // that changed (a run's point and its panel: a few short rows, far apart): a rectangle for each band of rows
-// that differ less than part_gap rows apart. Only those rows are rendered into the picture anew.
+// that differ less than part_gap rows apart. Only the pixels from the first to the last that differ in a row are
+// rendered into the picture anew.
 void find_graphics_parts(const FrameChange& change) {
   std::vector<PixelRect>& parts = state.found_parts;
   parts.clear();
@@ -221,7 +222,7 @@ void find_graphics_parts(const FrameChange& change) {
     const size_t at = static_cast<size_t>(y) * max_width;
     int x0 = 0, x1 = 0;
     if (!row_difference(change.before + at, change.pixels + at, max_width, x0, x1)) continue;
-    render_framebuffer(change.pixels + at, max_width, 1, state.palette, state.picture.data() + at);
+    render_framebuffer(change.pixels + at + x0, x1 - x0 + 1, 1, state.palette, state.picture.data() + at + x0);
     if (!parts.empty() && y - parts.back().y1 <= part_gap) {
       PixelRect& band = parts.back();
       band.x0 = std::min(band.x0, x0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -318,6 +319,39 @@ TEST(Scale, APartScaledAnewMatchesTheWholeScaledAnew) {
     for (size_t i = 0; i < box.size(); ++i)
       if (box[i] != expected[i] && wrong++ == 0) first = i;
     EXPECT_EQ(wrong, 0u) << "first at box pixel (" << first % c.dw << "," << first / c.dw << ")";
+  }
+}
+
+TEST(Scale, APartIsTheSmallestBoxRectShowingTheChangedPixels) {
+  // Every box pixel that shows (or blends in) a source pixel of the change lies in the part, and the part's
+  // edges are such box pixels: found one by one along each axis here.
+  const auto span = [](const platform::ScaleAxis& axis, int lo, int hi) {
+    std::pair<int, int> r{-1, -1};
+    for (int i = 0; i < static_cast<int>(axis.first.size()); ++i) {
+      const bool shows = (axis.first[i] >= lo && axis.first[i] <= hi) || (axis.second[i] >= lo && axis.second[i] <= hi);
+      if (!shows) continue;
+      if (r.first < 0) r.first = i;
+      r.second = i;
+    }
+    return r;
+  };
+  const int sizes[][4] = {
+      {640, 350, 960, 720}, {640, 480, 933, 700}, {720, 400, 1280, 960}, {640, 200, 640, 480}, {720, 400, 500, 375}};
+  for (const auto& size : sizes) {
+    platform::Scaler s;
+    platform::scaler_setup(s, size[0], size[1], size[2], size[3]);
+    for (int lo = 0; lo < size[0]; lo += 37) {
+      for (const int len : {1, 2, 9, 50}) {
+        const int x1 = std::min(lo + len - 1, size[0] - 1), y0 = lo % size[1], y1 = std::min(y0 + len - 1, size[1] - 1);
+        const platform::PixelRect part = platform::scaled_rect(s, platform::PixelRect{lo, y0, x1, y1});
+        const std::pair<int, int> xs = span(s.x, lo, x1), ys = span(s.y, y0, y1);
+        EXPECT_EQ(part.x0, xs.first) << size[0] << "x" << size[1] << " in " << size[2] << "x" << size[3] << " at "
+                                     << lo;
+        EXPECT_EQ(part.x1, xs.second) << size[0] << "x" << size[1] << " at " << lo;
+        EXPECT_EQ(part.y0, ys.first) << size[0] << "x" << size[1] << " at " << y0;
+        EXPECT_EQ(part.y1, ys.second) << size[0] << "x" << size[1] << " at " << y0;
+      }
+    }
   }
 }
 
