@@ -2,12 +2,13 @@
 // default values, in a window on an X server of its own (Xvfb).
 //
 // The program (its path is the first argument) is started with --window at its default pace (200 steps a
-// second), without sound (SDL's dummy audio), on an Xvfb of 1024 x 768. The keys go through xdotool from the
+// second), without sound (SDL's dummy audio), on an Xvfb of 1024 x 768. First it waits for a key at the title
+// for ten seconds: its processor time and how often its threads woke. Then the keys go through xdotool from the
 // title through the menu to the trapezoidal rule, leave the values form as it is (Omega 1, h 0.1, Tmax 500:
 // 25 s of run) and start the run. Two seconds later the program's processor time (user + system, from /proc)
 // is read, and again ten seconds later. The figure: that time against the wall time. That the run steps
-// meanwhile shows in how often the program woke (its voluntary context switches): a run wakes at least once a
-// frame, a screen that waits for a key at most a few times a second (the cursor's blink).
+// meanwhile shows in how often the program's main thread woke (its voluntary context switches): a run wakes
+// once a frame, a screen that waits for a key only for the cursor's blink (the title shows none).
 // Without Xvfb or xdotool the bench says so and ends with 0.
 // Usage: window_bench PROGRAM [SECONDS]   (default 10)
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -93,12 +95,52 @@ long cpu_ms(pid_t pid) {
   return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
-// How often the program's main thread has given up the processor to wait.
-long wake_ups(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// How often one thread of the program has given up the processor to wait.
+long thread_wake_ups(const std::string& status_path) {
+  std::ifstream status(status_path);
   for (std::string line; std::getline(status, line);)
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
   return -1;
+}
+
+// How often the program's main thread has given up the processor to wait.
+long wake_ups(pid_t pid) { return thread_wake_ups("/proc/" + std::to_string(pid) + "/status"); }
+
+// The same summed over every thread the program has now (SDL's audio thread, the X watchdog).
+long all_wake_ups(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (!dir) return -1;
+  long sum = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const long n = thread_wake_ups(tasks + "/" + entry->d_name + "/status");
+    if (n > 0) sum += n;
+  }
+  ::closedir(dir);
+  return sum;
+}
+
+// What the program used over a stretch of wall time.
+struct Stretch {
+  long cpu_ms = -1;         // processor time, -1 when the program ended meanwhile
+  double wall_ms = 0;       // wall time
+  double main_wakes_s = 0;  // wake-ups a second of the main thread
+  double all_wakes_s = 0;   // and of all threads
+};
+
+Stretch measure(pid_t program, int seconds) {
+  const long cpu_before = cpu_ms(program), wakes_before = wake_ups(program), all_before = all_wake_ups(program);
+  const auto wall_before = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const long cpu_after = cpu_ms(program), wakes_after = wake_ups(program), all_after = all_wake_ups(program);
+  Stretch s;
+  s.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
+  if (cpu_before < 0 || cpu_after < 0) return s;
+  s.cpu_ms = cpu_after - cpu_before;
+  s.main_wakes_s = static_cast<double>(wakes_after - wakes_before) / (s.wall_ms / 1000.0);
+  s.all_wakes_s = static_cast<double>(all_after - all_before) / (s.wall_ms / 1000.0);
+  return s;
 }
 
 void stop(pid_t pid) {
@@ -132,33 +174,46 @@ int main(int argc, char** argv) {
     return 1;
   }
   const pid_t program = spawn({argv[1], "--window"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+  int status = 1;
+  const std::string window = "DISPLAY=" + display + " xdotool search --sync --name '^KOLVENTA$' >/dev/null 2>&1";
+  if (std::system(window.c_str()) != 0) {
+    std::fprintf(stderr, "window_bench: the window did not come\n");
+    stop(program);
+    stop(xvfb);
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const Stretch idle = measure(program, seconds);
+  if (idle.cpu_ms < 0) {
+    std::fprintf(stderr, "window_bench: the program ended at the title\n");
+    stop(program);
+    stop(xvfb);
+    return 1;
+  }
+  std::printf("window display under Xvfb, waiting for a key at the title:\n");
+  std::printf("  processor time %ld ms in %.0f ms of wall time\n", idle.cpu_ms, idle.wall_ms);
+  std::printf("  woke %.1f times a second (main thread %.1f)\n", idle.all_wakes_s, idle.main_wakes_s);
   // Title, menu, the method list, the trapezoidal rule, the values form left as it is, the drawing question,
   // start: one key at a time, each after the screen before it has come.
   const std::string keys = "DISPLAY=" + display +
                            " xdotool search --sync --name '^KOLVENTA$' windowfocus --sync"
                            " sleep 1 key --delay 400 Return Down Return T Down Return Escape Return Down Return"
                            " >/dev/null 2>&1";
-  int status = 1;
   if (std::system(keys.c_str()) != 0) {
     std::fprintf(stderr, "window_bench: the keys could not be typed into the window\n");
   } else {
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const long cpu_before = cpu_ms(program), wakes_before = wake_ups(program);
-    const auto wall_before = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long cpu_after = cpu_ms(program), wakes_after = wake_ups(program);
-    const double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
-    const double wakes_per_s = static_cast<double>(wakes_after - wakes_before) / (wall_ms / 1000.0);
-    if (cpu_before < 0 || cpu_after < 0) {
+    const Stretch run = measure(program, seconds);
+    if (run.cpu_ms < 0) {
       std::fprintf(stderr, "window_bench: the program ended\n");
     } else {
-      const long cpu = cpu_after - cpu_before;
-      // A screen waiting for a key wakes four times a second for the cursor; a paced run at least once a frame.
-      const bool stepping = wakes_per_s > 20;
+      // A screen waiting for a key wakes at most four times a second for the cursor; a paced run once a frame.
+      const bool stepping = run.main_wakes_s > 20;
       std::printf("window display under Xvfb, paced run (200 steps/s) of the default values:\n");
-      std::printf("  processor time %ld ms in %.0f ms of wall time: %.2f%% (target below 2%%)%s\n", cpu, wall_ms,
-                  100.0 * static_cast<double>(cpu) / wall_ms, stepping ? "" : "  [the run is not stepping]");
-      std::printf("  the program woke %.0f times a second\n", wakes_per_s);
+      std::printf("  processor time %ld ms in %.0f ms of wall time: %.2f%% (target below 2%%)%s\n", run.cpu_ms,
+                  run.wall_ms, 100.0 * static_cast<double>(run.cpu_ms) / run.wall_ms,
+                  stepping ? "" : "  [the run is not stepping]");
+      std::printf("  the main thread woke %.0f times a second (all threads %.0f)\n", run.main_wakes_s, run.all_wakes_s);
       status = stepping ? 0 : 1;
     }
   }
