@@ -204,19 +204,20 @@ std::unique_ptr<Display> make_headless_display(const HeadlessOptions& options, s
     return nullptr;
   }
   const std::string& dir = options.snap_dir.empty() ? std::string(".") : options.snap_dir;
+  const std::string shown = escaped_excerpt(dir, 4096);  // a message never sends the path's control bytes raw
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    error = "cannot make the snapshot directory " + dir + ": " + std::strerror(errno);
+    error = "cannot make the snapshot directory " + shown + ": " + std::strerror(errno);
     return nullptr;
   }
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) {
-    error = "cannot open the snapshot directory " + dir + ": " + std::strerror(errno);
+    error = "cannot open the snapshot directory " + shown + ": " + std::strerror(errno);
     return nullptr;
   }
   ::unlinkat(dir_fd, "sound.log", 0);  // a link standing there is replaced, never written through
   const int sound_fd = ::openat(dir_fd, "sound.log", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (sound_fd < 0) {
-    error = "cannot write in the snapshot directory " + dir + ": " + std::strerror(errno);
+    error = "cannot write in the snapshot directory " + shown + ": " + std::strerror(errno);
     ::close(dir_fd);
     return nullptr;
   }
