@@ -1,6 +1,10 @@
 // The command line: options, the choice of display, and the start of the program on it.
 #include "solver/cmdline.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -214,11 +218,30 @@ std::unique_ptr<platform::Display> open_display(const CommandLine& line, std::st
 #endif
 }
 
+#if !defined(__EMSCRIPTEN__)
+// Standard input, output or error closed by whoever started the program would be taken by the first file it
+// opens (the trace, the printer, the snapshot directory), and the messages meant for standard error would be
+// written into it: each closed one is opened on /dev/null first.
+void open_closed_standard_files() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", O_RDWR);  // the lowest free number: fd
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 const Options& options() { return state.options; }
 
 int program_main(int argc, char** argv) {
+#if !defined(__EMSCRIPTEN__)
+  open_closed_standard_files();
+#endif
   CommandLine line;
   if (const int status = read_command_line(argc, argv, line); status >= 0) return status;
   if (const int status = check_command_line(line); status >= 0) return status;
@@ -226,7 +249,8 @@ int program_main(int argc, char** argv) {
   if (!opt.trace_path.empty()) {
     std::string trace_error;
     if (!open_trace(opt.trace_path, trace_error)) {
-      std::fprintf(stderr, "kolventa: %s\n", trace_error.c_str());
+      // The path as given, its control bytes escaped as a mistake's argument is.
+      std::fprintf(stderr, "kolventa: %s\n", platform::escaped_excerpt(trace_error, 8192).c_str());
       return 2;
     }
   }

@@ -1,4 +1,10 @@
 // End-to-end tests of the command line's own answers: help, and one line for each mistake.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -57,6 +63,65 @@ TEST(CommandLine, AMistakeIsOneLineAndAPointerToTheHelp) {
     EXPECT_EQ(r.stderr_text, c.line + "\ntry kolventa --help\n");
     EXPECT_EQ(r.stdout_text, "");
   }
+}
+
+// A path that cannot be used at the start is named with its control bytes escaped, as a mistake's argument is.
+TEST(CommandLine, APathInAStartErrorIsShownEscaped) {
+  const std::vector<MistakeCase> cases = {
+      {{"--trace", "/nonexistent/\x1b[2J.csv"},
+       "kolventa: cannot open the trace /nonexistent/\\x1b[2J.csv: No such file or directory"},
+      {{"--headless", "--keys", "-", "--snap-dir", "/nonexistent/\x1b[2J"},
+       "kolventa: cannot make the snapshot directory /nonexistent/\\x1b[2J: No such file or directory"},
+  };
+  for (const MistakeCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const testsupport::Run r = run_args(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.stderr_text, c.line + "\n");
+  }
+}
+
+// The program started with one of its standard files closed; standard error (when it is open) into `err`. Its
+// exit status, -1 when it could not be started or did not end.
+int run_with_closed(int closed_fd, const std::vector<std::string>& args, const std::string& err) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int file = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || ::dup2(file, 2) < 0) std::_Exit(126);
+    ::close(file);
+    ::close(closed_fd);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{const_cast<char*>(KOLVENTA_BIN)};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(KOLVENTA_BIN, argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || !testsupport::reap_child(pid, status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A standard file closed by whoever started the program is not taken by a file it opens: with standard error
+// closed the trace holds only its own lines (the message of the script's end is not written into it), and with
+// standard input closed `--keys -` reads an empty script.
+TEST(CommandLine, AClosedStandardFileIsNotTakenByAFileTheProgramOpens) {
+  testsupport::TempDir dir;
+  const std::string keys = dir.write("keys.txt", "Enter Down Enter J Down Enter Esc Enter Down Enter wait:100 Esc");
+  const std::string trace = dir.file("trace.csv");
+  EXPECT_EQ(run_with_closed(2, {"--headless", "--keys", keys, "--snap-dir", dir.path(), "--trace", trace},
+                            dir.file("unused")),
+            3);
+  const std::string lines = testsupport::read_file(trace);
+  EXPECT_EQ(lines.rfind("run,method,omega,h,p,tmax,step,t,x,y,r,error\n", 0), 0u);
+  EXPECT_EQ(lines.find("kolventa"), std::string::npos) << "no message in the trace";
+  ASSERT_GE(lines.size(), 2u);
+  const std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
+  EXPECT_EQ(last.rfind("1,1,", 0), 0u) << "a row of the run ends the trace: " << last;
+  EXPECT_EQ(std::count(last.begin(), last.end(), ','), 11) << last;
+  const std::string err = dir.file("err.txt");
+  EXPECT_EQ(run_with_closed(0, {"--headless", "--keys", "-", "--snap-dir", dir.path()}, err), 3);
+  EXPECT_EQ(testsupport::read_file(err), "kolventa: key script ended\n");
 }
 
 // A terminal that calls itself dumb (an editor's shell buffer) would show the control sequences as text: the
