@@ -24,28 +24,30 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
   const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   const bool x_major = dx >= dy;
   const long long steps = x_major ? dx : dy, across = x_major ? dy : dx;
-  // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
-  const long long denominator = 2 * std::max(steps, 1LL);
   if (x1 >= l && x1 <= r && x2 >= l && x2 <= r && y1 >= t && y1 <= b && y2 >= t && y2 <= b) {
-    // Both ends inside (a run's segment, most often of one or two pixels): every pixel is, so they are stored by
-    // their index in the pixel rows without a test each; the offset grows by at most one a step, since
-    // 2 across <= 2 steps, and the step across is taken without a branch (it comes as the slope has it, which
-    // the processor cannot guess).
+    // Both ends inside (a run's segment): every pixel is, so they are stored by their index in the pixel rows
+    // without a test each. The side offset of step i, (2 i across + steps) div (2 steps), is the top of
+    // 2^19 + i * slope >> 20 with slope = ceil(across 2^20 / steps): that exceeds the exact quotient by less than
+    // i / 2^20 <= steps / 2^20, less than 1 / (2 steps) (the least distance from a quotient that is not whole to
+    // the next whole number) while 2 steps^2 < 2^20; a line inside the screen has fewer than 640 steps. So a
+    // pixel's place hangs on the last one's only through one sum, with no branch and no carried comparison.
+    assert(steps < max_width && "thin_line: both ends inside lie on one screen");
     uint8_t* const pixels = &surface.pixels[0][0];
     note_rows(std::min(y1, y2) + surface.view.top, std::max(y1, y2) + surface.view.top);
     const uint8_t colour = static_cast<uint8_t>(surface.colour);
     const long long main_stride = x_major ? sx : sy * max_width;
     const long long side_stride = x_major ? sy * max_width : sx;
-    long long at = (y1 + surface.view.top) * max_width + (x1 + surface.view.left), remainder = steps;
+    const uint32_t slope =
+        steps == 0 ? 0
+                   : static_cast<uint32_t>(((static_cast<uint32_t>(across) << 20) + static_cast<uint32_t>(steps) - 1) /
+                                           static_cast<uint32_t>(steps));
+    long long at = (y1 + surface.view.top) * max_width + (x1 + surface.view.left);
     // A solid line (a run's) stores every pixel without looking at the pattern.
     const auto walk = [&](auto solid) {
-      for (long long i = 0; i <= steps; ++i) {
-        if (decltype(solid)::value || (pattern & (0x8000u >> (i & 15)))) pixels[at] = colour;
-        remainder += 2 * across;
-        const long long over = -static_cast<long long>(remainder >= denominator);  // all ones when stepping across
-        remainder -= denominator & over;
-        at += main_stride + (side_stride & over);
-      }
+      uint32_t offset = uint32_t{1} << 19;
+      for (long long i = 0; i <= steps; ++i, at += main_stride, offset += slope)
+        if (decltype(solid)::value || (pattern & (0x8000u >> (i & 15))))
+          pixels[at + static_cast<long long>(offset >> 20) * side_stride] = colour;
     };
     if (pattern == 0xFFFF) walk(std::true_type{});
     else walk(std::false_type{});
@@ -60,6 +62,8 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
   first = std::max(first, 0LL);
   last = std::min(last, steps);
   if (first > last) return;
+  // The side offset of step i is (2 i across + steps) div (2 steps), kept as quotient and remainder.
+  const long long denominator = 2 * std::max(steps, 1LL);
   // From the first step (every line that starts inside) that is 0 and `steps`, without the 128-bit division.
   long long offset = 0, remainder = steps;
   if (first > 0) {

@@ -356,32 +356,44 @@ TEST_F(Graph, LinesMatchThePixelModelAtTheEdgesInEveryStyle) {
                       clip ? top : 0,
                       clip ? right : max_width - 1,
                       clip ? bottom : get_max_y()};
+      struct Segment {
+        int x1, y1, x2, y2;
+      };
+      std::vector<Segment> segments;
       for (const int x1 : xs)
         for (const int y1 : ys)
-          for (const int reach : {1, 1, 3, 20, 400}) {
-            const int x2 = x1 + static_cast<int>(random() % (2 * reach + 1)) - reach;
-            const int y2 = y1 + static_cast<int>(random() % (2 * reach + 1)) - reach;
-            const int colour = static_cast<int>(random() % 16);
-            set_color(colour);
-            take_written_rows();
-            line(x1, y1, x2, y2);
-            const WrittenRows written = take_written_rows();
-            const std::vector<uint8_t> before = model.pixels;
-            model.line(x1, y1, x2, y2, st.pattern, st.thickness == thick_width, colour);
-            if (std::memcmp(model.pixels.data(), f, model.pixels.size()) != 0) {
-              const auto wrong = std::mismatch(model.pixels.begin(), model.pixels.end(), f);
-              FAIL() << "pixel (" << (wrong.first - model.pixels.begin()) % max_width << ","
-                     << (wrong.first - model.pixels.begin()) / max_width << ") is " << int{*wrong.second} << ", model "
-                     << int{*wrong.first} << "; line " << x1 << "," << y1 << "-" << x2 << "," << y2;
-            }
-            for (int row = 0; row <= get_max_y(); ++row) {
-              const size_t at = static_cast<size_t>(row) * max_width;
-              if (std::memcmp(&before[at], &model.pixels[at], max_width) != 0) {
-                ASSERT_TRUE(row >= written.first && row <= written.last)
-                    << "row " << row << " changed, noted " << written.first << ".." << written.last;
-              }
-            }
+          for (const int reach : {1, 1, 3, 20, 400})
+            segments.push_back({x1, y1, x1 + static_cast<int>(random() % (2 * reach + 1)) - reach,
+                                y1 + static_cast<int>(random() % (2 * reach + 1)) - reach});
+      if (st.pattern == 0xFFFF || st.thickness == thick_width) {
+        // Every slope of the longest lines inside the clip rectangle (the whole screen when not clipping), from
+        // its top-left corner to each pixel of its right and bottom edges.
+        const int x0 = model.left - left, y0 = model.top - top, x9 = model.right - left, y9 = model.bottom - top;
+        for (int a = y0; a <= y9; ++a) segments.push_back({x0, y0, x9, a});
+        for (int a = x0; a <= x9; ++a) segments.push_back({x0, y0, a, y9});
+      }
+      for (const auto& [x1, y1, x2, y2] : segments) {
+        const int colour = static_cast<int>(random() % 16);
+        set_color(colour);
+        take_written_rows();
+        line(x1, y1, x2, y2);
+        const WrittenRows written = take_written_rows();
+        const std::vector<uint8_t> before = model.pixels;
+        model.line(x1, y1, x2, y2, st.pattern, st.thickness == thick_width, colour);
+        if (std::memcmp(model.pixels.data(), f, model.pixels.size()) != 0) {
+          const auto wrong = std::mismatch(model.pixels.begin(), model.pixels.end(), f);
+          FAIL() << "pixel (" << (wrong.first - model.pixels.begin()) % max_width << ","
+                 << (wrong.first - model.pixels.begin()) / max_width << ") is " << int{*wrong.second} << ", model "
+                 << int{*wrong.first} << "; line " << x1 << "," << y1 << "-" << x2 << "," << y2;
+        }
+        for (int row = 0; row <= get_max_y(); ++row) {
+          const size_t at = static_cast<size_t>(row) * max_width;
+          if (std::memcmp(&before[at], &model.pixels[at], max_width) != 0) {
+            ASSERT_TRUE(row >= written.first && row <= written.last)
+                << "row " << row << " changed, noted " << written.first << ".." << written.last;
           }
+        }
+      }
     }
 }
 

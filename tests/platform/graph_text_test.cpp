@@ -198,8 +198,8 @@ TEST_F(GraphText, ReplaceTextXYPlacesBothTextsByTheJustification) {
       }
 }
 
-// Texts whose last column is the screen's last one or a few before it, in the last rows of every mode: a
-// character drawn alone where the row has no room beside it, and every pixel beside the text left as it was.
+// Texts whose last column is the screen's last one or a few before it, in the last rows of every mode: the last
+// character of an odd count drawn alone, and every pixel beside the text left as it was.
 // Replacements of the same length and plain writes, both sizes, every colour.
 TEST_F(GraphText, TextsAtTheRightAndBottomEdgesOfTheScreenMatchThePixelModel) {
   std::mt19937 rng(437);
