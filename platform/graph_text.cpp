@@ -130,14 +130,15 @@ namespace {
 struct TextPlace {
   long long sx, sy, w, h;
 };
-// The justification moves the point by halves of the text's size (both even): 0, 1 or 2 of them, left to right and
-// top to bottom, without a branch.
+// The justification moves the point by halves of the text's size (text_width and text_height are even): 0, 1 or 2
+// of them, left to right and top to bottom, without a branch.
 static_assert(left_text == 0 && center_text == 1 && right_text == 2, "horizontal justification counts half widths");
 static_assert(bottom_text == 0 && top_text == 2, "vertical justification counts half heights up from the top");
 [[gnu::always_inline]] inline TextPlace text_place(int x_in, int y_in, std::string_view text) {
-  const long long w = text_width(text), h = text_height(text);
-  const long long x = x_in - w / 2 * surface.text.horiz, y = y_in - h / 2 * (top_text - surface.text.vert);
-  return {x + surface.view.left, y + surface.view.top, w, h};
+  const long long half_w = static_cast<long long>(text.size()) * 4 * surface.text.char_size;
+  const long long half_h = 4LL * surface.text.char_size;
+  const long long x = x_in - half_w * surface.text.horiz, y = y_in - half_h * (top_text - surface.text.vert);
+  return {x + surface.view.left, y + surface.view.top, 2 * half_w, 2 * half_h};
 }
 
 [[gnu::always_inline]] inline bool wholly_inside(const TextPlace& p, const Clip& c) {
