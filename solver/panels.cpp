@@ -34,12 +34,22 @@ struct ValueText {
   char text[value_room];  // the characters drawn, from the line's value column
   size_t size;            // how many (a single blank at the start of a run)
   bool has_bounds;        // low and high hold for the text
-  long double low, high;  // every v with low < v < high has this text
+  double low, high;       // every v with low < v < high has this text
   // With the bounds, for a value shown as the square root of another: every square strictly between these two
   // has its root strictly between low and high (a root is correctly rounded). Made for the radius's line only;
   // empty unless 0 < low.
-  long double low_square, high_square;
+  double low_square, high_square;
+  // The bounds are doubles rounded inwards: the test of every step loads them, and a double loads in one
+  // operation where an extended real takes several.
 };
+
+// The double next to v on the side of `towards` when v is no double (v itself otherwise): a bound moved inwards.
+double inner_double(long double v, long double towards) {
+  double d = static_cast<double>(v);
+  if (towards > v && static_cast<long double>(d) < v) d = std::nextafter(d, HUGE_VAL);
+  if (towards<v&& static_cast<long double>(d)> v) d = std::nextafter(d, -HUGE_VAL);
+  return d;
+}
 
 // A power of ten that powl gave: a run's values keep their exponents for many steps.
 struct PowerSlot {
@@ -52,7 +62,7 @@ struct {
   PanelLayout layout{};                // positions computed by the last draw_panels
   int method = 0;                      // the run's method (its title; four parameter lines for method 3)
   ValueText values[value_lines] = {};  // the texts shown in the current-point panel
-  long double x = 1, y = 0;            // the point last shown there: it decides the stop reason
+  bool out = false;                    // the point last shown there lies outside the bound: the stop reason
   Pixel esc_centre{0, 0};              // centre of the Esc key line, where printing puts its label
   bool full_redraw = false;            // draw whole texts on every update (checks of the shortcut)
   PowerSlot far_powers[8] = {};        // the powers beyond the table met last, by the exponent's low bits
@@ -186,13 +196,15 @@ void keep_form(long double v, long double& low, long double& high) {
 // The squares of a text's bounds moved inwards by 2^-60 of themselves, so that a square above low_square has a
 // root above low (and below high under high_square) however the products and the root round: each product is
 // within 2^-64 of itself, and a root 2^-62 of itself beyond a bound is a unit of its last place beyond it.
-// Bounds whose squares would leave the normal range get none.
-void set_squares(ValueText& shown) {
-  shown.low_square = std::numeric_limits<long double>::max();
+// Then to the doubles inside them. Bounds whose squares would leave the normal range get none.
+void set_squares(ValueText& shown, long double low, long double high) {
+  shown.low_square = std::numeric_limits<double>::max();
   shown.high_square = 0;
-  if (!(shown.low > 0x1p-8000L && shown.low < shown.high && shown.high < 0x1p8000L)) return;
-  shown.low_square = shown.low * shown.low * (1 + 0x1p-60L);
-  shown.high_square = shown.high * shown.high * (1 - 0x1p-60L);
+  if (!(low > 0x1p-8000L && low < high && high < 0x1p8000L)) return;
+  const long double low_square = low * low * (1 + 0x1p-60L), high_square = high * high * (1 - 0x1p-60L);
+  if (!(low_square < high_square)) return;
+  shown.low_square = inner_double(low_square, high_square);
+  shown.high_square = inner_double(high_square, low_square);
 }
 
 void label_with_equals(int x, int y, std::string_view label) {
@@ -239,11 +251,15 @@ void label_with_equals(int x, int y, std::string_view label) {
       // The same text twice: from now on values in its interval skip the formatting.
       if (!shown.has_bounds) {
         const std::string_view now(shown.text, shown.size);
-        shown.has_bounds = textui::panel_fixed_form(v) ? fixed_text_bounds(now, shown.low, shown.high)
-                                                       : float_text_bounds(now, shown.low, shown.high);
+        long double low = 0, high = 0;
+        shown.has_bounds =
+            textui::panel_fixed_form(v) ? fixed_text_bounds(now, low, high) : float_text_bounds(now, low, high);
+        if (shown.has_bounds) keep_form(v, low, high);
+        shown.has_bounds = shown.has_bounds && low < high;
         if (shown.has_bounds) {
-          keep_form(v, shown.low, shown.high);
-          if (with_squares) set_squares(shown);
+          shown.low = inner_double(low, high);
+          shown.high = inner_double(high, low);
+          if (with_squares) set_squares(shown, low, high);
         }
       }
       return;
@@ -363,8 +379,7 @@ void reset_point_panel() {
     v.size = 1;
     v.has_bounds = false;
   }
-  state.x = 1;
-  state.y = 0;
+  state.out = false;
   reset_exact_point();
 }
 
@@ -401,8 +416,7 @@ void update_point_panel(long double t, long double x, long double y, long double
     }
     show_text(shown_error, error, text, column, error_row, g.w0);
   }
-  state.x = x;
-  state.y = y;
+  state.out = std::fabs(x) >= 2.5L || std::fabs(y) >= 2.5L;
   platform::set_color(15);
   platform::move_to(current.x, current.y);
 }
@@ -431,7 +445,7 @@ void draw_run_labels(int fill) {
 void draw_end_labels(int fill) {
   const PanelLayout& p = state.layout;
   const PlotLayout& g = plot_layout();
-  const bool out = std::fabs(state.x) >= 2.5L || std::fabs(state.y) >= 2.5L;
+  const bool out = state.out;
   draw_label(g.tc, p.header3_y, out ? bound_reason : time_reason, platform::default_font, 1, 15, fill, 15,
              platform::solid_fill);
   draw_label(g.tc, p.key_y[0], end_text, platform::default_font, 1, 15, fill, 15, platform::solid_fill);

@@ -35,9 +35,9 @@ const PanelLayout& panel_layout();
 void reset_point_panel();
 // Redraws t, x, y, R and the error of the point (old text in the panel colour, then the new one in black),
 // the error being shown_point_error's, whose text is point_error's;
-// keeps (x, y) for the end labels, then colour 15 and the pen on `current`. Only the characters that differ
-// from the old text are drawn again, which leaves exactly the pixels of drawing the whole texts; a value that
-// lies where its shown fixed-form text is sure to stay the same is neither formatted nor drawn.
+// keeps whether (x, y) lies beyond 2.5 for the end labels, then colour 15 and the pen on `current`. Only the characters
+// that differ from the old text are drawn again, which leaves exactly the pixels of drawing the whole texts; a value
+// that lies where its shown fixed-form text is sure to stay the same is neither formatted nor drawn.
 void update_point_panel(long double t, long double x, long double y, long double Omega, Pixel current);
 // The value text now shown on line 0..4 of the current-point panel.
 std::string_view point_panel_text(int line);

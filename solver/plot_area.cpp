@@ -2,7 +2,6 @@
 #include "solver/plot_area.h"
 
 #include <cmath>
-#include <limits>
 
 #include "platform/graph.h"
 #include "solver/methods.h"
@@ -141,22 +140,5 @@ void draw_plot_area(int method, long double Omega, long double h, long double P,
 
 const PlotLayout& plot_layout() { return state.layout; }
 void set_plot_layout(const PlotLayout& layout) { state.layout = layout; }
-
-Pixel point_pixel(long double x, long double y) {
-  const PlotLayout& g = state.layout;
-  const auto low16 = [](long double v) {
-    // llrint without the library call for the plot's own range: adding 1.5 * 2^(digits - 1), where the reals' unit
-    // of the last place is 1, rounds v to an integer as the processor rounds (to nearest, a tie to even),
-    // subtracting it again is exact, and the whole value converts exactly. Far beyond the plot, llrint itself.
-    constexpr long double shifter =
-        1.5L * static_cast<long double>(1ull << 62) * (std::numeric_limits<long double>::digits == 64 ? 2 : 0x1p50L);
-    const int32_t r = std::fabs(v) < 0x1p61L ? static_cast<int32_t>(static_cast<int64_t>((v + shifter) - shifter))
-                                             : static_cast<int32_t>(std::llrint(v));
-    return static_cast<uint16_t>(r);
-  };
-  const uint16_t col = static_cast<uint16_t>(static_cast<uint16_t>(g.X0) + low16(g.sx * x));
-  const uint16_t row = static_cast<uint16_t>(static_cast<uint16_t>(g.Y0) - low16(g.sy * y));
-  return {static_cast<int16_t>(col), static_cast<int16_t>(row)};
-}
 
 }  // namespace solver
