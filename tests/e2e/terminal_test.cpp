@@ -109,14 +109,13 @@ class TmuxPane {
   std::string stty_before() const { return testsupport::read_file(dir_ + "/stty-before"); }
   std::string stty_after() const { return testsupport::read_file(dir_ + "/stty-after"); }
 
-  // Captures until `done` holds for the capture (at most about ten seconds of tries).
+  // Captures until `done` holds for the capture (for up to a minute on a busy machine).
   template <typename Done>
   bool until(Done done, std::string& last, bool escapes = false) const {
-    for (int attempt = 0; attempt < 2000; ++attempt) {
+    return testsupport::eventually([&] {
       last = capture(escapes);
-      if (done(last)) return true;
-    }
-    return false;
+      return done(last);
+    });
   }
 
  private:
@@ -640,14 +639,15 @@ TEST_F(TerminalRun, AStoppedProgramGivesTheTerminalBackAndTakesItAgainOnFg) {
   ASSERT_TRUE(shown("Stopped")) << last;
   // The shell reports the job's end with its status at the next prompt.
   pane.send("'kill -TERM %1' Enter");
-  bool reported = false;
-  for (int attempt = 0; attempt < 300 && !reported; ++attempt) {  // up to 30 s on a busy machine
-    usleep(100000);
-    pane.send("Enter");  // the shell tells of a job's change at its next prompt
-    last = pane.capture();
-    for (const char* report : {"Exit ", "Terminated", "Killed", "Done", "Stopped (tty"})
-      if (last.find(report) != std::string::npos) reported = true;
-  }
+  testsupport::eventually(
+      [&] {
+        pane.send("Enter");  // the shell tells of a job's change at its next prompt
+        last = pane.capture();
+        for (const char* report : {"Exit ", "Terminated", "Killed", "Done", "Stopped (tty"})
+          if (last.find(report) != std::string::npos) return true;
+        return false;
+      },
+      60000, 100);
   EXPECT_NE(last.find("Exit 143"), std::string::npos) << last;
   EXPECT_EQ(last.find("Stopped (tty"), std::string::npos) << "the program stopped again on its way out\n" << last;
   ASSERT_TRUE(command("stty -a > after2; echo end$((2+1))", "end3")) << last;
@@ -748,14 +748,12 @@ bool take_shot(const std::string& display, Shot& shot) {
 // A child ended with the test, however the test ends.
 struct Child {
   pid_t pid;
-  // True once the child has ended by itself (looked at `attempts` times, a screenshot apart).
-  bool ended(const std::string& display, int attempts) {
-    Shot ignored;
-    for (int i = 0; i < attempts && pid > 0; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) pid = -1;
-      else take_shot(display, ignored);
-    }
-    return pid <= 0;
+  // True once the child has ended by itself (looked at for up to a minute).
+  bool ended() {
+    return testsupport::eventually([&] {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) pid = -1;
+      return pid <= 0;
+    });
   }
   ~Child() {
     if (pid <= 0) return;
@@ -846,9 +844,7 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   // Each key once the screen has changed after the one before (the first: once the title is there).
   Shot shot, before;
   const auto changed = [&](const Shot& from) {
-    for (int attempt = 0; attempt < 400; ++attempt)
-      if (take_shot(display, shot) && shot.pixels != from.pixels) return true;
-    return false;
+    return testsupport::eventually([&] { return take_shot(display, shot) && shot.pixels != from.pixels; });
   };
   // The title's brown background is xterm's yellow3 (the PC's colour 6 is ANSI colour 3).
   const auto title_shown = [&]() {
@@ -856,9 +852,9 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
     for (const uint32_t p : shot.pixels) brown += p == 0xCDCD00;
     return brown > 20000;
   };
-  bool title = false;
-  for (int attempt = 0; attempt < 400 && !title; ++attempt) title = take_shot(display, shot) && title_shown();
-  ASSERT_TRUE(title) << "the title never showed\n" << testsupport::read_file(dir.file("err"));
+  ASSERT_TRUE(testsupport::eventually([&] { return take_shot(display, shot) && title_shown(); }))
+      << "the title never showed\n"
+      << testsupport::read_file(dir.file("err"));
   for (const char* key : {"Return", "Down", "Return", "j", "Down", "Return", "Escape", "Return", "Down", "Return"}) {
     before = shot;
     xdotool(std::string("key ") + key);
@@ -868,12 +864,13 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
   double share = 0;
   int checked = 0;
   Box box;
-  for (int attempt = 0; attempt < 400 && share < 0.995; ++attempt) {
-    if (!take_shot(display, shot)) continue;
+  testsupport::eventually([&] {
+    if (!take_shot(display, shot)) return false;
     box = white_box(shot);
-    if (box.w() < 320) continue;
+    if (box.w() < 320) return false;
     share = matching_share(shot, box, picture, checked);
-  }
+    return share >= 0.995;
+  });
   EXPECT_GE(share, 0.995) << checked << " pixels looked at, box " << box.x0 << "," << box.y0 << " " << box.w() << "x"
                           << box.h() << "\n"
                           << testsupport::read_file(dir.file("err"));
@@ -886,7 +883,7 @@ TEST(TerminalXterm, ASixelTerminalShowsTheRunAsThePictureItself) {
     xdotool(std::string("key ") + key);
     changed(before);
   }
-  EXPECT_TRUE(xterm.ended(display, 400)) << "the program did not end\n" << testsupport::read_file(dir.file("err"));
+  EXPECT_TRUE(xterm.ended()) << "the program did not end\n" << testsupport::read_file(dir.file("err"));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/render.h"
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/run_screens.h"
 #include "tests/support/headless_run.h"
@@ -207,6 +208,32 @@ struct CellMapper {
   int y(int row) const { return box_y + static_cast<int>((row * 16 + 8) * box_h / 400.0); }
 };
 
+// True when the window shows the text screen of a headless snapshot: every pixel of the screen's 720x400
+// picture that lies inside a field of its own colour (away from the glyphs' edges, outside the cursor's cell,
+// which blinks in the window) has that colour at its place in the window's box.
+bool window_shows(const Image& shot, const CellMapper& map, const testsupport::Screen& screen,
+                  const testsupport::SnapInfo& info) {
+  std::vector<uint32_t> picture(720 * 400);
+  uint32_t palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = platform::palette_rgb(i);
+  const platform::TextView view{screen.cells.data(), 160, 80, false, true, false, 0, 0, 0, 0};
+  platform::render_text(view, palette, picture.data());
+  for (int y = 1; y < 399; y += 2)
+    for (int x = 1; x < 719; x += 2) {
+      if (info.visible && x / 9 == info.column - 1 && y / 16 == info.row - 1) continue;
+      const uint32_t c = picture[static_cast<size_t>(y) * 720 + x];
+      bool uniform = true;
+      for (int dy = -1; dy <= 1 && uniform; ++dy)
+        for (int dx = -1; dx <= 1 && uniform; ++dx)
+          uniform = picture[static_cast<size_t>(y + dy) * 720 + static_cast<size_t>(x + dx)] == c;
+      if (!uniform) continue;
+      const int sx = map.box_x + static_cast<int>((x + 0.5) * map.box_w / 720.0);
+      const int sy = map.box_y + static_cast<int>((y + 0.5) * map.box_h / 400.0);
+      if (shot.at(sx, sy) != c) return false;
+    }
+  return true;
+}
+
 struct WindowRun : ::testing::Test {
   std::string dir;
   void SetUp() override {
@@ -277,12 +304,10 @@ TEST_F(WindowRun, TitleScreenInTheWindowShowsTheCellsInTheirColours) {
   // The window draws when the program first waits for a key: look until the top left cell has its colour.
   Image shot;
   std::string error;
-  bool drawn = false;
-  for (int attempt = 0; attempt < 300 && !drawn; ++attempt) {
-    ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
-    drawn = shot.at(map.x(0), map.y(0)) == cell_background(0, 0);
-  }
-  ASSERT_TRUE(drawn) << "the window never showed the title screen\n" << program_log();
+  ASSERT_TRUE(testsupport::eventually([&] {
+    return screenshot(x.display, shot, error) && shot.at(map.x(0), map.y(0)) == cell_background(0, 0);
+  })) << "the window never showed the title screen\n"
+      << error << program_log();
 
   int checked = 0, wrong = 0;
   std::string first_wrong;
@@ -390,11 +415,29 @@ struct WindowEnd : WindowRun, ::testing::WithParamInterface<EndCase> {};
 TEST_P(WindowEnd, EndsTheProgramAtOnce) {
   const EndCase& c = GetParam();
   const std::string script = run_e2e::script_to_run({'J', "", "", "", "", false});
-  // The run screen's title box as the headless display draws it, to know the run has begun in the window.
+  // The screen before each key of the way to the run, and the run screen's title box, as the headless display
+  // draws them: each key is typed once the window shows the screen it is meant for (a key typed before the
+  // program has read the one before it could be taken with it), and the run has begun once the title box is there.
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < script.size();) {
+    const size_t end = std::min(script.find(' ', at), script.size());
+    if (end > at) keys.push_back(script.substr(at, end - at));
+    at = end + 1;
+  }
   testsupport::Picture run_screen;
+  std::vector<testsupport::Screen> before_key(keys.size());
+  std::vector<testsupport::SnapInfo> before_key_info(keys.size());
   if (c.in_run) {
-    const testsupport::Run headless = testsupport::run_kolventa(script + "snap:run Esc Esc", {"--pace", "1"});
+    std::string snapped;
+    for (size_t k = 0; k < keys.size(); ++k) snapped += "snap:key" + std::to_string(k) + " " + keys[k] + " ";
+    const testsupport::Run headless = testsupport::run_kolventa(snapped + "snap:run Esc Esc", {"--pace", "1"});
     run_screen = run_e2e::picture(headless, "run");
+    for (size_t k = 0; k < keys.size(); ++k) {
+      ASSERT_TRUE(testsupport::read_text_snap(headless, "key" + std::to_string(k), before_key[k]))
+          << testsupport::last_read_error();
+      ASSERT_TRUE(testsupport::read_snap_info(headless, "key" + std::to_string(k), before_key_info[k]))
+          << testsupport::last_read_error();
+    }
   }
 
   XServer x(dir);
@@ -406,15 +449,20 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
   // Once the window shows something other than black, the program has started and waits for a key.
   Image shot;
   std::string error;
-  bool drawn = false;
-  for (int attempt = 0; attempt < 300 && !drawn; ++attempt) {
-    ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
-    drawn = shot.at(map.x(0), map.y(0)) != 0;
-  }
-  ASSERT_TRUE(drawn) << program_log();
+  ASSERT_TRUE(testsupport::eventually([&] {
+    return screenshot(x.display, shot, error) && shot.at(map.x(0), map.y(0)) != 0;
+  })) << error
+      << program_log();
 
   if (c.in_run) {
-    send_key(x.display, "--delay 150 " + xdotool_keys(script));
+    for (size_t k = 0; k < keys.size(); ++k) {
+      ASSERT_TRUE(testsupport::eventually([&] {
+        return screenshot(x.display, shot, error) && window_shows(shot, map, before_key[k], before_key_info[k]);
+      })) << "the screen before key "
+          << k << " (" << keys[k] << ") never showed\n"
+          << error << program_log();
+      send_key(x.display, xdotool_keys(keys[k]));
+    }
     // The run has begun once the window shows the title box of the run screen, pixel for pixel.
     const auto sx = [&](int px) { return map.box_x + static_cast<int>((px + 0.5) * map.box_w / 640.0); };
     const auto sy = [&](int py) { return map.box_y + static_cast<int>((py + 0.5) * map.box_h / 350.0); };
@@ -424,12 +472,9 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
           if (s.at(sx(px), sy(y)) != run_screen.palette[run_screen.at(px, y)]) return false;
       return true;
     };
-    bool running = false;
-    for (int attempt = 0; attempt < 300 && !running; ++attempt) {
-      ASSERT_TRUE(screenshot(x.display, shot, error)) << error;
-      running = shows_title_box(shot);
-    }
-    ASSERT_TRUE(running) << "the run screen never showed\n" << program_log();
+    ASSERT_TRUE(testsupport::eventually([&] { return screenshot(x.display, shot, error) && shows_title_box(shot); }))
+        << "the run screen never showed\n"
+        << error << program_log();
     ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program ended before the run\n" << program_log();
   }
 
@@ -512,16 +557,17 @@ struct InProcessWindow : WindowRun {
     x.reset();
     WindowRun::TearDown();
   }
-  // Lets the display present, then takes screenshots until `ready` holds for one (at most 300).
+  // Lets the display present, then takes screenshots until `ready` holds for one (for up to a minute).
   template <typename Ready>
   bool shot_when(Image& shot, Ready ready) {
     std::string error;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    bool failed = false;
+    const bool ok = testsupport::eventually([&] {
       platform::display().poll();
-      if (!screenshot(x->display, shot, error)) return false;
-      if (ready(shot)) return true;
-    }
-    return false;
+      failed = !screenshot(x->display, shot, error);
+      return failed || ready(shot);
+    });
+    return ok && !failed;
   }
 };
 

@@ -29,10 +29,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -224,5 +226,18 @@ char process_state(int pid);
 // Waits about five seconds (a bounded look, never an end to the test) for the child `pid` to end, its wait
 // status in `status`; one still there then is killed with SIGKILL and reaped. True when it ended by itself.
 bool reap_child(int pid, int& status);
+
+// An end-to-end test's wait for what it expects to see (a screen, a file, a state): `done` is asked again and
+// again, `pause_ms` apart, until it holds (true) or `bound_ms` of wall time have passed (false). The bound is
+// for a program that is broken, never a measurement: a machine under load only makes the wait longer.
+template <typename Done>
+bool eventually(Done done, int bound_ms = 60000, int pause_ms = 2) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  }
+}
 
 }  // namespace testsupport
