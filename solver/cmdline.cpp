@@ -88,6 +88,13 @@ bool parse_int(const char* text, int low, int high, int& out) {
   return true;
 }
 
+// --help and --version: 0 once the text is written, 2 after one line when it cannot be (a full disk).
+int print_text(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "kolventa: cannot write to standard output: %s\n", std::strerror(errno));
+  return 2;
+}
+
 // The monochrome switch: the second character of the first argument is M or m (as in /M or -m).
 bool is_mono_switch(const char* arg) {
   return (arg[0] == '-' || arg[0] == '/') && (arg[1] == 'm' || arg[1] == 'M') && arg[2] == '\0';
@@ -107,14 +114,8 @@ int read_command_line(int argc, char** argv, CommandLine& line) {
     const char* arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (i == 1 && is_mono_switch(arg)) continue;
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::fputs(usage_text, stdout);
-      return 0;
-    }
-    if (std::strcmp(arg, "--version") == 0) {
-      std::fputs(version_text, stdout);
-      return 0;
-    }
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return print_text(usage_text);
+    if (std::strcmp(arg, "--version") == 0) return print_text(version_text);
     if (std::strcmp(arg, "--window") == 0) {
       opt.window = true;
     } else if (std::strcmp(arg, "--terminal") == 0) {

@@ -81,15 +81,21 @@ TEST(CommandLine, APathInAStartErrorIsShownEscaped) {
   }
 }
 
-// The program started with one of its standard files closed; standard error (when it is open) into `err`. Its
-// exit status, -1 when it could not be started or did not end.
-int run_with_closed(int closed_fd, const std::vector<std::string>& args, const std::string& err) {
+// The program started with one of its standard files closed, or on `out_path` (`out_fd`); standard error (when
+// it is open) into `err`. Its exit status, -1 when it could not be started or did not end.
+int run_with_standard_files(int closed_fd, const std::vector<std::string>& args, const std::string& err,
+                            int out_fd = -1, const char* out_path = nullptr) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int file = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file < 0 || ::dup2(file, 2) < 0) std::_Exit(126);
     ::close(file);
-    ::close(closed_fd);
+    if (closed_fd >= 0) ::close(closed_fd);
+    if (out_path) {
+      const int out = ::open(out_path, O_WRONLY);
+      if (out < 0 || ::dup2(out, out_fd) < 0) std::_Exit(126);
+      ::close(out);
+    }
     std::vector<std::string> copy = args;
     std::vector<char*> argv{const_cast<char*>(KOLVENTA_BIN)};
     for (std::string& a : copy) argv.push_back(a.data());
@@ -109,8 +115,8 @@ TEST(CommandLine, AClosedStandardFileIsNotTakenByAFileTheProgramOpens) {
   testsupport::TempDir dir;
   const std::string keys = dir.write("keys.txt", "Enter Down Enter J Down Enter Esc Enter Down Enter wait:100 Esc");
   const std::string trace = dir.file("trace.csv");
-  EXPECT_EQ(run_with_closed(2, {"--headless", "--keys", keys, "--snap-dir", dir.path(), "--trace", trace},
-                            dir.file("unused")),
+  EXPECT_EQ(run_with_standard_files(2, {"--headless", "--keys", keys, "--snap-dir", dir.path(), "--trace", trace},
+                                    dir.file("unused")),
             3);
   const std::string lines = testsupport::read_file(trace);
   EXPECT_EQ(lines.rfind("run,method,omega,h,p,tmax,step,t,x,y,r,error\n", 0), 0u);
@@ -120,8 +126,19 @@ TEST(CommandLine, AClosedStandardFileIsNotTakenByAFileTheProgramOpens) {
   EXPECT_EQ(last.rfind("1,1,", 0), 0u) << "a row of the run ends the trace: " << last;
   EXPECT_EQ(std::count(last.begin(), last.end(), ','), 11) << last;
   const std::string err = dir.file("err.txt");
-  EXPECT_EQ(run_with_closed(0, {"--headless", "--keys", "-", "--snap-dir", dir.path()}, err), 3);
+  EXPECT_EQ(run_with_standard_files(0, {"--headless", "--keys", "-", "--snap-dir", dir.path()}, err), 3);
   EXPECT_EQ(testsupport::read_file(err), "kolventa: key script ended\n");
+}
+
+// --help and --version that cannot be written (standard output on a full disk) say so in one line, status 2.
+TEST(CommandLine, HelpThatCannotBeWrittenIsAnError) {
+  testsupport::TempDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string err = dir.file("err.txt");
+    EXPECT_EQ(run_with_standard_files(-1, {option}, err, 1, "/dev/full"), 2);
+    EXPECT_EQ(testsupport::read_file(err), "kolventa: cannot write to standard output: No space left on device\n");
+  }
 }
 
 // A terminal that calls itself dumb (an editor's shell buffer) would show the control sequences as text: the
