@@ -204,13 +204,17 @@ void follow_job_control() {
 
 // The terminal's size in cells, and in pixels where the terminal keeps it with the size; otherwise the
 // size in pixels is asked for again (the answer of an earlier size no longer holds).
+// A size past any screen's (65535 x 65535 from a broken terminal) is taken as this, so that a frame stays a
+// few megabytes instead of asking for tens of gigabytes.
+constexpr int most_cols = 1024, most_rows = 512;
+
 void read_size(bool ask) {
   winsize ws{};
   if (ioctl(state.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    state.term.cols = ws.ws_col;
-    state.term.rows = ws.ws_row;
-    state.term.area_w = ws.ws_xpixel;
-    state.term.area_h = ws.ws_ypixel;
+    state.term.cols = std::min<int>(ws.ws_col, most_cols);
+    state.term.rows = std::min<int>(ws.ws_row, most_rows);
+    state.term.area_w = ws.ws_xpixel * state.term.cols / ws.ws_col;  // the pixels of the cells taken
+    state.term.area_h = ws.ws_ypixel * state.term.rows / ws.ws_row;
     if ((ws.ws_xpixel == 0 || ws.ws_ypixel == 0) && ask) write_all(state.out_fd, "\x1b[14t", 5);
   }
 }

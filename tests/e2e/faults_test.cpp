@@ -178,4 +178,14 @@ TEST(TerminalSignal, AtStartUpLeavesTheTerminalAsItWas) {
   }
 }
 
+// A terminal that reports a size past any screen's (65535 x 65535) gets the screens drawn within the largest
+// size the program makes frames for, and ends as it should, instead of running out of memory.
+TEST(TerminalSize, AnImpossibleSizeIsTakenAsTheLargestOne) {
+  e2e_pty::OnTerminal t({"--terminal"}, "xterm", 65535, 65535);
+  ASSERT_TRUE(t.read_until("Enter - start")) << t.out.substr(t.out.size() > 2000 ? t.out.size() - 2000 : 0);
+  EXPECT_EQ(t.out.find("\x1b[513;"), std::string::npos) << "no row past 512 is addressed";
+  ASSERT_TRUE(t.type("\x1b"));
+  EXPECT_EQ(t.status(), 0) << t.out.substr(t.out.size() > 2000 ? t.out.size() - 2000 : 0);
+}
+
 }  // namespace
