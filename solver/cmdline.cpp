@@ -64,6 +64,7 @@ constexpr const char* usage_text =
     "Key script (--keys): tokens separated by white space, # starts a comment.\n"
     "  Enter Esc Space Tab Backspace Ctrl+Backspace Ctrl+Enter F1..F10 Up Down Left Right\n"
     "  Home End PgUp PgDn Ins Del Ctrl+Left Ctrl+Right Alt+G   named keys\n"
+    "  Ctrl+S F12      save the screen as a picture (kolventa-NNN.png)\n"
     "  x               a single printable character types that key\n"
     "  \"text\"          types the characters of the text\n"
     "  wait:MS         the next key comes MS milliseconds after the previous key was read\n"

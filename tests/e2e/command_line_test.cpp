@@ -26,6 +26,7 @@ TEST(CommandLine, HelpAndItsShortFormPrintTheUsage) {
   EXPECT_EQ(help.status, 0) << help.stderr_text;
   EXPECT_EQ(help.stdout_text.rfind("Usage: kolventa", 0), 0u) << help.stdout_text;
   EXPECT_EQ(help.stderr_text, "");
+  EXPECT_NE(help.stdout_text.find("\n  Ctrl+S F12 "), std::string::npos) << "every key a script can name";
   const testsupport::Run h = run_args({"-h"});
   EXPECT_EQ(h.status, 0) << h.stderr_text;
   EXPECT_EQ(h.stdout_text, help.stdout_text);
