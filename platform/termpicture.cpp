@@ -107,6 +107,33 @@ struct Histogram {
   }
 };
 
+// Bytes of `eight` (each 0..15) that are zero, as their top bit.
+uint64_t zero_bytes(uint64_t eight) { return ~(eight + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u; }
+
+// True when every pixel of the rectangle not marked in `skip` (0 or 1 a pixel) is colour `a` or `b`;
+// eight pixels at a time.
+bool only_colours(const uint8_t* pixels, const uint8_t* skip, int width, int x0, int y0, int x1, int y1, int a, int b) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  uint64_t stray = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = pixels + static_cast<size_t>(y) * width;
+    const uint8_t* s = skip + static_cast<size_t>(y) * width;
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+      uint64_t eight = 0, skipped = 0;
+      std::memcpy(&eight, p + x, 8);
+      std::memcpy(&skipped, s + x, 8);
+      eight &= ones * 0x0F;
+      stray |= ~(zero_bytes(eight ^ (ones * static_cast<uint64_t>(a))) |
+                 zero_bytes(eight ^ (ones * static_cast<uint64_t>(b))) | (skipped << 7)) &
+               (ones * 0x80);
+    }
+    for (; x < x1; ++x)
+      if (!s[x] && (p[x] & 0x0F) != a && (p[x] & 0x0F) != b) return false;
+  }
+  return stray == 0;
+}
+
 // The pixel span of cell `i` of `n` over `size` pixels: never empty.
 void span(int i, int n, int size, int& from, int& to) {
   from = static_cast<int>(static_cast<int64_t>(i) * size / n);
@@ -151,9 +178,19 @@ void fill_colour_planes(ColourPlanes& planes, std::vector<uint64_t>& scratch, co
   planes.y1 = y1;
   const int words = planes.words;
   unsigned shown = 0;
+  constexpr uint64_t ones = 0x0101010101010101u;
   for (int y = y0; y < y1; ++y) {
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
-    for (int x = x0; x < x1; ++x) shown |= 1u << (row[x] & 0x0F);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, row + x, 8);
+      eight &= ones * 0x0F;
+      if (eight == (eight & 0xFF) * ones) shown |= 1u << (eight & 0xFF);  // eight pixels of one colour
+      else
+        for (int i = 0; i < 8; ++i) shown |= 1u << ((eight >> (8 * i)) & 0xFF);
+    }
+    for (; x < x1; ++x) shown |= 1u << (row[x] & 0x0F);
   }
   int colours[16], count = 0;
   for (int c = 0; c < 16; ++c) {
@@ -202,10 +239,11 @@ bool bit_at(const ColourPlanes& planes, const uint64_t* row, int x) {
   return (row[bit >> 6] >> (bit & 63)) & 1;
 }
 
-// out[x] = any of row[x .. x+7], or of row[x-1 .. x+8] with `wider`, in all `words`: the word and the
-// next one as one 128-bit row, or'ed with itself shifted by 1, 2 and 4.
+// out[x] = any of row[x .. x+7], or of row[x-1 .. x+8] with `wider`, in the words between the first and
+// the last of `words`: the word and the next one as one 128-bit row, or'ed with itself shifted by 1, 2, 4.
 void spread(const uint64_t* row, uint64_t* out, int words, bool wider) {
-  for (int w = 0; w < words; ++w) {
+  // The first and last word hold no window (only what the windows beside them read).
+  for (int w = 1; w + 1 < words; ++w) {
     uint64_t lo = row[w], hi = w + 1 < words ? row[w + 1] : 0;
     const uint64_t lo0 = lo, hi0 = hi;
     for (const int d : {1, 2, 4}) {
@@ -431,7 +469,7 @@ struct PictureView {
   const uint8_t* skip;
   int width, height;
   const CellBox& box;
-  const uint16_t* row_colours;        // [y * box.cols + col]: bit c for colour c
+  const uint16_t* row_colours;        // [col * height + y]: bit c for colour c
   const std::vector<uint8_t>& dirty;  // [row * box.cols + col]
   const std::vector<int>& col_first;  // the cells that hold each pixel column
   const std::vector<int>& col_last;
@@ -441,11 +479,25 @@ struct PictureView {
 
 // The colour behind pixels `x0`..`x1`-1 of a text's eight rows from `y`: the one they show most, the
 // texts and the text's own colour left out.
+// Mostly one colour shows there (a text on its panel or bar): the first such pixel's colour, and the
+// counts only when another shows too.
 int text_background(const PictureView& v, int x0, int x1, int y, int colour) {
+  const int y0 = y, y1 = std::min(v.height, y + 8);
+  x1 = std::min(v.width, x1);
+  int first = -1;
+  for (int row = y0; row < y1 && first < 0; ++row)
+    for (int x = x0; x < x1; ++x) {
+      const size_t i = static_cast<size_t>(row) * v.width + x;
+      if (!v.skip[i] && (v.pixels[i] & 0x0F) != colour) {
+        first = v.pixels[i] & 0x0F;
+        break;
+      }
+    }
+  if (first < 0) return colour == 0 ? 7 : 0;
+  if (only_colours(v.pixels, v.skip, v.width, x0, y0, x1, y1, first, colour)) return first;
   Histogram h;
-  h.add(v.pixels, v.skip, v.width, x0, y, std::min(v.width, x1), std::min(v.height, y + 8));
-  const int bg = h.most(colour);
-  return bg < 0 ? (colour == 0 ? 7 : 0) : bg;
+  h.add(v.pixels, v.skip, v.width, x0, y0, x1, y1);
+  return h.most(colour);
 }
 
 // True when none of the cells over pixels `x0`..`x1`-1 of rows `y0`..`y1`-1 was made again.
@@ -466,7 +518,7 @@ bool blank_beside_text(const PictureView& v, int col, int row, int y0, int y1, i
   span(row, v.box.rows, v.height, cy0, cy1);
   const uint16_t only_bg = static_cast<uint16_t>(1u << bg), bg_or_black = static_cast<uint16_t>(only_bg | 1u);
   for (int y = cy0; y < cy1; ++y) {
-    const uint16_t shown = v.row_colours[static_cast<size_t>(y) * v.box.cols + col];
+    const uint16_t shown = v.row_colours[static_cast<size_t>(col) * v.height + y];
     if (shown & ~(y >= y0 && y < y1 ? only_bg : bg_or_black)) return false;
   }
   return true;
@@ -722,10 +774,10 @@ struct CellMap {
 };
 
 void mark_text_pixels(BlockPicture& picture, const FoundGlyph& g, uint8_t on) {
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c)
-      if (font8x8[g.code][r] & (0x80 >> c))
-        picture.text_pixels[static_cast<size_t>(g.y + r) * picture.width + g.x + c] = on;
+  for (int r = 0; r < 8; ++r) {
+    uint8_t* row = picture.text_pixels.data() + static_cast<size_t>(g.y + r) * picture.width + g.x;
+    for (unsigned bits = font8x8[g.code][r]; bits; bits &= bits - 1) row[7 - __builtin_ctz(bits)] = on;
+  }
 }
 
 bool overlap(const FoundGlyph& a, const FoundGlyph& b) { return std::abs(a.x - b.x) < 8 && std::abs(a.y - b.y) < 8; }
@@ -788,8 +840,7 @@ void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& 
         int y0, y1;
         span(row, box.rows, height, y0, y1);
         picture.blocks[i] = block_cell(pixels, skip, width, height, box, picture.quadrants, col, row,
-                                       picture.row_colours.data() + static_cast<size_t>(y0) * box.cols + col,
-                                       static_cast<size_t>(box.cols));
+                                       picture.row_colours.data() + static_cast<size_t>(col) * height + y0, 1);
       }
       grid.at(box.left + col, box.top + row) = picture.blocks[i];
     }

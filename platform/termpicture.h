@@ -12,11 +12,12 @@ namespace platform {
 struct TermCell {
   char32_t ch = U' ';
   uint8_t fg = 7, bg = 0;  // PC colours 0..15
-  bool blink = false;
-  bool underline = false;
-  bool plain = false;  // the terminal's own colours (around the program's screen), fg and bg unused
+  bool blink : 1 = false;
+  bool underline : 1 = false;
+  bool plain : 1 = false;  // the terminal's own colours (around the program's screen), fg and bg unused
   bool operator==(const TermCell&) const = default;
 };
+static_assert(sizeof(TermCell) == 8, "a cell in eight bytes: a frame reads and writes every cell of the grid");
 
 // The cells of the whole terminal, row after row.
 struct TermGrid {
@@ -70,7 +71,7 @@ struct BlockPicture {
   std::vector<FoundGlyph> glyphs;     // the texts found in it, sorted as find_glyphs sorts them
   std::vector<uint8_t> text_pixels;   // 1 where a text's pixel is
   std::vector<TermCell> blocks;       // the box's cells in blocks, row after row, the texts left out
-  std::vector<uint16_t> row_colours;  // per pixel row and cell column the colours shown (bit c), texts aside
+  std::vector<uint16_t> row_colours;  // per cell column and pixel row the colours shown (bit c), texts aside
   struct LineBackground {
     int x0, x1, y, colour, bg;
   };
