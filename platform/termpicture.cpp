@@ -525,12 +525,7 @@ bool blank_beside_text(const PictureView& v, int col, int row, int y0, int y1, i
 }
 
 // A line of text in cells: its runs from `first` to `last` of the list, the column of each.
-struct TextLine {
-  size_t first, last;
-  std::vector<int> cols;
-  int row = 0, bg = 0;
-  int end = 0;  // the column after its last character
-};
+using TextLine = BlockPicture::TextLine;
 
 // Each line of runs from the cell nearest to where it starts, its runs after one another with blanks
 // between them (a run pushed on past the one before it where the cells are narrower than the font), in
@@ -548,7 +543,7 @@ int nearest_col(const PictureView& v, int x) {
 // reaches out on both sides alike, so that a label stays on its bar and a panel's line inside its frame.
 // No columns when the line starts beyond the box.
 TextLine lay_out_line(const PictureView& v, const std::vector<TextRun>& runs, size_t& i) {
-  TextLine line{i, i, {}};
+  TextLine line{i, i, {}, 0, 0, 0, {}, {}, 0, 0};
   int col = nearest_col(v, runs[i].x);
   for (; i < runs.size() && (i == line.first || same_line(runs[i - 1], runs[i])); ++i) {
     if (i > line.first) col = std::max(nearest_col(v, runs[i].x), line.end + 1);
@@ -574,6 +569,30 @@ TextLine lay_out_line(const PictureView& v, const std::vector<TextRun>& runs, si
 
 // The line's characters on its row in its colour on its background, blanks between its runs where
 // they hide nothing (a line crossing between two numbers stays).
+// The blanks between the line's runs where they hide nothing (a line crossing between two numbers
+// stays), and beside it on cells no text has taken, where only its background shows.
+void find_blanks(const PictureView& v, const std::vector<TextRun>& runs, const std::vector<uint8_t>& taken,
+                 TextLine& line) {
+  const CellBox& box = v.box;
+  const int y0 = runs[line.first].y, y1 = std::min(v.height, y0 + 8);
+  line.between.clear();
+  line.beside.clear();
+  for (size_t r = line.first + 1; r <= line.last; ++r)
+    for (int c = line.cols[r - line.first - 1] + static_cast<int>(runs[r - 1].codes.size());
+         c < line.cols[r - line.first]; ++c)
+      if (blank_beside_text(v, c, line.row, y0, y1, line.bg)) line.between.push_back(c);
+  for (const int step : {-1, 1}) {
+    int c = step < 0 ? line.cols[0] - 1 : line.end;
+    for (; c >= 0 && c < box.cols; c += step) {
+      if (taken[static_cast<size_t>(line.row) * box.cols + c] || !blank_beside_text(v, c, line.row, y0, y1, line.bg))
+        break;
+      line.beside.push_back(c);
+    }
+    (step < 0 ? line.reach_from : line.reach_to) = std::clamp(c, 0, box.cols - 1);  // the cell that ended it
+  }
+}
+
+// The line's characters on its row in its colour on its background, with its blanks between runs.
 void write_line(const PictureView& v, const std::vector<TextRun>& runs, const TextLine& line, TermGrid& grid) {
   const TextRun& head = runs[line.first];
   const auto put = [&](int c, char32_t ch) {
@@ -582,12 +601,9 @@ void write_line(const PictureView& v, const std::vector<TextRun>& runs, const Te
     cell.fg = head.colour;
     cell.ch = ch;
   };
-  const int y0 = head.y, y1 = std::min(v.height, head.y + 8);
+  for (const int c : line.between) put(c, U' ');
   for (size_t r = line.first; r <= line.last; ++r) {
     const int col0 = line.cols[r - line.first];
-    if (r > line.first)
-      for (int c = line.cols[r - line.first - 1] + static_cast<int>(runs[r - 1].codes.size()); c < col0; ++c)
-        if (blank_beside_text(v, c, line.row, y0, y1, line.bg)) put(c, U' ');
     for (int k = 0; k < static_cast<int>(runs[r].codes.size()) && col0 + k < v.box.cols; ++k) {
       const auto code = static_cast<uint8_t>(runs[r].codes[static_cast<size_t>(k)]);
       put(col0 + k, code ? cp437_to_unicode(code) : U' ');
@@ -595,56 +611,89 @@ void write_line(const PictureView& v, const std::vector<TextRun>& runs, const Te
   }
 }
 
-void place_texts(const PictureView& v, const std::vector<TextRun>& runs,
-                 std::vector<BlockPicture::LineBackground>& backgrounds, TermGrid& grid) {
+// The runs' places, colours and lengths, which alone decide where the lines go.
+std::vector<int> runs_shape(const std::vector<TextRun>& runs) {
+  std::vector<int> shape;
+  shape.reserve(runs.size() * 4);
+  for (const TextRun& r : runs) {
+    shape.push_back(r.x);
+    shape.push_back(r.y);
+    shape.push_back(r.colour);
+    shape.push_back(static_cast<int>(r.codes.size()));
+  }
+  return shape;
+}
+
+// The lines laid out again only where the runs moved, came or went (digits rewritten in place keep
+// them); a line's blanks found again only where its background or a cell of its row changed.
+void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPicture& picture, TermGrid& grid) {
   const CellBox& box = v.box;
-  const std::vector<BlockPicture::LineBackground> known = std::move(backgrounds);
-  backgrounds.clear();
-  std::vector<uint8_t> taken(static_cast<size_t>(box.cols) * box.rows, 0);
-  const auto is_free = [&](int row, int col, int end) {
-    if (row < 0 || row >= box.rows) return false;
-    for (int c = col; c < end; ++c)
-      if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
-    return true;
+  const std::vector<BlockPicture::LineBackground> known = std::move(picture.backgrounds);
+  picture.backgrounds.clear();
+  std::vector<int> shape = runs_shape(runs);
+  const bool same = shape == picture.runs_shape;
+  std::vector<TextLine>& lines = picture.lines;
+  std::vector<uint8_t>& taken = picture.taken;
+  if (!same) {
+    picture.runs_shape = std::move(shape);
+    taken.assign(static_cast<size_t>(box.cols) * box.rows, 0);
+    const auto is_free = [&](int row, int col, int end) {
+      if (row < 0 || row >= box.rows) return false;
+      for (int c = col; c < end; ++c)
+        if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
+      return true;
+    };
+    lines.clear();
+    for (size_t i = 0; i < runs.size();) {
+      TextLine line = lay_out_line(v, runs, i);
+      if (line.cols.empty()) continue;
+      line.row = static_cast<int>(static_cast<int64_t>(runs[line.first].y + 4) * box.rows / v.height);
+      if (!is_free(line.row, line.cols[0], line.end)) {
+        if (is_free(line.row + 1, line.cols[0], line.end)) ++line.row;
+        else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
+      }
+      for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
+      line.bg = -1;  // its blanks are to be found
+      lines.push_back(std::move(line));
+    }
+  }
+  // A cell made again among those whose colours a line's blanks were decided on.
+  const auto reach_changed = [&](const TextLine& line) {
+    for (int c = line.reach_from; c <= line.reach_to; ++c)
+      if (v.dirty[static_cast<size_t>(line.row) * box.cols + c]) return true;
+    return false;
   };
-  std::vector<TextLine> lines;
-  lines.reserve(runs.size());
-  for (size_t i = 0; i < runs.size();) {
-    TextLine line = lay_out_line(v, runs, i);
-    if (line.cols.empty()) continue;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    TextLine& line = lines[n];
     const TextRun& head = runs[line.first];
     const TextRun& tail = runs[line.last];
-    line.row = static_cast<int>(static_cast<int64_t>(head.y + 4) * box.rows / v.height);
-    if (!is_free(line.row, line.cols[0], line.end)) {
-      if (is_free(line.row + 1, line.cols[0], line.end)) ++line.row;
-      else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
-    }
     // The background as the last frame found it where nothing under the line changed.
     const int x_end = tail.x + 8 * static_cast<int>(tail.codes.size());
-    line.bg = -1;
-    if (unchanged(v, head.x, head.y, x_end, head.y + 8))
-      for (const BlockPicture::LineBackground& k : known)
-        if (k.x0 == head.x && k.x1 == x_end && k.y == head.y && k.colour == head.colour) line.bg = k.bg;
-    if (line.bg < 0) line.bg = text_background(v, head.x, x_end, head.y, head.colour);
-    backgrounds.push_back(BlockPicture::LineBackground{head.x, x_end, head.y, head.colour, line.bg});
-    for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
-    write_line(v, runs, line, grid);
-    lines.push_back(std::move(line));
-  }
-  // The blanks beside each line, on cells no text has taken.
-  for (const TextLine& line : lines) {
-    const int y0 = runs[line.first].y, y1 = std::min(v.height, y0 + 8);
-    for (const int step : {-1, 1}) {
-      for (int c = step < 0 ? line.cols[0] - 1 : line.end; c >= 0 && c < box.cols; c += step) {
-        if (taken[static_cast<size_t>(line.row) * box.cols + c] || !blank_beside_text(v, c, line.row, y0, y1, line.bg))
-          break;
-        TermCell& cell = grid.at(box.left + c, box.top + line.row);
-        cell.bg = static_cast<uint8_t>(line.bg);
-        cell.fg = static_cast<uint8_t>(line.bg);
-        cell.ch = U' ';
-      }
+    int bg = -1;
+    if (unchanged(v, head.x, head.y, x_end, head.y + 8)) {
+      const auto is_this = [&](const BlockPicture::LineBackground& k) {
+        return k.x0 == head.x && k.x1 == x_end && k.y == head.y && k.colour == head.colour;
+      };
+      if (n < known.size() && is_this(known[n])) bg = known[n].bg;
+      else
+        for (const BlockPicture::LineBackground& k : known)
+          if (is_this(k)) bg = k.bg;
     }
+    if (bg < 0) bg = text_background(v, head.x, x_end, head.y, head.colour);
+    picture.backgrounds.push_back(BlockPicture::LineBackground{head.x, x_end, head.y, head.colour, bg});
+    if (line.bg != bg || reach_changed(line)) {
+      line.bg = bg;
+      find_blanks(v, runs, taken, line);
+    }
+    write_line(v, runs, line, grid);
   }
+  for (const TextLine& line : lines)
+    for (const int c : line.beside) {
+      TermCell& cell = grid.at(box.left + c, box.top + line.row);
+      cell.bg = static_cast<uint8_t>(line.bg);
+      cell.fg = static_cast<uint8_t>(line.bg);
+      cell.ch = U' ';
+    }
 }
 
 }  // namespace
@@ -904,7 +953,7 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
                          picture.col_last,
                          picture.row_first,
                          picture.row_last};
-  place_texts(view, text_runs(picture.glyphs), picture.backgrounds, grid);
+  place_texts(view, text_runs(picture.glyphs), picture, grid);
 }
 
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {

@@ -75,9 +75,22 @@ struct BlockPicture {
   struct LineBackground {
     int x0, x1, y, colour, bg;
   };
-  std::vector<LineBackground> backgrounds;           // the colour found behind each line of text
-  std::vector<int> col_first, col_last;              // the first and last cell of the box over each pixel column
-  std::vector<int> row_first, row_last;              // and over each pixel row
+  std::vector<LineBackground> backgrounds;  // the colour found behind each line of text
+  // A line of text in cells: its runs `first`..`last` (in the order the texts are sorted), the column of
+  // each, its row, its background, the column after its last character, its blanks (the columns
+  // between its runs and beside it that show only its background) and the columns looked at for them.
+  struct TextLine {
+    size_t first, last;
+    std::vector<int> cols;
+    int row, bg, end;
+    std::vector<int> between, beside;
+    int reach_from, reach_to;
+  };
+  std::vector<int> runs_shape;           // the runs the lines were laid out for: place, colour, length of each
+  std::vector<TextLine> lines;           // the lines as laid out, with their blanks
+  std::vector<uint8_t> taken;            // the box's cells the lines have taken
+  std::vector<int> col_first, col_last;  // the first and last cell of the box over each pixel column
+  std::vector<int> row_first, row_last;  // and over each pixel row
   std::vector<uint64_t> plane_scratch, row_scratch;  // the text search's working memory, kept for the next frame
 };
 // The same picture as block_picture, made again only where the pixels changed since `picture` was made
