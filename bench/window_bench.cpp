@@ -88,11 +88,35 @@ long stat_field(pid_t pid, size_t index) {
   return index < f.size() ? std::atol(f[index].c_str()) : -1;
 }
 
-// The processor time of the process in milliseconds (user + system), -1 once it is gone.
-long cpu_ms(pid_t pid) {
+// The directories of the program's threads now (/proc/PID/task/TID).
+std::vector<std::string> thread_dirs(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::vector<std::string> dirs;
+  DIR* dir = ::opendir(tasks.c_str());
+  if (!dir) return dirs;
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.') dirs.push_back(tasks + "/" + entry->d_name);
+  ::closedir(dir);
+  return dirs;
+}
+
+// The processor time of the process in milliseconds, -1 once it is gone: to the nanosecond from the
+// scheduler's account of each of its threads (schedstat) where the kernel keeps one, else in clock ticks
+// (user + system, /proc/PID/stat).
+double cpu_ms(pid_t pid) {
+  const std::vector<std::string> threads = thread_dirs(pid);
+  unsigned long long on_cpu_ns = 0;
+  bool counted = !threads.empty();
+  for (const std::string& thread : threads) {
+    std::ifstream schedstat(thread + "/schedstat");
+    unsigned long long ns = 0;
+    if (schedstat >> ns) on_cpu_ns += ns;
+    else counted = false;
+  }
+  if (counted) return static_cast<double>(on_cpu_ns) / 1e6;
   const long user = stat_field(pid, 11), system = stat_field(pid, 12);
   if (user < 0 || system < 0) return -1;
-  return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+  return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // How often one thread of the program has given up the processor to wait.
@@ -108,32 +132,29 @@ long wake_ups(pid_t pid) { return thread_wake_ups("/proc/" + std::to_string(pid)
 
 // The same summed over every thread the program has now (SDL's audio thread, the X watchdog).
 long all_wake_ups(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = ::opendir(tasks.c_str());
-  if (!dir) return -1;
   long sum = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const long n = thread_wake_ups(tasks + "/" + entry->d_name + "/status");
+  for (const std::string& thread : thread_dirs(pid)) {
+    const long n = thread_wake_ups(thread + "/status");
     if (n > 0) sum += n;
   }
-  ::closedir(dir);
   return sum;
 }
 
 // What the program used over a stretch of wall time.
 struct Stretch {
-  long cpu_ms = -1;         // processor time, -1 when the program ended meanwhile
+  double cpu_ms = -1;       // processor time, -1 when the program ended meanwhile
   double wall_ms = 0;       // wall time
   double main_wakes_s = 0;  // wake-ups a second of the main thread
   double all_wakes_s = 0;   // and of all threads
 };
 
 Stretch measure(pid_t program, int seconds) {
-  const long cpu_before = cpu_ms(program), wakes_before = wake_ups(program), all_before = all_wake_ups(program);
+  const double cpu_before = cpu_ms(program);
+  const long wakes_before = wake_ups(program), all_before = all_wake_ups(program);
   const auto wall_before = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const long cpu_after = cpu_ms(program), wakes_after = wake_ups(program), all_after = all_wake_ups(program);
+  const double cpu_after = cpu_ms(program);
+  const long wakes_after = wake_ups(program), all_after = all_wake_ups(program);
   Stretch s;
   s.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
   if (cpu_before < 0 || cpu_after < 0) return s;
@@ -191,7 +212,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("window display under Xvfb, waiting for a key at the title:\n");
-  std::printf("  processor time %ld ms in %.0f ms of wall time\n", idle.cpu_ms, idle.wall_ms);
+  std::printf("  processor time %.1f ms in %.0f ms of wall time\n", idle.cpu_ms, idle.wall_ms);
   std::printf("  woke %.1f times a second (main thread %.1f)\n", idle.all_wakes_s, idle.main_wakes_s);
   // Title, menu, the method list, the trapezoidal rule, the values form left as it is, the drawing question,
   // start: one key at a time, each after the screen before it has come.
@@ -210,9 +231,8 @@ int main(int argc, char** argv) {
       // A screen waiting for a key wakes at most four times a second for the cursor; a paced run once a frame.
       const bool stepping = run.main_wakes_s > 20;
       std::printf("window display under Xvfb, paced run (200 steps/s) of the default values:\n");
-      std::printf("  processor time %ld ms in %.0f ms of wall time: %.2f%% (target below 2%%)%s\n", run.cpu_ms,
-                  run.wall_ms, 100.0 * static_cast<double>(run.cpu_ms) / run.wall_ms,
-                  stepping ? "" : "  [the run is not stepping]");
+      std::printf("  processor time %.1f ms in %.0f ms of wall time: %.2f%% (target below 2%%)%s\n", run.cpu_ms,
+                  run.wall_ms, 100.0 * run.cpu_ms / run.wall_ms, stepping ? "" : "  [the run is not stepping]");
       std::printf("  the main thread woke %.0f times a second (all threads %.0f)\n", run.main_wakes_s, run.all_wakes_s);
       status = stepping ? 0 : 1;
     }
