@@ -187,8 +187,15 @@ void present_picture(int w, int h, int first_row, int last_row, const std::vecto
     state.shown_picture = state.picture;
     state.shown_known = true;
     sdl().UpdateWindowSurface(state.window);
-  } else if (!rects.empty() && !x_put_rects(state.window, surface, rects.data(), static_cast<int>(rects.size()))) {
-    sdl().UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
+  } else if (!rects.empty()) {
+    // Small parts (a frame of a run) go to the X server at once, without waiting for its answer; a large
+    // change goes through SDL's update, which hands the X server the surface's memory instead of its bytes.
+    int64_t area = 0;
+    for (const SDL_Rect& r : rects) area += static_cast<int64_t>(r.w) * r.h;
+    const int count = static_cast<int>(rects.size());
+    if (area * 4 > static_cast<int64_t>(state.box.w) * state.box.h ||
+        !x_put_rects(state.window, surface, rects.data(), count))
+      sdl().UpdateWindowSurfaceRects(state.window, rects.data(), count);
   }
 }
 
