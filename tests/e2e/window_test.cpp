@@ -382,6 +382,9 @@ struct EndCase {
   bool in_run;          // during a paced run (one step a second), otherwise at the title screen's key wait
   int status;           // the status the program ends with
   const char* message;  // the one line it says on standard error, or null
+  // The run at its own pace, and the signal only once the program has filled the connection to the stopped X
+  // server and waits inside libX11 for it to take more (nothing of the program's own can see the signal then).
+  bool held_in_x = false;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -442,7 +445,8 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
 
   XServer x(dir);
   ASSERT_FALSE(x.display.empty()) << testsupport::read_file(x.log);
-  const pid_t pid = start_program(x.display, {"--pace", "1"});
+  const pid_t pid =
+      start_program(x.display, c.held_in_x ? std::vector<std::string>{} : std::vector<std::string>{"--pace", "1"});
   Geometry g;
   ASSERT_TRUE(window_geometry(x.display, g)) << program_log();
   const CellMapper map(g);
@@ -497,6 +501,7 @@ TEST_P(WindowEnd, EndsTheProgramAtOnce) {
     case Ending::x_server_gone: x.stop(); break;
     case Ending::sigterm_x_server_stopped:
       kill(x.pid, SIGSTOP);
+      if (c.held_in_x) sleep(2);  // 60 frames a second fill the connection in well under that
       kill(pid, SIGTERM);
       break;
   }
@@ -529,7 +534,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"sigterm_x_server_stopped_at_key_wait", Ending::sigterm_x_server_stopped, false,
                               128 + SIGTERM, not_answered},
                       EndCase{"sigterm_x_server_stopped_in_paced_run", Ending::sigterm_x_server_stopped, true,
-                              128 + SIGTERM, not_answered}),
+                              128 + SIGTERM, not_answered},
+                      EndCase{"sigterm_held_inside_libx11_in_run", Ending::sigterm_x_server_stopped, true,
+                              128 + SIGTERM, not_answered, true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The window display in this process: the graphics screen in both heights fills the 4:3 box and
