@@ -43,12 +43,16 @@ struct ValueText {
   // operation where an extended real takes several.
 };
 
-// The double next to v on the side of `towards` when v is no double (v itself otherwise): a bound moved inwards.
-double inner_double(long double v, long double towards) {
-  double d = static_cast<double>(v);
-  if (towards > v && static_cast<long double>(d) < v) d = std::nextafter(d, HUGE_VAL);
-  if (towards<v&& static_cast<long double>(d)> v) d = std::nextafter(d, -HUGE_VAL);
-  return d;
+// (low, high) as doubles inside it: each bound moved inwards by 2^-50 of itself, more than the two roundings
+// (to the extended product, then to the double) can move it back. False, with no bounds, where the doubles would
+// lose precision (a bound beyond 2^1000 or nearer 0 than 2^-1000, other than 0) or the interval is empty.
+bool inner_doubles(long double low, long double high, double& inner_low, double& inner_high) {
+  constexpr long double inwards = 0x1p-50L, far = 0x1p1000L, near = 0x1p-1000L;
+  const long double a = std::fabs(low), b = std::fabs(high);
+  if (!(a < far && b < far) || (a != 0 && a < near) || (b != 0 && b < near)) return false;
+  inner_low = static_cast<double>(low * (low > 0 ? 1 + inwards : 1 - inwards));
+  inner_high = static_cast<double>(high * (high > 0 ? 1 - inwards : 1 + inwards));
+  return inner_low < inner_high;
 }
 
 // A power of ten that powl gave: a run's values keep their exponents for many steps.
@@ -196,15 +200,16 @@ void keep_form(long double v, long double& low, long double& high) {
 // The squares of a text's bounds moved inwards by 2^-60 of themselves, so that a square above low_square has a
 // root above low (and below high under high_square) however the products and the root round: each product is
 // within 2^-64 of itself, and a root 2^-62 of itself beyond a bound is a unit of its last place beyond it.
-// Then to the doubles inside them. Bounds whose squares would leave the normal range get none.
+// Then to the doubles inside them. Bounds whose squares would leave the doubles' range get none.
 void set_squares(ValueText& shown, long double low, long double high) {
   shown.low_square = std::numeric_limits<double>::max();
   shown.high_square = 0;
   if (!(low > 0x1p-8000L && low < high && high < 0x1p8000L)) return;
   const long double low_square = low * low * (1 + 0x1p-60L), high_square = high * high * (1 - 0x1p-60L);
-  if (!(low_square < high_square)) return;
-  shown.low_square = inner_double(low_square, high_square);
-  shown.high_square = inner_double(high_square, low_square);
+  double inner_low = 0, inner_high = 0;
+  if (!inner_doubles(low_square, high_square, inner_low, inner_high)) return;
+  shown.low_square = inner_low;
+  shown.high_square = inner_high;
 }
 
 void label_with_equals(int x, int y, std::string_view label) {
@@ -255,12 +260,8 @@ void label_with_equals(int x, int y, std::string_view label) {
         shown.has_bounds =
             textui::panel_fixed_form(v) ? fixed_text_bounds(now, low, high) : float_text_bounds(now, low, high);
         if (shown.has_bounds) keep_form(v, low, high);
-        shown.has_bounds = shown.has_bounds && low < high;
-        if (shown.has_bounds) {
-          shown.low = inner_double(low, high);
-          shown.high = inner_double(high, low);
-          if (with_squares) set_squares(shown, low, high);
-        }
+        shown.has_bounds = shown.has_bounds && low < high && inner_doubles(low, high, shown.low, shown.high);
+        if (shown.has_bounds && with_squares) set_squares(shown, low, high);
       }
       return;
     }

@@ -447,8 +447,13 @@ static inline bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digi
   const int lz = __builtin_clzll(m);
   m <<= lz;
   e2 -= lz;
-  // |v| lies in [2^(e2+63), 2^(e2+64)): the estimate is the decimal exponent or one below it.
-  int e = (int)(((int64_t)(e2 + 63) * 1292913986LL) >> 32);
+  // |v| = 2^(e2+63) * (1 + f) with f the 63 bits below the leading one. log2|v| is at least e2 + 63 + f (the
+  // logarithm lies above its chord), so (e2 + 63 + f - 2^-16) * log10(2), in units of 2^-16 and with a factor
+  // 1292913986 / 2^32 a little below log10(2), is at most log10|v| (the 2^-16 covers the factor's shortfall
+  // times the largest exponent), and at most 0.03 below it: the estimate is the decimal exponent or one below,
+  // and below only for the values a little above a power of ten, so that the loop seldom tries twice.
+  const int64_t log2_units = (int64_t)(e2 + 63) * 65536 + (int64_t)((m << 1) >> 48) - 1;
+  int e = (int)((log2_units * 1292913986LL) >> 48);
   for (int tries = 0; tries < 4; ++tries) {
     u128 d;
     if (!scaled_round(m, e2, e - sig + 1, d)) return false;
