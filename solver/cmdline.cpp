@@ -75,7 +75,9 @@ constexpr const char* usage_text =
 // A mistake on the command line: one line naming it (the argument escaped and cut, never sent raw to
 // the terminal) and where the usage is, so that the message stays in sight on a small screen.
 int usage_error(const char* message, const char* argument) {
-  const std::string shown = argument ? ": " + platform::escaped_excerpt(argument, 80) : std::string();
+  const std::string shown = !argument   ? std::string()
+                            : *argument ? ": " + platform::escaped_excerpt(argument, 80)
+                                        : std::string(": \"\"");  // an empty argument shown as one
   std::fprintf(stderr, "kolventa: %s%s\ntry kolventa --help\n", message, shown.c_str());
   return 2;
 }

@@ -49,6 +49,7 @@ TEST(CommandLine, AMistakeIsOneLineAndAPointerToTheHelp) {
       {{"-x"}, "kolventa: unknown option: -x"},
       {{"--keys"}, "kolventa: option needs a value: --keys"},
       {{"--pace", "fast"}, "kolventa: --pace takes a whole number of steps per second from 0 to 1000000: fast"},
+      {{"--pace", ""}, "kolventa: --pace takes a whole number of steps per second from 0 to 1000000: \"\""},
       {{"--text-mode", "5"}, "kolventa: --text-mode takes 0, 1, 2, 3 or 7: 5"},
       {{"--pace", "1", "-m"}, "kolventa: the monochrome switch counts only as the first argument: -m"},
       {{"--window", "--terminal"}, "kolventa: choose one display: --window, --terminal or --headless"},
