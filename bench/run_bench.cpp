@@ -6,7 +6,6 @@
 // and the peak resident memory after each run, which must not grow with the number of steps.
 // Usage: run_bench [--case=K] [steps...]   (default 1000000 10000000; --case=K runs only the K-th line, from 1)
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/graph.h"
-#include "platform/headless.h"
-#include "solver/driver.h"
+#include "bench/headless_bench.h"
 #include "solver/methods.h"
 #include "solver/panels.h"
 #include "solver/run.h"
@@ -64,14 +60,7 @@ Speed bare_steps_per_second(int method, long double Omega, long double h, long d
 }
 
 Speed loop_steps_per_second(int method, long double h, int64_t steps, bool full_redraw) {
-  solver::DriverState& d = solver::driver_state();
-  d = solver::DriverState{};
-  d.method = method;
-  d.Omega = 1;
-  d.h = h;
-  d.Tmax = 1e12L;  // far beyond the steps made: only max_steps ends the loop
-  d.values_missing = false;
-  d.line_mode = true;
+  bench::endless_run_values(method, h);
   solver::set_full_panel_redraw(full_redraw);
   solver::set_up_run();
   const double cpu_start = cpu_seconds();
@@ -98,25 +87,8 @@ int main(int argc, char** argv) {
   }
   if (counts.empty()) counts = {1000000, 10000000};
 
-  // A headless display with an empty key script: no key ever arrives, the clock stands still.
-  char dir_template[] = "/tmp/kolventa-bench-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  if (!dir) return 1;
-  const std::string keys = std::string(dir) + "/keys.txt";
-  if (FILE* f = std::fopen(keys.c_str(), "w")) std::fclose(f);
-  platform::HeadlessOptions options;
-  options.keys_path = keys;
-  options.snap_dir = dir;
-  std::string error;
-  auto display = platform::make_headless_display(options, error);
-  if (!display) {
-    std::fprintf(stderr, "run_bench: %s\n", error.c_str());
-    return 1;
-  }
-  platform::set_display(std::move(display));
-  int driver = platform::adapter_detect, mode = 0;
-  platform::init_graph(driver, mode, "");
-  platform::set_graph_mode(platform::vga_med);
+  const std::string dir = bench::open_headless("/tmp/kolventa-bench-XXXXXX", "run_bench");
+  if (dir.empty()) return 1;
 
   struct Case {
     int method;
@@ -139,9 +111,6 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  platform::close_graph();
-  std::remove(keys.c_str());
-  std::remove((std::string(dir) + "/sound.log").c_str());
-  rmdir(dir);
+  bench::close_headless(dir);
   return 0;
 }

@@ -7,17 +7,13 @@
 // time would hide its cost: the wall clock is what the user waits for. The trace may cost the run at most 30%:
 // the ratio must stay at 0.70 or above (exit status 1 otherwise).
 // Usage: trace_bench [steps] [directory]   (default 2000000 /tmp)
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/graph.h"
-#include "platform/headless.h"
-#include "solver/driver.h"
+#include "bench/headless_bench.h"
 #include "solver/panels.h"
 #include "solver/run.h"
 #include "solver/trace.h"
@@ -31,14 +27,7 @@ double wall_seconds() {
 }
 
 double steps_per_second(int method, int64_t steps) {
-  solver::DriverState& d = solver::driver_state();
-  d = solver::DriverState{};
-  d.method = method;
-  d.Omega = 1;
-  d.h = 1e-4L;
-  d.Tmax = 1e12L;
-  d.values_missing = false;
-  d.line_mode = true;
+  bench::endless_run_values(method, 1e-4L);
   solver::set_up_run();
   const double start = wall_seconds();
   solver::step_loop(0, steps);  // ends with the trace written out
@@ -74,23 +63,8 @@ double best_of_three(int method, int64_t steps, const std::string& trace) {
 int main(int argc, char** argv) {
   const int64_t steps = argc > 1 ? std::atoll(argv[1]) : 2000000;
   const std::string where = argc > 2 ? argv[2] : "/tmp";
-  std::string dir = where + "/kolventa-trace-bench-XXXXXX";
-  if (!mkdtemp(dir.data())) return 1;
-  const std::string keys = dir + "/keys.txt";
-  if (FILE* f = std::fopen(keys.c_str(), "w")) std::fclose(f);
-  platform::HeadlessOptions options;
-  options.keys_path = keys;
-  options.snap_dir = dir;
-  std::string error;
-  auto display = platform::make_headless_display(options, error);
-  if (!display) {
-    std::fprintf(stderr, "trace_bench: %s\n", error.c_str());
-    return 1;
-  }
-  platform::set_display(std::move(display));
-  int driver = platform::adapter_detect, mode = 0;
-  platform::init_graph(driver, mode, "");
-  platform::set_graph_mode(platform::vga_med);
+  const std::string dir = bench::open_headless(where + "/kolventa-trace-bench-XXXXXX", "trace_bench");
+  if (dir.empty()) return 1;
 
   const std::string trace = dir + "/trace.csv";
   bool within = true;
@@ -103,9 +77,6 @@ int main(int argc, char** argv) {
     std::printf("%-6d %-9lld %14.0f %14.0f %7.2f\n", method, static_cast<long long>(steps), plain, traced, ratio);
     std::fflush(stdout);
   }
-  platform::close_graph();
-  std::remove(keys.c_str());
-  std::remove((dir + "/sound.log").c_str());
-  rmdir(dir.c_str());
+  bench::close_headless(dir);
   return within ? 0 : 1;
 }
