@@ -2,6 +2,7 @@
 // images.
 #include "platform/termpicture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -702,6 +703,51 @@ TEST_F(TermPicture, OnlyTheCellsWithChangesAreSentAgainAsSixelParts) {
         wrong += got[static_cast<size_t>(y) * w + x] != framebuffer()[sy * max_width + sx];
       }
     EXPECT_EQ(wrong, 0) << k;
+  }
+}
+
+// Told the rows the surface wrote, the parts are those of the whole comparison, through random changes;
+// and every scaled pixel that shows a changed pixel lies in a part.
+TEST_F(TermPicture, SixelPartsToldTheRowsWrittenAreThoseOfTheWholePicture) {
+  run_like_picture();
+  const int out_w = 800, out_h = 600, cw = 10, ch = 20;
+  unsigned draw = 11;
+  const auto random = [&](int n) {
+    draw = draw * 1103515245u + 12345u;
+    return static_cast<int>((draw >> 8) % static_cast<unsigned>(n));
+  };
+  std::vector<uint8_t> before(framebuffer(), framebuffer() + max_width * height());
+  take_written_rows();
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int k = random(4); k >= 0; --k) {
+      if (random(2)) {
+        put_pixel(random(max_width), random(height()), random(16));
+      } else {
+        set_color(random(16));
+        const int x = random(max_width), y = random(height());
+        line(x, y, x + random(41) - 20, y + random(41) - 20);
+      }
+    }
+    const WrittenRows written = take_written_rows();
+    const std::vector<SixelPart> whole =
+        changed_cells(before.data(), framebuffer(), max_width, height(), out_w, out_h, cw, ch);
+    const std::vector<SixelPart> told = changed_cells(before.data(), framebuffer(), max_width, height(), out_w, out_h,
+                                                      cw, ch, written.first, written.last);
+    ASSERT_EQ(told.size(), whole.size()) << "frame " << frame;
+    for (size_t k = 0; k < whole.size(); ++k)
+      ASSERT_TRUE(told[k].x0 == whole[k].x0 && told[k].y0 == whole[k].y0 && told[k].x1 == whole[k].x1 &&
+                  told[k].y1 == whole[k].y1)
+          << "frame " << frame << ", part " << k;
+    for (int y = 0; y < out_h; ++y)
+      for (int x = 0; x < out_w; ++x) {
+        const size_t at = static_cast<size_t>(y * height() / out_h) * max_width + x * max_width / out_w;
+        if (before[at] == framebuffer()[at]) continue;
+        const bool inside = std::any_of(whole.begin(), whole.end(), [&](const SixelPart& p) {
+          return x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1;
+        });
+        ASSERT_TRUE(inside) << "frame " << frame << ": scaled pixel " << x << "," << y << " in no part";
+      }
+    before.assign(framebuffer(), framebuffer() + max_width * height());
   }
 }
 
