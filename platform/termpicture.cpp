@@ -260,18 +260,21 @@ void spread(const uint64_t* row, uint64_t* out, int words, bool wider) {
 uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
   // The star's middle row is full: a line through the window is told from it by the edge check below.
   const GlyphTable& table = glyph_table();
+  // The window's eight rows lie inside the planes: one after another from its first.
+  assert(y >= planes.y0 && y + 8 <= planes.y1 && "glyph_in_window: the window's rows are filled");
+  const uint64_t* first = planes.row(colour, y);
+  const auto row = [&](int r) { return first + static_cast<size_t>(r) * planes.words; };
   uint64_t key = 0;
   for (int r = 0; r < 8; ++r) {
-    const unsigned byte = byte_at(planes, planes.row(colour, y + r), x);
+    const unsigned byte = byte_at(planes, row(r), x);
     if (!table.row_of_a_glyph(r, byte)) return 0;
     key = (key << 8) | byte;
   }
   const uint8_t code = table.code_of(key);
   if (code == 0) return 0;
   for (int r = 0; r < 8; ++r) {
-    const uint8_t row = font8x8[code][r];
-    if (((row & 0x80) && bit_at(planes, planes.row(colour, y + r), x - 1)) ||
-        ((row & 0x01) && bit_at(planes, planes.row(colour, y + r), x + 8)))
+    const uint8_t strokes = font8x8[code][r];
+    if (((strokes & 0x80) && bit_at(planes, row(r), x - 1)) || ((strokes & 0x01) && bit_at(planes, row(r), x + 8)))
       return 0;
   }
   return code;
@@ -382,7 +385,10 @@ TermCell block_cell(const uint8_t* pixels, const uint8_t* skip, int width, int h
     quarter[y < ym ? 1 : 3] |= right;
     row_colours[static_cast<size_t>(y - y0) * stride] = static_cast<uint16_t>(left | right);
   }
-  h.add(pixels, skip, width, x0, y0, x1, y1);
+  // The counts decide only between two colours or more.
+  const unsigned shown = quarter[0] | quarter[1] | quarter[2] | quarter[3];
+  if (shown & (shown - 1)) h.add(pixels, skip, width, x0, y0, x1, y1);
+  else if (shown) h.count[__builtin_ctz(shown)] = 1;
   int bg = h.most();
   int fg = h.ink(bg);
   unsigned parts = 0;
