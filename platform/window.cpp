@@ -74,7 +74,7 @@ struct WindowState {
   SDL_Rect box{};                       // the 4:3 box in the window
   Scaler scaler;                        // picture -> box
   uint64_t start_ticks = 0;             // SDL_GetTicks64 at the start: the clock's zero
-  int64_t frame_ms = 16;                // one display frame
+  int64_t frame_ms = 34;                // the shortest time between two frames
   bool present_again = false;           // the window's size changed: present once more on the next frame
   int x_fd = -1;                        // the X connection a wait polls beside the signal pipe (-1: SDL's wait)
   uint32_t palette[16]{};               // the PC colours
@@ -465,9 +465,12 @@ bool open_window(std::string& error) {
     close_window();
     return false;
   }
+  // At most 30 frames a second, as in the terminal, or the display's own rate where it is slower: a
+  // paced run's picture grows by a few points a frame either way, and every frame costs two trips to
+  // the window system.
   SDL_DisplayMode mode{};
   if (sdl().GetWindowDisplayMode(state.window, &mode) == 0 && mode.refresh_rate > 0)
-    state.frame_ms = std::max(1, 1000 / mode.refresh_rate);
+    state.frame_ms = std::max<int64_t>(34, 1000 / mode.refresh_rate);
   for (int c = 0; c < 16; ++c) state.palette[c] = palette_rgb(c);
   sdl().StartTextInput();
   state.start_ticks = sdl().GetTicks64();
