@@ -2,6 +2,7 @@
 #include "platform/display.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@ struct {
   volatile std::sig_atomic_t continued = 0;          // set on SIGCONT: the process goes on after a stop
   bool stops_caught = false;                         // catch_stops(true) is in force
   int wake_pipe[2] = {-1, -1};                       // every handled signal writes a byte to [1]; waits poll [0]
+  bool signals_held = false;                         // the ending signals are blocked but in poll_until_signal
+  sigset_t unheld_mask{};                            // the signal mask before they were held
   std::atomic<CrashRestore> crash_restore{nullptr};  // run once by the crash handler
   bool crash_handlers = false;                       // the crash signals' handlers are in place
   struct sigaction crash_previous[NSIG] {};          // the actions they replaced, per signal
@@ -49,6 +52,34 @@ constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
 
 // The signals that stop the process (SIGSTOP cannot be caught).
 constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The ending signals, the real-time ones with them.
+sigset_t ending_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : ending_signals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
+
+// The held signals come in now, inside a wait of no time (a sanitizer runs a handler at once only inside a
+// blocking call; elsewhere it puts the handler off).
+void take_held() {
+#if !defined(__EMSCRIPTEN__)
+  const timespec no_time{0, 0};
+  ::ppoll(nullptr, 0, &no_time, &state.unheld_mask);
+#endif
+}
+
+// The ending signals no longer held back.
+void let_signals_in() {
+  if (!state.signals_held) return;
+  take_held();
+#if !defined(__EMSCRIPTEN__)
+  pthread_sigmask(SIG_SETMASK, &state.unheld_mask, nullptr);
+#endif
+  state.signals_held = false;
+}
 
 void wake_waits() {
   if (state.wake_pipe[1] < 0) return;
@@ -104,6 +135,23 @@ void set_display(std::unique_ptr<Display> display) {
   reset_speaker();
 }
 
+void hold_signals_for_polls(bool on) {
+  if (!on) {
+    let_signals_in();
+    return;
+  }
+#if !defined(__EMSCRIPTEN__)
+  if (state.signals_held) return;
+  const sigset_t ending = ending_set();
+  pthread_sigmask(SIG_BLOCK, &ending, &state.unheld_mask);
+  state.signals_held = true;
+#endif
+}
+
+void take_held_signals() {
+  if (state.signals_held) take_held();
+}
+
 Display& display() {
   assert(state.display && "display(): no display has been set");
   return *state.display;
@@ -149,6 +197,18 @@ void install_signal_handlers() {
 }
 
 int signal_wake_fd() { return state.wake_pipe[0]; }
+
+int poll_until_signal(pollfd* fds, nfds_t count, int timeout_ms) {
+#if defined(__EMSCRIPTEN__)
+  return ::poll(fds, count, timeout_ms);  // no signals in a web page
+#else
+  if (!state.signals_held) return ::poll(fds, count, timeout_ms);
+  // Held back everywhere but in here: the flag looked at now stays true to the end of the wait's start.
+  if (signal_pending()) return 0;
+  timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+  return ::ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, &state.unheld_mask);
+#endif
+}
 
 bool take_window_resized() {
   if (!state.window_resized) return false;
@@ -202,6 +262,7 @@ void stop_process(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);  // the process stops here (unless its group is orphaned: then nothing happens)
   sigaction(sig, &caught, nullptr);
+  take_held_signals();  // an ending signal sent with the SIGCONT (the `kill` of a stopped job) is flagged now
 }
 
 bool signal_pending() { return state.pending_signal != 0; }

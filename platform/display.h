@@ -2,6 +2,8 @@
 // end.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +74,17 @@ int ending_signal();
 // to (SIGWINCH too), so that a wait wakes however late in it the signal comes; -1 before
 // install_signal_handlers. The display drains it.
 int signal_wake_fd();
+// For a display whose every wait goes through poll_until_signal (the terminal): on holds the ending signals back
+// (blocked) from its start on and lets them in only inside those waits, so that one can never come between the
+// last look at the flag and the wait that should end on it. Elsewhere a handler may run late (a sanitizer puts it
+// off to its next intercepted call, or runs it at once only inside a blocking one) and leave neither the flag nor
+// the wake pipe's byte for the wait. Off (the display's shutdown, or a start that failed) lets them in for good.
+void hold_signals_for_polls(bool on);
+// poll() for such a display's waits: returns 0 at once when the ending flag is up; otherwise waits with the
+// ending signals let in (ppoll), so that one that comes ends the wait (the flag set, the wake pipe written).
+int poll_until_signal(pollfd* fds, nfds_t count, int timeout_ms);
+// Lets in the ending signals held back, now (for a wait outside the display that looks at signal_pending()).
+void take_held_signals();
 // SIGWINCH (the terminal's size changed) and SIGCONT (the process goes on after a stop, the terminal
 // may show something else meanwhile) only set a flag; this returns it and clears it.
 bool take_window_resized();

@@ -127,11 +127,9 @@ bool run_program(const std::vector<std::string>& args, const std::string& input,
       break;
     }
     pollfd p{out[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) {
-      if (signal_pending()) break;  // an ending signal: the program ends at once, the job with it
-      continue;
-    }
+    const int ready = poll_until_signal(&p, 1, static_cast<int>(left));
+    if (signal_pending()) break;  // an ending signal: the program ends at once, the job with it
+    if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     char buffer[4096];
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);

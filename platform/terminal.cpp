@@ -14,7 +14,8 @@
 //  - keys decoded from the terminal's sequences (platform/termkeys.h), Esc told from a sequence's start
 //    by a short wait; Ctrl+C is a key (no signals from the keyboard);
 //  - tones as the terminal's bell, at most once between two keys typed;
-//  - the real clock; every wait blocks in poll() on the terminal and the signal wake pipe.
+//  - the real clock; every wait blocks in poll_until_signal() on the terminal and the signal wake pipe, the only
+//    place where the ending signals come in (held back everywhere else while the display is open).
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -287,7 +288,7 @@ void take_input(int timeout_ms) {
   }
   pollfd fds[2] = {{state.in_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
   const int count = fds[1].fd >= 0 ? 2 : 1;
-  const int ready = ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+  const int ready = poll_until_signal(fds, static_cast<nfds_t>(count), timeout_ms);
   follow_job_control();
   if (ready <= 0) return;  // the time is up, or a signal came: the caller looks at the flags
   if (count == 2 && (fds[1].revents & POLLIN)) {
@@ -339,6 +340,7 @@ class TerminalDisplay final : public Display {
     state.open = false;
     catch_stops(false);
     restore_terminal();
+    hold_signals_for_polls(false);
   }
 };
 
@@ -372,7 +374,11 @@ std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, s
   state.out_fd = options.out_fd;
   const char* term = std::getenv("TERM");
   state.term.linux_console = term && std::strncmp(term, "linux", 5) == 0;
-  if (!enter_raw_mode(error)) return nullptr;
+  hold_signals_for_polls(true);  // every wait here is poll_until_signal
+  if (!enter_raw_mode(error)) {
+    hold_signals_for_polls(false);
+    return nullptr;
+  }
   state.keys.erase = state.saved.c_cc[VERASE] == 8 ? 8 : 127;
   clock_gettime(CLOCK_MONOTONIC, &state.start);
   read_size(false);  // the start has asked already

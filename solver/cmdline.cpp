@@ -192,6 +192,7 @@ std::unique_ptr<platform::Display> open_display(const CommandLine& line, std::st
 #else
   const Options& opt = state.options;
   if (opt.headless) {
+    platform::hold_signals_for_polls(false);
     platform::HeadlessOptions headless;
     headless.keys_path = opt.keys_path;
     headless.snap_dir = opt.snap_dir;
@@ -200,6 +201,7 @@ std::unique_ptr<platform::Display> open_display(const CommandLine& line, std::st
   }
   const bool window_first = !line.terminal && (opt.window || platform::window_available());
   if (window_first) {
+    platform::hold_signals_for_polls(false);
     std::unique_ptr<platform::Display> window = platform::make_window_display(error);
     if (window || opt.window) return window;
   }
@@ -262,6 +264,9 @@ int program_main(int argc, char** argv) {
   // The handlers (they only set a flag) are in place before a display takes the terminal or opens a
   // window: a SIGTERM, SIGHUP or Ctrl+C that comes while it does so is acted on at the first wait, with
   // the display there to be put back, instead of killing the program with the terminal left raw.
+  // Held back (blocked) from before the handlers are in place until the display lets them in: the terminal lets
+  // them in only inside its waits; the other displays as they start.
+  platform::hold_signals_for_polls(true);
   platform::install_signal_handlers();
   std::string error;
   std::unique_ptr<platform::Display> display = open_display(line, error);

@@ -330,6 +330,7 @@ void work() {
 template <typename Done>
 bool wait_for_workers(std::unique_lock<std::mutex>& hold, Done done) {
   while (!state.changed.wait_for(hold, std::chrono::milliseconds(50), done)) {
+    platform::take_held_signals();
     if (platform::signal_pending()) return false;
   }
   return true;
@@ -355,6 +356,7 @@ void write_out_at_signal_end(std::unique_lock<std::mutex>& hold) {
   while (
       !state.changed.wait_for(hold, std::chrono::milliseconds(50), [] { return state.written == state.submitted; })) {
     const auto now = std::chrono::steady_clock::now();
+    platform::take_held_signals();
     if (state.written != seen) {
       seen = state.written;
       last_progress = now;

@@ -188,4 +188,36 @@ TEST(TerminalSize, AnImpossibleSizeIsTakenAsTheLargestOne) {
   EXPECT_EQ(t.status(), 0) << t.out.substr(t.out.size() > 2000 ? t.out.size() - 2000 : 0);
 }
 
+// SIGTERM and SIGHUP at moments spread over the whole start-up, from the exec on to the title screen's wait
+// for a key (as long as one start to the title takes here): the program ends with 128 + the signal whenever it
+// comes (killed by it before its handlers are in place), never waits on, and a terminal it has taken is put
+// back. A signal that comes between the last look at the flags and the wait that follows must end that wait.
+TEST(TerminalSignal, AtAnyMomentOfTheStartUpEndsTheProgram) {
+  std::chrono::microseconds start_up{0};
+  {
+    const auto began = std::chrono::steady_clock::now();
+    e2e_pty::OnTerminal t({"--terminal"});
+    ASSERT_GT(t.pid, 0);
+    ASSERT_TRUE(t.read_until(title_shown)) << "the title screen";
+    start_up = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+  }
+  constexpr int moments = 24;
+  for (int sig : {SIGTERM, SIGHUP}) {
+    for (int moment = 0; moment <= moments; ++moment) {
+      const auto delay = start_up * moment / moments;
+      SCOPED_TRACE("signal " + std::to_string(sig) + " " + std::to_string(delay.count()) + " us after the start");
+      e2e_pty::OnTerminal t({"--terminal"});
+      ASSERT_GT(t.pid, 0);
+      std::this_thread::sleep_for(delay);
+      ASSERT_EQ(::kill(t.pid, sig), 0);
+      EXPECT_EQ(t.status(), 128 + sig) << "the program went on";
+      const size_t taken = t.out.rfind("\x1b[?1049h");
+      if (taken != std::string::npos) {
+        EXPECT_NE(t.out.find(terminal_put_back, taken), std::string::npos) << "left on the alternate screen";
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
