@@ -89,7 +89,12 @@ void wake_waits() {
   errno = saved;
 }
 
-extern "C" void note_signal(int sig) {
+extern "C" void note_signal(int sig, siginfo_t* info, void*) {
+  // A write into a pipe without a reader or past the file size limit raises SIGPIPE or SIGXFSZ in the
+  // writing process itself; the write then fails with EPIPE or EFBIG and its writer reports that (the
+  // printer's message, the trace's last line), so the program goes on. The same signals sent from
+  // outside end it as any other.
+  if ((sig == SIGPIPE || sig == SIGXFSZ) && info && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
   state.pending_signal = sig;
   wake_waits();
 }
@@ -182,11 +187,12 @@ bool halting() { return state.halting; }
 
 void install_signal_handlers() {
   struct sigaction action {};
-  action.sa_handler = note_signal;
+  action.sa_sigaction = note_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and the core looks at the flag
+  action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking wait returns and the core looks at the flag
   for (const int sig : ending_signals) sigaction(sig, &action, nullptr);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &action, nullptr);
+  action.sa_flags = 0;
   action.sa_handler = note_resize;
   action.sa_flags = SA_RESTART;  // only the waits that poll the wake pipe need to hear of it
   sigaction(SIGWINCH, &action, nullptr);

@@ -54,6 +54,21 @@ TEST(PrinterFaults, AFullDeviceStopsThePrintAndTheRunGoesOn) {
   expect_run_goes_on(run, "/dev/full");
 }
 
+// A print that grows past the file size limit: the write that meets the limit fails (the kernel's
+// SIGXFSZ ends nothing), the print stops there and the run goes on. The same signal sent from outside
+// still ends the program (the terminal's signal tests).
+TEST(PrinterFaults, AFileSizeLimitStopsThePrintAndTheRunGoesOn) {
+  testsupport::RunOptions options;
+  options.args = {"--printer", "page.prn"};
+  options.file_size_limit = 16384;  // a page is about 30 KB; the snapshots stay below the limit
+  const testsupport::Run run = testsupport::run_kolventa(
+      std::string(to_a_run) + "wait:300 snap:before D wait:300 snap:after Esc snap:menu Esc T", options);
+  expect_run_goes_on(run, "a file size limit");
+  struct stat page {};
+  ASSERT_EQ(::stat((run.dir + "/page.prn").c_str(), &page), 0) << "the print began";
+  EXPECT_EQ(page.st_size, 16384) << "the print stops at the limit";
+}
+
 // A printer that cannot be opened is not ready: " AWARIA DRUKARKI ? " stands on the run screen until
 // Esc, nothing else happens, and the run goes on.
 TEST(PrinterFaults, APrinterThatCannotBeOpenedIsReportedAndTheRunGoesOn) {

@@ -444,6 +444,10 @@ Run run_kolventa(std::string_view script, const RunOptions& options) {
     const rlimit cpu{120, 120};
     ::setrlimit(RLIMIT_CPU, &cpu);
     if (options.wall_seconds > 0) ::alarm(options.wall_seconds);  // kept across execv
+    if (options.file_size_limit > 0) {
+      const rlimit size{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      ::setrlimit(RLIMIT_FSIZE, &size);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -122,6 +122,7 @@ struct RunOptions {
   bool standard_args = true;      // false: pass only `args` (to test the command line itself)
   unsigned wall_seconds = 0;      // > 0: the program gets SIGALRM after that long, so that a test of a
                                   // program that hangs in a wait fails instead of hanging
+  long file_size_limit = 0;       // > 0: no file the program writes may grow past that many bytes
 };
 
 struct Run {
