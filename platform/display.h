@@ -62,7 +62,7 @@ bool halting();
 // Signals: SIGINT ends the program through the exit procedure with code 255; every other signal whose
 // default action ends the process (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, the real-time signals, ...)
 // ends it at once with status 128 + signal, the display put back. The handlers only set a flag; every
-// wait checks it.
+// wait checks it. A SIGPIPE or SIGXFSZ that the process's own write raised is left to that write's error.
 void install_signal_handlers();
 void check_signals();
 // True when a signal has arrived that check_signals has not yet acted on (for a display's blocking waits).
