@@ -126,11 +126,19 @@ bool run_program(const std::vector<std::string>& args, const std::string& input,
       timed_out = true;
       break;
     }
-    pollfd p{out[0], POLLIN, 0};
-    const int ready = poll_until_signal(&p, 1, static_cast<int>(left));
     if (signal_pending()) break;  // an ending signal: the program ends at once, the job with it
+    // The signal wake pipe beside lp's output: a signal that comes between the look at the flag and
+    // the start of the poll still ends the wait.
+    pollfd p[2] = {{out[0], POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const nfds_t count = p[1].fd >= 0 ? 2 : 1;
+    const int ready = poll_until_signal(p, count, static_cast<int>(left));
+    if (signal_pending()) break;
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
+    if (count == 2 && (p[1].revents & POLLIN)) {
+      char drain[64];
+      while (::read(p[1].fd, drain, sizeof drain) > 0) {}
+    }
+    if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char buffer[4096];
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
