@@ -126,7 +126,10 @@ extern "C" void crash_signal(int sig) {
 }
 
 [[noreturn]] void end_process(int status) {
-  if (state.display) state.display->shutdown();
+  if (state.display) {
+    status = state.display->exit_status(status);
+    state.display->shutdown();
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(status);

@@ -35,6 +35,9 @@ class Display {
   virtual void tone(int hz) = 0;
   // Put the terminal or window back as it was found; safe to call more than once.
   virtual void shutdown() = 0;
+  // The status the process ends with when the program ends with `status`: a display whose own output
+  // failed (the headless display's snapshots) makes a program that ended well end with 2.
+  virtual int exit_status(int status) { return status; }
   // The exit handler's error box is on the screen with this message and its second line (empty when
   // it has none). A display nobody watches writes them as one line where whoever runs the program sees
   // it; the others show only the box. Called when the heap may be exhausted: it must not allocate.

@@ -1,9 +1,9 @@
 // The headless display: keys from a script, a virtual clock, snapshots and a sound log in a directory.
 //
 // Implements: now_ms (the virtual clock, from 0), wait_key (types the script's next key, or ends the
-// program with status 3 when there is none, 2 when a snapshot failed), wait_until (moves the clock on, typing timed
-// keys on the way), poll (types timed keys that are due), tone (a line in sound.log), error_box_shown (the exit
-// handler's message on standard error), shutdown.
+// program with status 3 when there is none, 2 when a snapshot or sound.log failed), wait_until (moves the clock on,
+// typing timed keys on the way), poll (types timed keys that are due), tone (a line in sound.log), error_box_shown (the
+// exit handler's message on standard error), shutdown.
 #include "platform/headless.h"
 
 #include <fcntl.h>
@@ -67,9 +67,14 @@ class HeadlessDisplay final : public Display {
   void tone(int hz) override {
     if (sound_fd_ < 0) return;
     const std::string line = std::to_string(clock_) + " " + std::to_string(hz < 0 ? 0 : hz) + "\n";
-    if (::write(sound_fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-      std::fprintf(stderr, "kolventa: cannot write sound.log: %s\n", std::strerror(errno));
+    if (::write(sound_fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      // Named once: the tones after it are lost as well, and the end's status says so.
+      if (!sound_failed_) std::fprintf(stderr, "kolventa: cannot write sound.log: %s\n", std::strerror(errno));
+      sound_failed_ = true;
+    }
   }
+
+  int exit_status(int status) override { return status == 0 && (snap_failed_ || sound_failed_) ? 2 : status; }
 
   // Whoever runs a script sees on standard error why the program ended in an error box, which only
   // a snapshot would show.
@@ -120,16 +125,17 @@ class HeadlessDisplay final : public Display {
   [[noreturn]] void end_script() {
     take_snaps(script_.end_snaps);
     std::fputs("kolventa: key script ended\n", stderr);
-    halt_at_once(snap_failed_ ? 2 : 3);
+    halt_at_once(snap_failed_ || sound_failed_ ? 2 : 3);
   }
 
   KeyScript script_;
-  size_t next_ = 0;           // the script's next key
-  int64_t clock_ = 0;         // the virtual clock, ms
-  int64_t last_typed_ = 0;    // the clock when the last key was typed (0: the start)
-  bool snap_failed_ = false;  // a snapshot could not be written: the script's end gives status 2
-  int dir_fd_;                // the snapshot directory
-  int sound_fd_;              // sound.log in it
+  size_t next_ = 0;            // the script's next key
+  int64_t clock_ = 0;          // the virtual clock, ms
+  int64_t last_typed_ = 0;     // the clock when the last key was typed (0: the start)
+  bool snap_failed_ = false;   // a snapshot could not be written: the program's end gives status 2
+  bool sound_failed_ = false;  // a tone could not be written in sound.log: the same
+  int dir_fd_;                 // the snapshot directory
+  int sound_fd_;               // sound.log in it
 };
 
 // The script's name as messages show it.

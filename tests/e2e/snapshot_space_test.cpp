@@ -113,4 +113,39 @@ TEST(SnapshotSpace, EachSnapshotIsWholeOrAbsentAndAFailureEndsWithStatusTwo) {
   EXPECT_GT(absent, 0) << "some runs had none";
 }
 
+// A program that ends by itself (T at the menu: status 0) after its snapshots or its sound log could not
+// be written ends with 2, each failure named on standard error (the sound log's once, however many tones
+// it lost). A file size limit of 1 KiB makes the writes fail: a text snapshot is 2 KB, and 80 saves of the
+// screen (each refused, with its tone) write more than 1 KiB of tones.
+TEST(SnapshotSpace, AProgramThatEndsWellAfterItsOutputFailedEndsWithStatusTwo) {
+  std::string saves;
+  for (int i = 0; i < 80; ++i) saves += "F12 ";
+  const struct {
+    const char* name;
+    std::string script;
+    long limit;
+    int status;
+    const char* named;  // on standard error, exactly once ("" for nothing)
+  } cases[] = {
+      {"room for everything", "snap:title Esc T", 0, 0, ""},
+      {"a snapshot", "snap:title Esc T", 1024, 2, "kolventa: snapshot title: "},
+      {"the sound log", saves + "Esc T", 1024, 2, "kolventa: cannot write sound.log: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::RunOptions options;
+    options.file_size_limit = c.limit;
+    const testsupport::Run run = testsupport::run_kolventa(c.script, options);
+    EXPECT_EQ(run.status, c.status) << run.stderr_text;
+    const std::string named = c.named;
+    if (named.empty()) {
+      EXPECT_EQ(run.stderr_text, "");
+    } else {
+      const size_t at = run.stderr_text.find(named);
+      EXPECT_NE(at, std::string::npos) << run.stderr_text;
+      EXPECT_EQ(run.stderr_text.find(named, at + 1), std::string::npos) << "named once: " << run.stderr_text;
+    }
+  }
+}
+
 }  // namespace
