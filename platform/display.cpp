@@ -53,7 +53,8 @@ constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
 // The signals that stop the process (SIGSTOP cannot be caught).
 constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// The ending signals, the real-time ones with them.
+#if !defined(__EMSCRIPTEN__)
+// The ending signals, the real-time ones with them (a web page has no signals to hold).
 sigset_t ending_set() {
   sigset_t set;
   sigemptyset(&set);
@@ -61,6 +62,7 @@ sigset_t ending_set() {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
   return set;
 }
+#endif
 
 // The held signals come in now, inside a wait of no time (a sanitizer runs a handler at once only inside a
 // blocking call; elsewhere it puts the handler off).
