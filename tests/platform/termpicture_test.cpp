@@ -424,7 +424,7 @@ std::vector<uint8_t> text_pixels_of(const std::vector<FoundGlyph>& glyphs, int w
 // picture made anew.
 TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
   struct Draws {
-    unsigned seed;
+    unsigned first;  // the random numbers' starting value
     int cols, rows;
     bool quadrants;
     int most_changes;  // a frame makes 1..most_changes changes
@@ -434,7 +434,7 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
   for (const Draws& d : draws) {
     clear_device();
     panels_like_picture();
-    unsigned state = d.seed;
+    unsigned state = d.first;
     const auto random = [&](int n) {
       state = state * 1103515245u + 12345u;
       return static_cast<int>((state >> 8) % static_cast<unsigned>(n));
@@ -518,7 +518,7 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
       TermGrid fresh;
       clear_grid(fresh, d.cols, d.rows);
       block_picture(framebuffer(), max_width, height(), box, d.quadrants, fresh);
-      const std::string where = "seed " + std::to_string(d.seed) + ", frame " + std::to_string(frame) + ":" + made;
+      const std::string where = "draw " + std::to_string(d.first) + ", frame " + std::to_string(frame) + ":" + made;
       const auto how_told = [&](const void* made) {
         return where + (made == &kept || made == &grid                   ? ""
                         : made == &kept_by_rows || made == &grid_by_rows ? ", told the rows written"
