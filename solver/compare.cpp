@@ -317,12 +317,7 @@ void step_track(int m) {
   advance_run(m, state.Omega, state.h, s);
   long double shown_x = s.x, shown_y = s.y;
   if (std::fabs(s.x) > clip_bound || std::fabs(s.y) > clip_bound) {
-    long double dx = 0, dy = 0;
-    const long double fx = clip_fraction(s.x, previous_x, dx);
-    const long double fy = clip_fraction(s.y, previous_y, dy);
-    const long double f = fy < fx ? fy : fx;
-    shown_x = previous_x + f * dx;
-    shown_y = previous_y + f * dy;
+    clipped_point(previous_x, previous_y, s.x, s.y, shown_x, shown_y);
     k.clipped = true;
     k.line_mode = true;
   }

@@ -100,6 +100,16 @@ long double clip_fraction(long double a, long double b, long double& increment) 
   return 1;
 }
 
+void clipped_point(long double previous_x, long double previous_y, long double x, long double y, long double& shown_x,
+                   long double& shown_y) {
+  long double dx = 0, dy = 0;
+  const long double fx = clip_fraction(x, previous_x, dx);
+  const long double fy = clip_fraction(y, previous_y, dy);
+  const long double f = fy < fx ? fy : fx;
+  shown_x = previous_x + f * dx;
+  shown_y = previous_y + f * dy;
+}
+
 void set_up_run() {
   const DriverState& d = driver_state();
   draw_plot_area(d.method, d.Omega, d.h, d.P, textui::mono_display());
@@ -134,12 +144,7 @@ LoopEnd step_loop(int pace, int64_t max_steps) {
     advance_run(method, Omega, h, s);
     long double shown_x = s.x, shown_y = s.y;
     if (std::fabs(s.x) > clip_bound || std::fabs(s.y) > clip_bound) {
-      long double dx = 0, dy = 0;
-      const long double fx = clip_fraction(s.x, previous_x, dx);
-      const long double fy = clip_fraction(s.y, previous_y, dy);
-      const long double f = fy < fx ? fy : fx;
-      shown_x = previous_x + f * dx;
-      shown_y = previous_y + f * dy;
+      clipped_point(previous_x, previous_y, s.x, s.y, shown_x, shown_y);
       platform::set_line_style(platform::dotted_line, 0xFFFF, platform::thick_width);
       clipped = true;
       d.line_mode = true;

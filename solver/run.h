@@ -21,6 +21,10 @@ void set_run_ended(bool ended);
 // [0, 1] with which b + s*(a - b) lies on the edge of the square of half-side 2.65, 1 when a lies inside;
 // `increment` is a - b.
 long double clip_fraction(long double a, long double b, long double& increment);
+// For a step from (previous_x, previous_y) to (x, y) that leaves that square: the point where it meets the
+// edge, as the step's line is drawn up to it.
+void clipped_point(long double previous_x, long double previous_y, long double x, long double y, long double& shown_x,
+                   long double& shown_y);
 
 // The pieces of run_solution, for the benchmark and tests that start graphics themselves.
 // The run screen drawn for the driver state on the open graphics screen, the start point set (steps 3-8).
