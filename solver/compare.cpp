@@ -32,10 +32,8 @@ namespace solver {
 
 namespace {
 
-constexpr long double stop_bound = 2.5L;   // as in a run: a method stops once |x| or |y| reaches it
-constexpr long double clip_bound = 2.65L;  // as in a run: a segment beyond it is cut at the square's edge
-constexpr int pause_wait_ms = 100;         // after Space, before waiting for the next key
-constexpr int help_comparison = 18;        // the help page of the comparison screens
+constexpr int pause_wait_ms = 100;   // after Space, before waiting for the next key
+constexpr int help_comparison = 18;  // the help page of the comparison screens
 constexpr int methods = method_count;
 
 // One method's path on view 1: its run state and how its last segment was drawn.

@@ -417,7 +417,7 @@ void update_point_panel(long double t, long double x, long double y, long double
     }
     show_text(shown_error, error, text, column, error_row, g.w0);
   }
-  state.out = std::fabs(x) >= 2.5L || std::fabs(y) >= 2.5L;
+  state.out = std::fabs(x) >= stop_bound || std::fabs(y) >= stop_bound;
   platform::set_color(15);
   platform::move_to(current.x, current.y);
 }

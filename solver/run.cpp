@@ -26,10 +26,8 @@ namespace solver {
 
 namespace {
 
-constexpr long double stop_bound = 2.5L;   // the run stops once |x| or |y| reaches it
-constexpr long double clip_bound = 2.65L;  // a point beyond it is drawn cut back onto the square's edge
-constexpr int pause_wait_ms = 100;         // after Space, before waiting for the next key
-constexpr int end_wait_ms = 30;            // after the end labels, before waiting for keys
+constexpr int pause_wait_ms = 100;  // after Space, before waiting for the next key
+constexpr int end_wait_ms = 30;     // after the end labels, before waiting for keys
 
 // The run in progress. The step loop works on copies in locals and puts them back when it ends.
 struct {

@@ -17,6 +17,11 @@ Outcome run_solution();
 bool run_ended();
 void set_run_ended(bool ended);
 
+// A run (and each method in the comparison) stops once |x| or |y| reaches stop_bound; a point beyond
+// clip_bound is drawn cut back onto the edge of that square.
+inline constexpr long double stop_bound = 2.5L;
+inline constexpr long double clip_bound = 2.65L;
+
 // The clipping bound's fraction for one coordinate: `a` the new value, `b` the previous one. Gives s in
 // [0, 1] with which b + s*(a - b) lies on the edge of the square of half-side 2.65, 1 when a lies inside;
 // `increment` is a - b.
