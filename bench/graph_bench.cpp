@@ -3,6 +3,10 @@
 // - replace_text_xy as the current-point panel calls it: the stretch of a value text that changed (1 to 5
 //   characters mostly, as a run of method 5 makes them: one character a third of the calls, five a quarter),
 //   grey text in black on the panel's rows; and whole texts of ten characters;
+// - change_held_text as the panel calls it on its five held value lines (a new ten-character text with 1 to 5
+//   characters changed, in the proportions above): the texts kept alone, the pixels drawn once at the end (as
+//   in an unpaced run, whose screen is looked at once a frame at most), and with the pixels read after every
+//   change (each change's characters drawn opaquely);
 // - out_text_xy of ten characters at sizes 1 and 2;
 // - the short lines of a run's steps: none long (h 0.001: the same pixel or the next one), 9 to 15 pixels
 //   (h 0.1), and put_pixel.
@@ -76,6 +80,44 @@ void BM_Replace(benchmark::State& state) {
 }
 // Argument 0: the stretches of a run; otherwise stretches of that many characters (10: whole texts).
 BENCHMARK(BM_Replace)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Arg(10);
+
+// Ten-character texts of the five value lines in turn, each changed from the line's last one in a stretch of the
+// lengths of a run.
+std::vector<std::string> held_texts(size_t count) {
+  std::mt19937 rng(16);
+  std::discrete_distribution<int> lengths({0, 130, 53, 30, 73, 103});
+  std::vector<std::string> last(5, std::string(10, ' ')), texts;
+  for (size_t i = 0; i < count; ++i) {
+    std::string& text = last[i % 5];
+    const int length = lengths(rng);
+    const int first = static_cast<int>(rng() % (11 - length));
+    for (int k = 0; k < length; ++k) text[static_cast<size_t>(first + k)] = panel_char(rng);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+void BM_HeldText(benchmark::State& state) {
+  start_surface();
+  const bool read_each = state.range(0) != 0;
+  const std::vector<std::string> texts = held_texts(4096);
+  set_color(0);
+  for (int line = 0; line < 5; ++line) {
+    out_text_xy(524, 154 + 11 * line, texts[static_cast<size_t>(line)]);
+    if (!hold_text_line(line, 524, 154 + 11 * line, texts[static_cast<size_t>(line)], 0, 7))
+      state.SkipWithError("the panel's lines cannot be held");
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    if (!change_held_text(static_cast<int>(i % 5), texts[i])) state.SkipWithError("a held line let go");
+    if (read_each) benchmark::DoNotOptimize(framebuffer());
+    i = (i + 1) % texts.size();
+  }
+  benchmark::DoNotOptimize(framebuffer()[154 * max_width + 524]);
+  close_graph();
+}
+// Argument 0: the texts kept, drawn at the end; 1: the pixels read after every change.
+BENCHMARK(BM_HeldText)->Arg(0)->Arg(1);
 
 void BM_OutText(benchmark::State& state) {
   start_surface();

@@ -75,6 +75,7 @@ void set_graph_mode(int mode) {
   }
   surface.mode = mode;
   surface.height = mode_height(mode);
+  drop_held_lines();
   std::memset(surface.pixels, 0, sizeof surface.pixels);
   note_all_rows();
   graph_defaults();
@@ -94,6 +95,8 @@ void graph_defaults() {
 void close_graph() {
   if (!surface.started) return;
   surface.started = false;
+  settle_held_lines();
+  drop_held_lines();
   set_text_mode(surface.text_mode_before);
 }
 
@@ -118,6 +121,7 @@ int get_bk_color() { return surface.bk_colour; }
 int get_pixel(int x, int y) {
   const long long sx = static_cast<long long>(x) + surface.view.left, sy = static_cast<long long>(y) + surface.view.top;
   if (sx < 0 || sx >= max_width || sy < 0 || sy >= surface.height) return 0;
+  settle_pixels();
   return surface.pixels[sy][sx];
 }
 
@@ -130,6 +134,7 @@ FillSettings get_fill_settings() { return surface.fill; }
 ViewportSettings get_view_settings() { return surface.view; }
 
 void clear_device() {
+  drop_held_lines();
   std::memset(surface.pixels, surface.bk_colour, sizeof surface.pixels);
   note_all_rows();
   surface.view = {0, 0, max_width - 1, surface.height - 1, surface.view.clip};
@@ -200,9 +205,13 @@ void set_text_justify(int horiz, int vert) {
   surface.text.vert = vert;
 }
 
-const uint8_t* framebuffer() { return &surface.pixels[0][0]; }
+const uint8_t* framebuffer() {
+  settle_pixels();
+  return &surface.pixels[0][0];
+}
 
 WrittenRows take_written_rows() {
+  settle_pixels();
   const WrittenRows rows{surface.written_first, surface.written_last};
   surface.written_first = max_height;
   surface.written_last = -1;

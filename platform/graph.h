@@ -99,6 +99,20 @@ void put_pixel(int x, int y, int colour);
 void out_text_xy(int x, int y, std::string_view text);  // only the characters' pixels, in the drawing colour
 // The same as out_text_xy of old_text in old_colour and then of new_text in the drawing colour, in one pass.
 void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, std::string_view new_text);
+// Held text lines: a line of 8x8 text at size 1 whose cells the surface has checked to show exactly `text` in
+// `colour` on `background` (every pixel of every cell one or the other), its top-left corner at viewport point
+// (x, y), wholly inside the clip rectangle. While a line is held, change_held_text gives it a new text without
+// touching the pixels: its changed cells are drawn whole, opaquely, the next time anything reads the pixels or
+// draws where they lie (which also lets the line go), and then look exactly as the replacements would have left
+// them. Lines 0 .. held_text_lines - 1, each at most held_text_room characters; holding a line again moves it.
+// False, the line let go, where the cells do not show the text so or do not lie inside the clip rectangle.
+inline constexpr int held_text_lines = 8;
+inline constexpr size_t held_text_room = 32;
+bool hold_text_line(int line, int x, int y, std::string_view text, int colour, int background);
+// The same as replace_text_xy of the line's text in its background and then of `text`, of the same length, in its
+// colour, at size 1 where the line was held, when the line is held and lies wholly inside the clip rectangle in
+// force; the line then holds `text`. Otherwise false, and nothing is drawn.
+bool change_held_text(int line, std::string_view text);
 void clear_device();    // whole screen to the background colour, viewport reset, position (0, 0)
 void clear_viewport();  // viewport to the background colour, position (0, 0)
 void set_viewport(int x1, int y1, int x2, int y2, bool clip);

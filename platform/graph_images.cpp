@@ -67,6 +67,7 @@ void put_image(int x, int y, const void* buffer) {
     const uint8_t* src = planes + static_cast<size_t>(row) * 4 * row_bytes;
     const long long sy = top + y + row;
     if (sy < screen.top || sy > screen.bottom) continue;
+    before_writing(left + x, sy, left + x + w - 1, sy);
     note_rows(sy, sy);
     for (int col = 0; col < w; ++col) {
       const long long sx = left + x + col;

@@ -33,6 +33,8 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
     // pixel's place hangs on the last one's only through one sum, with no branch and no carried comparison.
     assert(steps < max_width && "thin_line: both ends inside lie on one screen");
     uint8_t* const pixels = &surface.pixels[0][0];
+    before_writing(std::min(x1, x2) + surface.view.left, std::min(y1, y2) + surface.view.top,
+                   std::max(x1, x2) + surface.view.left, std::max(y1, y2) + surface.view.top);
     note_rows(std::min(y1, y2) + surface.view.top, std::max(y1, y2) + surface.view.top);
     const uint8_t colour = static_cast<uint8_t>(surface.colour);
     const long long main_stride = x_major ? sx : sy * max_width;
@@ -109,6 +111,7 @@ void styled_line(int x1_in, int y1_in, int x2_in, int y2_in) {
     if (sx1 >= c.left && sx1 <= c.right && sy1 >= c.top && sy1 <= c.bottom && sx2 >= c.left && sx2 <= c.right &&
         sy2 >= c.top && sy2 <= c.bottom) {
       const uint8_t colour = static_cast<uint8_t>(surface.colour);
+      before_writing(std::min(sx1, sx2), std::min(sy1, sy2), std::max(sx1, sx2), std::max(sy1, sy2));
       note_rows(std::min(sy1, sy2), std::max(sy1, sy2));
       if (pattern & 0x8000u) surface.pixels[sy1][sx1] = colour;
       if ((pattern & 0x4000u) && (sx1 != sx2 || sy1 != sy2)) surface.pixels[sy2][sx2] = colour;

@@ -9,6 +9,17 @@
 
 namespace platform::graph_detail {
 
+// A held text line (hold_text_line): its cells' screen rectangle, colours and characters. The pixels show `drawn`;
+// `text` is what they are to show, drawn when the line is settled.
+struct HeldLine {
+  bool held = false;                               // the cells show `drawn` in colour on background, nothing else
+  int left = 0, top = 0, right = -1, bottom = -1;  // the cells in screen coordinates (8 * count by 8)
+  int colour = 0, background = 0;
+  size_t count = 0;                 // characters of the line
+  char drawn[held_text_room] = {};  // what the pixels show
+  char text[held_text_room] = {};   // what they are to show
+};
+
 // Everything the surface knows: the pixels, the mode, and the drawing state that the operations read back.
 struct Surface {
   uint8_t pixels[max_height][max_width] = {};  // colour numbers 0..15, rows of the full width
@@ -27,6 +38,9 @@ struct Surface {
   uint64_t glyph_masks[256][8] = {};  // per character and row, byte k 0xFF where the glyph's pixel k is set
   bool glyph_masks_made = false;      // glyph_masks filled from the font (on the first text replacement)
   int written_first = 0, written_last = max_height - 1;  // the rows written since take_written_rows
+  HeldLine held[held_text_lines] = {};                   // the held text lines
+  unsigned held_pending = 0;                             // bit k: held line k's text differs from what its pixels show
+  int held_left = 0, held_top = 0, held_right = -1, held_bottom = -1;  // a rectangle round every held line
 };
 // The one surface (graph.cpp).
 extern Surface surface;
@@ -48,10 +62,30 @@ inline void note_rows(long long y0, long long y1) {
 }
 inline void note_all_rows() { note_rows(0, max_height - 1); }
 
+// Held text lines (graph_text.cpp): every pending line drawn; the lines that meet a screen rectangle drawn and let
+// go; every line let go without drawing (the whole screen is written).
+void settle_held_lines();
+void let_go_held_lines_in(long long left, long long top, long long right, long long bottom);
+void drop_held_lines();
+
+// Before the pixels are read: the held lines' texts drawn.
+inline void settle_pixels() {
+  if (surface.held_pending) settle_held_lines();
+}
+
+// Before the screen rectangle (left, top) .. (right, bottom) is written: the held lines there drawn and let go,
+// since their cells may show other pixels afterwards.
+inline void before_writing(long long left, long long top, long long right, long long bottom) {
+  if (left <= surface.held_right && right >= surface.held_left && top <= surface.held_bottom &&
+      bottom >= surface.held_top)
+    let_go_held_lines_in(left, top, right, bottom);
+}
+
 // Sets one pixel given in viewport coordinates, clipped.
 inline void plot(long long x, long long y, int colour, const Clip& c) {
   const long long sx = x + surface.view.left, sy = y + surface.view.top;
   if (sx < c.left || sx > c.right || sy < c.top || sy > c.bottom) return;
+  before_writing(sx, sy, sx, sy);
   surface.pixels[sy][sx] = static_cast<uint8_t>(colour);
   note_rows(sy, sy);
 }
@@ -65,6 +99,7 @@ inline void fill_screen_rect(long long x1, long long y1, long long x2, long long
   x2 = std::min<long long>(x2, c.right);
   y2 = std::min<long long>(y2, c.bottom);
   if (x1 > x2 || y1 > y2) return;  // wholly beside the clip rectangle: not even a pointer into the rows
+  before_writing(x1, y1, x2, y2);
   note_rows(y1, y2);
   for (long long y = y1; y <= y2; ++y) std::memset(&surface.pixels[y][x1], colour, static_cast<size_t>(x2 - x1 + 1));
 }

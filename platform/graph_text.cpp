@@ -1,4 +1,5 @@
 // The graphics surface's text: the 8x8 font drawn at sizes 1 and 2, and the one-pass replacement of a text.
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -86,13 +87,16 @@ template <typename Pixels, bool Replace>
 // old_text (of the same length) first in old_colour, then `text` in the drawing colour, every glyph row loaded and
 // stored once; without it only `text`. At size 1 two characters go together as 16 pixels, the last of an odd
 // count alone as 8; at size 2 each character is 16 pixels wide, its blank rows blended too.
+void make_glyph_masks() {
+  if (surface.glyph_masks_made) return;
+  for (int c = 0; c < 256; ++c)
+    for (int row = 0; row < 8; ++row) std::memcpy(&surface.glyph_masks[c][row], row_masks.single[font8x8[c][row]], 8);
+  surface.glyph_masks_made = true;
+}
+
 template <int Size, bool Replace>
 void glyphs_inside(int sx, int sy, std::string_view old_text, int old_colour, std::string_view text) {
-  if (!surface.glyph_masks_made) {
-    for (int c = 0; c < 256; ++c)
-      for (int row = 0; row < 8; ++row) std::memcpy(&surface.glyph_masks[c][row], row_masks.single[font8x8[c][row]], 8);
-    surface.glyph_masks_made = true;
-  }
+  make_glyph_masks();
   const uint64_t old8 = 0x0101010101010101ull * static_cast<uint8_t>(old_colour);
   const uint64_t new8 = 0x0101010101010101ull * static_cast<uint8_t>(surface.colour);
   const Pixels16 old16 = {old8, old8}, new16 = {new8, new8}, none16 = {0, 0};
@@ -153,6 +157,7 @@ void out_text_xy(int x_in, int y_in, std::string_view text) {
   const TextPlace place = text_place(x_in, y_in, text);
   const long long sx = place.sx, sy = place.sy, h = place.h;
   const Clip c = clip_rect();
+  before_writing(sx, sy, sx + place.w - 1, sy + h - 1);
   if (sy <= c.bottom && sy + h - 1 >= c.top)
     note_rows(std::max<long long>(sy, c.top), std::min<long long>(sy + h - 1, c.bottom));
   if (wholly_inside(place, c)) {
@@ -180,6 +185,7 @@ void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, st
   if (old_text.size() == new_text.size() && !new_text.empty()) {
     const TextPlace place = text_place(x, y, new_text);
     if (wholly_inside(place, clip_rect())) {
+      before_writing(place.sx, place.sy, place.sx + place.w - 1, place.sy + place.h - 1);
       note_rows(place.sy, place.sy + place.h - 1);
       const int sx = static_cast<int>(place.sx), sy = static_cast<int>(place.sy);
       if (surface.text.char_size == 1) glyphs_inside<1, true>(sx, sy, old_text, old_colour & 15, new_text);
@@ -192,6 +198,154 @@ void replace_text_xy(int x, int y, std::string_view old_text, int old_colour, st
   out_text_xy(x, y, old_text);
   surface.colour = colour;
   out_text_xy(x, y, new_text);
+}
+
+// --- Held text lines ---
+
+namespace graph_detail {
+
+namespace {
+
+// 8 pixels of a glyph row: colour where the glyph has pixels, background elsewhere (colours in every byte).
+[[gnu::always_inline]] inline uint64_t opaque_row(uint8_t c, int row, uint64_t colour8, uint64_t background8) {
+  const uint64_t mask = surface.glyph_masks[c][row];
+  return (mask & colour8) | (~mask & background8);
+}
+
+uint64_t repeated(int colour) { return 0x0101010101010101ull * static_cast<uint8_t>(colour); }
+
+// The rectangle round every held line made anew.
+void frame_held_lines() {
+  surface.held_left = surface.held_top = 0;
+  surface.held_right = surface.held_bottom = -1;
+  bool any = false;
+  for (const HeldLine& h : surface.held) {
+    if (!h.held) continue;
+    surface.held_left = any ? std::min(surface.held_left, h.left) : h.left;
+    surface.held_top = any ? std::min(surface.held_top, h.top) : h.top;
+    surface.held_right = any ? std::max(surface.held_right, h.right) : h.right;
+    surface.held_bottom = any ? std::max(surface.held_bottom, h.bottom) : h.bottom;
+    any = true;
+  }
+}
+
+// Held line k's characters that differ from what its pixels show, drawn whole: each glyph row stored without
+// reading the pixels, since the cells show nothing but the old glyphs in the line's colours.
+void settle_line(int k) {
+  HeldLine& h = surface.held[k];
+  surface.held_pending &= ~(1u << k);
+  const uint64_t colour8 = repeated(h.colour), background8 = repeated(h.background);
+  bool any = false;
+  for (size_t i = 0; i < h.count; ++i) {
+    const auto c = static_cast<uint8_t>(h.text[i]);
+    if (c == static_cast<uint8_t>(h.drawn[i])) continue;
+    uint8_t* dest = &surface.pixels[h.top][h.left + 8 * i];
+    for (int row = 0; row < 8; ++row, dest += max_width) {
+      const uint64_t pixels = opaque_row(c, row, colour8, background8);
+      std::memcpy(dest, &pixels, 8);
+    }
+    h.drawn[i] = h.text[i];
+    any = true;
+  }
+  if (any) note_rows(h.top, h.bottom);
+}
+
+void let_go(int k) {
+  if (surface.held_pending & (1u << k)) settle_line(k);
+  surface.held[k].held = false;
+}
+
+}  // namespace
+
+void settle_held_lines() {
+  while (surface.held_pending) settle_line(std::countr_zero(surface.held_pending));
+}
+
+void let_go_held_lines_in(long long left, long long top, long long right, long long bottom) {
+  for (int k = 0; k < held_text_lines; ++k) {
+    const HeldLine& h = surface.held[k];
+    if (h.held && left <= h.right && right >= h.left && top <= h.bottom && bottom >= h.top) let_go(k);
+  }
+  frame_held_lines();
+}
+
+void drop_held_lines() {
+  for (HeldLine& h : surface.held) h.held = false;
+  surface.held_pending = 0;
+  frame_held_lines();
+}
+
+}  // namespace graph_detail
+
+bool hold_text_line(int line, int x, int y, std::string_view text, int colour, int background) {
+  assert(line >= 0 && line < held_text_lines && "hold_text_line: lines are 0 .. held_text_lines - 1");
+  assert(valid_colour(colour) && valid_colour(background) && "hold_text_line: colours are 0..15");
+  if (line < 0 || line >= held_text_lines) return false;
+  HeldLine& h = surface.held[line];
+  if (h.held) let_go(line);
+  const long long left = static_cast<long long>(x) + surface.view.left,
+                  top = static_cast<long long>(y) + surface.view.top;
+  const long long right = left + 8 * static_cast<long long>(text.size()) - 1, bottom = top + 7;
+  const Clip c = clip_rect();
+  bool fits = !text.empty() && text.size() <= held_text_room && left >= c.left && top >= c.top && right <= c.right &&
+              bottom <= c.bottom;
+  // Another held line where this one lies would be drawn over by it: it goes first.
+  if (fits) let_go_held_lines_in(left, top, right, bottom);
+  make_glyph_masks();
+  const uint64_t colour8 = repeated(colour & 15), background8 = repeated(background & 15);
+  for (size_t i = 0; fits && i < text.size(); ++i)
+    for (int row = 0; row < 8 && fits; ++row) {
+      uint64_t pixels;
+      std::memcpy(&pixels, &surface.pixels[top + row][left + 8 * static_cast<long long>(i)], 8);
+      fits = pixels == opaque_row(static_cast<uint8_t>(text[i]), row, colour8, background8);
+    }
+  if (fits) {
+    h.left = static_cast<int>(left);
+    h.top = static_cast<int>(top);
+    h.right = static_cast<int>(right);
+    h.bottom = static_cast<int>(bottom);
+    h.colour = colour & 15;
+    h.background = background & 15;
+    h.count = text.size();
+    std::memcpy(h.drawn, text.data(), text.size());
+    std::memcpy(h.text, text.data(), text.size());
+    h.held = true;
+  }
+  frame_held_lines();
+  return fits;
+}
+
+namespace {
+
+// n <= held_text_room bytes in at most two overlapping loads and stores of a fixed size, without a call.
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, size_t n) {
+  static_assert(held_text_room <= 32, "two stores of 16 cover a line");
+  const auto two = [&](auto word) {
+    constexpr size_t k = sizeof word;
+    decltype(word) head, tail;
+    std::memcpy(&head, from, k);
+    std::memcpy(&tail, from + n - k, k);
+    std::memcpy(to, &head, k);
+    std::memcpy(to + n - k, &tail, k);
+  };
+  if (n >= 16) two(Pixels16{});
+  else if (n >= 8) two(uint64_t{});
+  else if (n >= 4) two(uint32_t{});
+  else
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+bool change_held_text(int line, std::string_view text) {
+  if (line < 0 || line >= held_text_lines) return false;
+  HeldLine& h = surface.held[line];
+  if (!h.held || text.size() != h.count) return false;
+  const Clip c = clip_rect();
+  if (h.left < c.left || h.top < c.top || h.right > c.right || h.bottom > c.bottom) return false;
+  copy_short(h.text, text.data(), text.size());
+  surface.held_pending |= 1u << line;
+  return true;
 }
 
 }  // namespace platform

@@ -232,6 +232,8 @@ void label_with_equals(int x, int y, std::string_view label) {
 [[gnu::always_inline]] inline void show_text(ValueText& shown, long double v, const char* text, int column, int row,
                                              int char_width, bool with_squares = false) {
   static_assert(textui::panel_text_size <= value_room, "a panel text fits its line");
+  static_assert(value_lines <= platform::held_text_lines && textui::panel_text_size <= platform::held_text_room,
+                "every value line can be held by the surface");
   const size_t size = textui::panel_text_size;
   size_t first = 0, end = size;
   if (!state.full_redraw && size == shown.size) {
@@ -272,10 +274,19 @@ void label_with_equals(int x, int y, std::string_view label) {
   const int x = column + static_cast<int>(first) * char_width;
   const std::string_view old_part(shown.text + first, end - first);
   if (state.full_redraw || size != shown.size) end = size;
-  // The old stretch in the panel colour and the new one in black, in one pass over the pixels when both have the
-  // same length.
-  platform::set_color(panel_text_colour);
-  platform::replace_text_xy(x, row, old_part, panel_colour, std::string_view(text + first, end - first));
+  const std::string_view new_part(text + first, end - first);
+  // The line's cells are held by the surface (they show its text in black on the panel colour and nothing else):
+  // the surface keeps the new text and draws its changed characters when the pixels are next looked at. Otherwise the
+  // old stretch in the panel colour and the new one in black, in one pass over the pixels when both have the same
+  // length, and the line held from then on where its cells allow it.
+  const int line = static_cast<int>(&shown - state.values);
+  const bool cells = !state.full_redraw && char_width == 8;
+  if (!cells || size != shown.size || !platform::change_held_text(line, std::string_view(text, size))) {
+    platform::set_color(panel_text_colour);
+    platform::replace_text_xy(x, row, old_part, panel_colour, new_part);
+    if (cells)
+      platform::hold_text_line(line, column, row, std::string_view(text, size), panel_text_colour, panel_colour);
+  }
   std::memcpy(shown.text, text, size);
   shown.size = size;
   shown.has_bounds = false;

@@ -231,4 +231,189 @@ TEST_F(GraphText, TextsAtTheRightAndBottomEdgesOfTheScreenMatchThePixelModel) {
         }
 }
 
+// Held text lines against the texts they stand for. One random programme runs twice on the same random screen:
+// once with the lines held (hold_text_line after drawing a line's text on its background, change_held_text for
+// each new text, and, where either refuses, replace_text_xy as a caller does), once with replace_text_xy alone.
+// Between the changes come other drawing over and beside the lines (lines, bars, pixels, texts, images, clearing
+// the viewport), viewports that cut lines, holds on cells that do not show the text, lines held over each other,
+// and reads of the pixels (framebuffer, get_pixel, get_image): every read must give the same in both runs, and
+// the rows the held run changed between two frames must lie within the rows it noted.
+TEST_F(GraphText, HeldLinesLeaveThePixelsOfTheReplacementsTheyStandFor) {
+  enum Kind { hold, change, line_over, bar_over, pixel_over, text_over, image_back, clear_view, viewport, read };
+  struct Op {
+    Kind kind;
+    int line, x, y, a, b;  // the line, a point or rectangle, colours or sizes, as the kind needs
+    std::string text;
+    bool flag;
+  };
+  struct Line {
+    long long sx, sy;  // the top-left corner on the screen
+    int colour, background;
+    std::string text;  // what the caller has drawn there
+    bool used = false;
+  };
+  std::mt19937 rng(2026);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  // The programme, made before either run: a change's new text depends only on the texts before it.
+  std::vector<Op> ops;
+  std::vector<Line> plan(held_text_lines);
+  for (int i = 0; i < 6000; ++i) {
+    const int r = pick(100);
+    Op op{read, pick(held_text_lines), 0, 0, 0, 0, "", false};
+    if (r < 10 || !plan[op.line].used) {
+      Line& l = plan[op.line];
+      op.kind = hold;
+      // Mostly on a row of their own inside the screen; some over others or over the screen's edge.
+      op.x = pick(10) == 0 ? max_width - 8 * pick(12) : 8 * pick(60) + pick(3);
+      op.y = pick(10) == 0 ? pick(screen_height) : 20 + 12 * op.line;
+      op.text = random_text(rng, 1 + pick(pick(4) == 0 ? held_text_room + 2 : 12));
+      op.a = pick(16);
+      op.b = pick(16);
+      op.flag = pick(8) != 0;  // drawn on its background first, else on whatever lies there
+      l = {op.x, op.y, op.a, op.b, op.text, true};
+    } else if (r < 75) {
+      Line& l = plan[op.line];
+      op.kind = change;
+      op.text = l.text;
+      for (int k = 1 + pick(3); k > 0; --k)
+        op.text[static_cast<size_t>(pick(static_cast<int>(l.text.size())))] = static_cast<char>(rng());
+      l.text = op.text;
+    } else if (r < 78) {
+      op.kind = line_over;
+      op.x = pick(max_width), op.y = pick(screen_height), op.a = pick(max_width), op.b = pick(screen_height);
+      op.flag = pick(2);  // thick
+    } else if (r < 80) {
+      op.kind = bar_over;
+      op.x = pick(max_width), op.y = pick(screen_height), op.a = op.x + pick(40), op.b = op.y + pick(20);
+    } else if (r < 83) {
+      op.kind = pixel_over;
+      op.x = pick(max_width), op.y = pick(screen_height);
+    } else if (r < 86) {
+      op.kind = text_over;
+      op.x = pick(max_width), op.y = pick(screen_height), op.text = random_text(rng, 1 + pick(6));
+      op.flag = pick(2);  // as a replacement of a text of the same length
+    } else if (r < 88) {
+      op.kind = image_back;
+      op.x = pick(max_width - 40), op.y = pick(120), op.a = pick(max_width - 40), op.b = pick(120);
+    } else if (r < 89) {
+      op.kind = clear_view;
+    } else if (r < 92) {
+      op.kind = viewport;
+      op.flag = pick(3) != 0;  // the whole screen, else a part that may cut lines
+      op.x = pick(300), op.y = pick(60), op.a = op.x + 100 + pick(239), op.b = op.y + 40 + pick(200);
+    } else {
+      op.kind = read;
+      op.x = pick(3), op.y = pick(max_width), op.a = pick(120);
+    }
+    ops.push_back(op);
+  }
+
+  int changes_held = 0, holds_refused = 0;  // in the held run
+  // One run: every read's result in order.
+  const auto run = [&](bool held) {
+    std::mt19937 screen_rng(7);
+    fill_randomly(screen_rng);
+    set_text_style(default_font, horiz_dir, 1);
+    set_text_justify(left_text, top_text);
+    take_written_rows();
+    std::vector<uint8_t> frame = screen_copy();
+    std::vector<std::vector<uint8_t>> reads;
+    std::vector<Line> lines(held_text_lines);
+    std::vector<uint8_t> image(image_size(0, 0, 39, 9));
+    for (const Op& op : ops) {
+      const ViewportSettings v = get_view_settings();
+      switch (op.kind) {
+        case hold: {
+          Line& l = lines[static_cast<size_t>(op.line)];
+          l = {op.x, op.y, op.a, op.b, op.text, true};
+          if (op.flag) {
+            set_fill_style(solid_fill, l.background);
+            bar(static_cast<int>(l.sx - v.left), static_cast<int>(l.sy - v.top),
+                static_cast<int>(l.sx - v.left) + 8 * static_cast<int>(l.text.size()) - 1,
+                static_cast<int>(l.sy - v.top) + 7);
+          }
+          set_color(l.colour);
+          out_text_xy(static_cast<int>(l.sx - v.left), static_cast<int>(l.sy - v.top), l.text);
+          if (held)
+            holds_refused += !hold_text_line(op.line, static_cast<int>(l.sx - v.left), static_cast<int>(l.sy - v.top),
+                                             l.text, l.colour, l.background);
+          break;
+        }
+        case change: {
+          Line& l = lines[static_cast<size_t>(op.line)];
+          const bool kept = held && change_held_text(op.line, op.text);
+          changes_held += kept;
+          if (!kept) {
+            set_color(l.colour);
+            replace_text_xy(static_cast<int>(l.sx - v.left), static_cast<int>(l.sy - v.top), l.text, l.background,
+                            op.text);
+            // Held again where the cells allow it, as the run screen's panel does.
+            if (held)
+              holds_refused += !hold_text_line(op.line, static_cast<int>(l.sx - v.left), static_cast<int>(l.sy - v.top),
+                                               op.text, l.colour, l.background);
+          }
+          l.text = op.text;
+          break;
+        }
+        case line_over:
+          set_color(pick(16));
+          set_line_style(solid_line, 0xFFFF, op.flag ? thick_width : norm_width);
+          line(op.x - v.left, op.y - v.top, op.a - v.left, op.b - v.top);
+          break;
+        case bar_over:
+          set_fill_style(solid_fill, op.a % 16);
+          bar(op.x - v.left, op.y - v.top, op.a - v.left, op.b - v.top);
+          break;
+        case pixel_over: put_pixel(op.x - v.left, op.y - v.top, op.x % 16); break;
+        case text_over:
+          set_color(op.y % 16);
+          if (op.flag) replace_text_xy(op.x - v.left, op.y - v.top, op.text, op.x % 16, op.text);
+          else out_text_xy(op.x - v.left, op.y - v.top, op.text);
+          break;
+        case image_back:
+          get_image(op.x - v.left, op.y - v.top, op.x - v.left + 39, op.y - v.top + 9, image.data());
+          put_image(op.a - v.left, op.b - v.top, image.data());
+          break;
+        case clear_view: clear_viewport(); break;
+        case viewport:
+          if (op.flag) set_viewport(0, 0, max_width - 1, screen_height - 1, true);
+          else set_viewport(op.x, op.y, op.a, op.b, true);
+          break;
+        case read:
+          if (op.x == 0) {
+            reads.push_back(screen_copy());
+          } else if (op.x == 1) {
+            reads.push_back({static_cast<uint8_t>(get_pixel(op.y - v.left, op.a - v.top))});
+          } else {
+            const std::string unnoted = unnoted_change(frame);
+            if (!unnoted.empty()) ADD_FAILURE() << (held ? "held: " : "plain: ") << unnoted;
+            frame = screen_copy();
+            reads.push_back(frame);
+          }
+          break;
+      }
+    }
+    reads.push_back(screen_copy());
+    set_viewport(0, 0, max_width - 1, screen_height - 1, true);
+    return reads;
+  };
+  // The random colours of the foreign drawing come from one generator in both runs.
+  const std::mt19937 colours = rng;
+  const std::vector<std::vector<uint8_t>> plain = run(false);
+  rng = colours;
+  const std::vector<std::vector<uint8_t>> held = run(true);
+  ASSERT_EQ(held.size(), plain.size());
+  for (size_t k = 0; k < plain.size(); ++k) {
+    ASSERT_EQ(held[k].size(), plain[k].size()) << "read " << k;
+    if (held[k] == plain[k]) continue;
+    size_t i = 0;
+    while (held[k][i] == plain[k][i]) ++i;
+    FAIL() << "read " << k << ": pixel (" << i % max_width << "," << i / max_width << ") is " << int{held[k][i]}
+           << " held, " << int{plain[k][i]} << " drawn";
+  }
+  // Both ways were taken often: the lines were held and changed, and refused where their cells did not allow it.
+  EXPECT_GT(changes_held, 500);
+  EXPECT_GT(holds_refused, 100);
+}
+
 }  // namespace

@@ -337,6 +337,54 @@ TEST_F(GraphicsTest, PointPanelShowsExactTextsAndTheShortcutLeavesTheSamePixels)
   EXPECT_GT(texts.size(), 10000u);
 }
 
+// Whole runs of every method through the real step loop, read back in the middle and at the end, leave the very
+// pixels that drawing both whole texts of every value at every step leaves: at h 0.001 and at h 0.1 (where
+// methods 1 and 2 leave the plot and end by the bound, drawn over by the end labels), method 3 with P 0.5 and 1,
+// a run continued after its screen was read, and a second run on the screen of the first.
+TEST_F(GraphicsTest, WholeRunsOfEveryMethodLeaveThePixelsOfWholeRedraws) {
+  struct Case {
+    int method;
+    long double h, P;
+    int64_t steps;  // in each of the four pieces of the run
+  };
+  const Case cases[] = {{1, 1e-3L, 0.5L, 4000}, {2, 1e-3L, 0.5L, 4000}, {3, 1e-3L, 0.5L, 4000}, {4, 1e-3L, 0.5L, 4000},
+                        {5, 1e-3L, 0.5L, 4000}, {1, 0.1L, 0.5L, 500},   {2, 0.1L, 0.5L, 1000},  {3, 0.1L, 1, 3000},
+                        {4, 0.1L, 0.5L, 3000},  {5, 0.1L, 0.5L, 3000}};
+  // The screens after each piece of each case's two runs, the second on the screen the first left.
+  auto screens_of = [&](const Case& c, bool full) {
+    solver::set_full_panel_redraw(full);
+    platform::clear_device();
+    std::vector<std::vector<uint8_t>> shots;
+    for (int run = 0; run < 2; ++run) {
+      solver::DriverState& d = solver::driver_state();
+      d = solver::DriverState{};
+      d.method = c.method;
+      d.Omega = 1;
+      d.h = c.h;
+      d.P = c.P;
+      d.Tmax = 9999;
+      d.values_missing = false;
+      d.line_mode = true;
+      solver::set_up_run();
+      bool ended = false;
+      for (int piece = 0; piece < 4 && !ended; ++piece) {
+        ended = solver::step_loop(0, c.steps) == solver::LoopEnd::bound && solver::steps_made() < c.steps;
+        if (ended) solver::draw_end_labels(d.label_fill);
+        shots.push_back(screen());
+      }
+    }
+    return shots;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("method " + std::to_string(c.method) + ", h " + std::to_string(static_cast<double>(c.h)));
+    const std::vector<std::vector<uint8_t>> whole = screens_of(c, true), changed = screens_of(c, false);
+    ASSERT_EQ(changed.size(), whole.size());
+    for (size_t k = 0; k < whole.size(); ++k)
+      for (size_t i = 0; i < whole[k].size(); ++i)
+        ASSERT_EQ(changed[k][i], whole[k][i]) << "screen " << k << ", pixel (" << i % 640 << "," << i / 640 << ")";
+  }
+}
+
 // After any sequence of updates the panel looks as if freshly drawn with the last texts: grey, the labels,
 // the five texts in black from column 524.
 TEST_F(GraphicsTest, PointPanelLeavesNoTraceOfOldTexts) {
