@@ -154,6 +154,7 @@ void set_viewport(int x1, int y1, int x2, int y2, bool clip) {
     return;
   }
   surface.view = {x1, y1, x2, y2, clip};
+  if (surface.held_right >= 0) let_go_held_lines_outside(clip_rect());
   move_to(0, 0);
 }
 

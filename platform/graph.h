@@ -110,8 +110,8 @@ inline constexpr int held_text_lines = 8;
 inline constexpr size_t held_text_room = 32;
 bool hold_text_line(int line, int x, int y, std::string_view text, int colour, int background);
 // The same as replace_text_xy of the line's text in its background and then of `text`, of the same length, in its
-// colour, at size 1 where the line was held, when the line is held and lies wholly inside the clip rectangle in
-// force; the line then holds `text`. Otherwise false, and nothing is drawn.
+// colour, at size 1 where the line was held, when the line is held (a viewport that would cut it lets it go); the
+// line then holds `text`. Otherwise false, and nothing is drawn.
 bool change_held_text(int line, std::string_view text);
 void clear_device();    // whole screen to the background colour, viewport reset, position (0, 0)
 void clear_viewport();  // viewport to the background colour, position (0, 0)

@@ -63,9 +63,11 @@ inline void note_rows(long long y0, long long y1) {
 inline void note_all_rows() { note_rows(0, max_height - 1); }
 
 // Held text lines (graph_text.cpp): every pending line drawn; the lines that meet a screen rectangle drawn and let
-// go; every line let go without drawing (the whole screen is written).
+// go; the lines not wholly inside a new clip rectangle drawn and let go (a held line always lies inside the one in
+// force); every line let go without drawing (the whole screen is written).
 void settle_held_lines();
 void let_go_held_lines_in(long long left, long long top, long long right, long long bottom);
+void let_go_held_lines_outside(const Clip& c);
 void drop_held_lines();
 
 // Before the pixels are read: the held lines' texts drawn.

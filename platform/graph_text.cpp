@@ -269,6 +269,14 @@ void let_go_held_lines_in(long long left, long long top, long long right, long l
   frame_held_lines();
 }
 
+void let_go_held_lines_outside(const Clip& c) {
+  for (int k = 0; k < held_text_lines; ++k) {
+    const HeldLine& h = surface.held[k];
+    if (h.held && (h.left < c.left || h.top < c.top || h.right > c.right || h.bottom > c.bottom)) let_go(k);
+  }
+  frame_held_lines();
+}
+
 void drop_held_lines() {
   for (HeldLine& h : surface.held) h.held = false;
   surface.held_pending = 0;
@@ -341,8 +349,6 @@ bool change_held_text(int line, std::string_view text) {
   if (line < 0 || line >= held_text_lines) return false;
   HeldLine& h = surface.held[line];
   if (!h.held || text.size() != h.count) return false;
-  const Clip c = clip_rect();
-  if (h.left < c.left || h.top < c.top || h.right > c.right || h.bottom > c.bottom) return false;
   copy_short(h.text, text.data(), text.size());
   surface.held_pending |= 1u << line;
   return true;
