@@ -234,19 +234,26 @@ void frame_held_lines() {
 void settle_line(int k) {
   HeldLine& h = surface.held[k];
   surface.held_pending &= ~(1u << k);
+  // The line's fields in locals: the pixel stores could otherwise overwrite them, as far as the compiler knows.
   const uint64_t colour8 = repeated(h.colour), background8 = repeated(h.background);
+  const size_t count = h.count;
+  char text[held_text_room], drawn[held_text_room];
+  std::memcpy(text, h.text, held_text_room);
+  std::memcpy(drawn, h.drawn, held_text_room);
+  uint8_t* const top = &surface.pixels[h.top][h.left];
   bool any = false;
-  for (size_t i = 0; i < h.count; ++i) {
-    const auto c = static_cast<uint8_t>(h.text[i]);
-    if (c == static_cast<uint8_t>(h.drawn[i])) continue;
-    uint8_t* dest = &surface.pixels[h.top][h.left + 8 * i];
+  for (size_t i = 0; i < count; ++i) {
+    if (text[i] == drawn[i]) continue;
+    const auto c = static_cast<uint8_t>(text[i]);
+    uint8_t* dest = top + 8 * i;
+#pragma GCC unroll 8
     for (int row = 0; row < 8; ++row, dest += max_width) {
       const uint64_t pixels = opaque_row(c, row, colour8, background8);
       std::memcpy(dest, &pixels, 8);
     }
-    h.drawn[i] = h.text[i];
     any = true;
   }
+  std::memcpy(h.drawn, text, held_text_room);
   if (any) note_rows(h.top, h.bottom);
 }
 
