@@ -144,6 +144,9 @@ void span(int i, int n, int size, int& from, int& to) {
 
 // ---- Texts of the 8x8 font ----
 
+// Every colour, as a set of colours (bit c for colour c).
+constexpr unsigned all_colours = 0xFFFF;
+
 // The pixels of each colour that rows `y0`..`y1`-1 show in the columns a search reads, as rows of bits:
 // bit b of word w is pixel `origin` + 64 w + b. Word 0 and the last word hold no column read and stay
 // clear, so that every window can be read without a bound check; rows outside and every pixel outside
@@ -168,29 +171,32 @@ uint64_t pixels_of_colour(uint64_t eight, int colour) {
   return ((equal >> 7) * 0x0102040810204080u) >> 56;
 }
 
-// Fills `planes` in `scratch` with columns `x0`..`x1`-1 of rows `y0`..`y1`-1 of the picture: first the
-// colours shown there, then each of those, eight pixels at a time.
+// Fills `planes` in `scratch` with columns `x0`..`x1`-1 of rows `y0`..`y1`-1 of the picture, for the colours
+// of `wanted` (bit c for colour c; all of them: first the colours shown there), eight pixels at a time.
 void fill_colour_planes(ColourPlanes& planes, std::vector<uint64_t>& scratch, const uint8_t* pixels, int width, int x0,
-                        int y0, int x1, int y1) {
+                        int y0, int x1, int y1, unsigned wanted) {
   planes.origin = (x0 & ~63) - 64;
   planes.words = ((x1 - 1 - planes.origin) >> 6) + 2;
   planes.y0 = y0;
   planes.y1 = y1;
   const int words = planes.words;
-  unsigned shown = 0;
+  unsigned shown = wanted;
   constexpr uint64_t ones = 0x0101010101010101u;
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* row = pixels + static_cast<size_t>(y) * width;
-    int x = x0;
-    for (; x + 8 <= x1; x += 8) {
-      uint64_t eight = 0;
-      std::memcpy(&eight, row + x, 8);
-      eight &= ones * 0x0F;
-      if (eight == (eight & 0xFF) * ones) shown |= 1u << (eight & 0xFF);  // eight pixels of one colour
-      else
-        for (int i = 0; i < 8; ++i) shown |= 1u << ((eight >> (8 * i)) & 0xFF);
+  if (wanted == all_colours) {
+    shown = 0;
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+      int x = x0;
+      for (; x + 8 <= x1; x += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, row + x, 8);
+        eight &= ones * 0x0F;
+        if (eight == (eight & 0xFF) * ones) shown |= 1u << (eight & 0xFF);  // eight pixels of one colour
+        else
+          for (int i = 0; i < 8; ++i) shown |= 1u << ((eight >> (8 * i)) & 0xFF);
+      }
+      for (; x < x1; ++x) shown |= 1u << (row[x] & 0x0F);
     }
-    for (; x < x1; ++x) shown |= 1u << (row[x] & 0x0F);
   }
   int colours[16], count = 0;
   for (int c = 0; c < 16; ++c) {
@@ -203,6 +209,7 @@ void fill_colour_planes(ColourPlanes& planes, std::vector<uint64_t>& scratch, co
   planes.bits = scratch.data();
   std::fill(scratch.data(), scratch.data() + plane_words + words, 0);
   planes.clear = scratch.data() + plane_words;
+  uint64_t present[16]{};  // per plane, any of its pixels
   for (int y = y0; y < y1; ++y) {
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
     uint64_t* out = planes.bits + static_cast<size_t>(y - y0) * words;
@@ -219,18 +226,24 @@ void fill_colour_planes(ColourPlanes& planes, std::vector<uint64_t>& scratch, co
       if (at < x0) inside &= 0xFFu << (x0 - at);
       if (at + 8 > x1) inside &= 0xFFu >> (at + 8 - x1);
       const int bit = at - planes.origin;
-      for (int k = 0; k < count; ++k)
-        out[static_cast<size_t>(k) * colour_words + (bit >> 6)] |= (pixels_of_colour(eight, colours[k]) & inside)
-                                                                   << (bit & 63);
+      for (int k = 0; k < count; ++k) {
+        const uint64_t bits = pixels_of_colour(eight, colours[k]) & inside;
+        out[static_cast<size_t>(k) * colour_words + (bit >> 6)] |= bits << (bit & 63);
+        present[k] |= bits;
+      }
     }
   }
+  // A colour wanted but not shown there has no texts to find.
+  for (int k = 0; k < count; ++k)
+    if (!present[k]) planes.slot[colours[k]] = -1;
 }
 
 // Bits x..x+7 of a row (bit 0 the pixel at x).
 unsigned byte_at(const ColourPlanes& planes, const uint64_t* row, int x) {
   const int bit = x - planes.origin;
   const int w = bit >> 6, b = bit & 63;
-  const uint64_t v = b == 0 ? row[w] : (row[w] >> b) | (row[w + 1] << (64 - b));
+  // The next word shifted in two steps: by 64 - b, which is 64 and brings in nothing when b is 0.
+  const uint64_t v = (row[w] >> b) | ((row[w + 1] << 1) << (63 - b));
   return static_cast<unsigned>(v & 0xFF);
 }
 
@@ -241,16 +254,16 @@ bool bit_at(const ColourPlanes& planes, const uint64_t* row, int x) {
 
 // out[x] = any of row[x .. x+7], or of row[x-1 .. x+8] with `wider`, in the words between the first and
 // the last of `words`: the word and the next one as one 128-bit row, or'ed with itself shifted by 1, 2, 4.
-void spread(const uint64_t* row, uint64_t* out, int words, bool wider) {
+inline void spread(const uint64_t* row, uint64_t* out, int words, bool wider) {
   // The first and last word hold no window (only what the windows beside them read).
   for (int w = 1; w + 1 < words; ++w) {
-    uint64_t lo = row[w], hi = w + 1 < words ? row[w + 1] : 0;
-    const uint64_t lo0 = lo, hi0 = hi;
-    for (const int d : {1, 2, 4}) {
-      lo |= (lo >> d) | (hi << (64 - d));
-      hi |= hi >> d;
-    }
-    if (wider) lo |= (lo0 >> 8) | (hi0 << 56) | (lo0 << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
+    const uint64_t lo0 = row[w], hi0 = row[w + 1];
+    uint64_t lo = lo0 | (lo0 >> 1) | (hi0 << 63);
+    uint64_t hi = hi0 | (hi0 >> 1);
+    lo |= (lo >> 2) | (hi << 62);
+    hi |= hi >> 2;
+    lo |= (lo >> 4) | (hi << 60);
+    if (wider) lo |= (lo0 >> 8) | (hi0 << 56) | (lo0 << 1) | (row[w - 1] >> 63);
     out[w] = lo;
   }
 }
@@ -260,8 +273,7 @@ void spread(const uint64_t* row, uint64_t* out, int words, bool wider) {
 uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
   // The star's middle row is full: a line through the window is told from it by the edge check below.
   const GlyphTable& table = glyph_table();
-  // The window's eight rows lie inside the planes: one after another from its first.
-  assert(y >= planes.y0 && y + 8 <= planes.y1 && "glyph_in_window: the window's rows are filled");
+  // The window's eight rows lie inside the planes (find_in_colour sees to it): one after another from its first.
   const uint64_t* first = planes.row(colour, y);
   const auto row = [&](int r) { return first + static_cast<size_t>(r) * planes.words; };
   uint64_t key = 0;
@@ -284,11 +296,12 @@ uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
 // hold a glyph, nothing of the colour touching them from above or below; `scratch` the working rows.
 void find_in_colour(const ColourPlanes& planes, int colour, int width, int height, int x0, int y0, int x1, int y1,
                     std::vector<uint64_t>& scratch, std::vector<FoundGlyph>& found) {
+  assert(y0 >= planes.y0 && y1 + 8 <= planes.y1 && "find_in_colour: every window's rows are filled");
   const size_t words = static_cast<size_t>(planes.words);
   // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
   // below or above that row. Rows y0-1 .. y1+8. Then the candidate columns x0..x1 as a mask per word,
-  // and two rows more.
-  scratch.assign(static_cast<size_t>(y1 - y0 + 13) * words, 0);
+  // and three rows more.
+  scratch.assign(static_cast<size_t>(y1 - y0 + 14) * words, 0);
   uint64_t* near = scratch.data();
   uint64_t* columns = near + static_cast<size_t>(y1 - y0 + 10) * words;
   uint64_t* any = columns + words;
@@ -299,7 +312,19 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int heigh
     const int bit = x - planes.origin;
     columns[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
+  uint64_t* open = inside + words;
   for (int y = y0; y <= y1; ++y) {
+    // The windows with nothing of the colour just above or below them: mostly none on a surface of the
+    // colour, and then the windows' own pixels need not be read.
+    const uint64_t* above = near_row(y - 1);
+    const bool below_inside = y + 8 < height;
+    const uint64_t* below = near_row(y + 8);
+    uint64_t any_open = 0;
+    for (size_t w = 1; w + 1 < words; ++w) {
+      open[w] = columns[w] & ~(above[w] | (below_inside ? below[w] : 0));
+      any_open |= open[w];
+    }
+    if (any_open == 0) continue;
     // The windows holding the colour at all.
     std::fill(any, any + words, 0);
     for (int r = 0; r < 8; ++r) {
@@ -307,11 +332,8 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int heigh
       for (size_t w = 0; w < words; ++w) any[w] |= row[w];
     }
     spread(any, inside, planes.words, false);
-    const uint64_t* above = near_row(y - 1);
-    const bool below_inside = y + 8 < height;
-    const uint64_t* below = near_row(y + 8);
     for (size_t w = 1; w + 1 < words; ++w) {
-      uint64_t candidates = inside[w] & columns[w] & ~(above[w] | (below_inside ? below[w] : 0));
+      uint64_t candidates = inside[w] & open[w];
       while (candidates) {
         const int b = __builtin_ctzll(candidates);
         candidates &= candidates - 1;
@@ -330,17 +352,18 @@ bool glyph_before(const FoundGlyph& a, const FoundGlyph& b) {
   return a.colour < b.colour;
 }
 
-// The glyphs whose top left lies at columns `x0`..`x1` and rows `y0`..`y1` (inclusive), unsorted.
-void find_glyphs_in(const uint8_t* pixels, int width, int height, int x0, int y0, int x1, int y1,
+// The glyphs of the colours in `colours` whose top left lies at columns `x0`..`x1` and rows `y0`..`y1`
+// (inclusive), unsorted.
+void find_glyphs_in(const uint8_t* pixels, int width, int height, int x0, int y0, int x1, int y1, unsigned colours,
                     std::vector<uint64_t>& plane_scratch, std::vector<uint64_t>& row_scratch,
                     std::vector<FoundGlyph>& found) {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, width - 8), y1 = std::min(y1, height - 8);
-  if (x1 < x0 || y1 < y0) return;
+  if (x1 < x0 || y1 < y0 || colours == 0) return;
   // A window reads its rows and columns and one pixel around them.
   ColourPlanes planes;
   fill_colour_planes(planes, plane_scratch, pixels, width, std::max(x0 - 1, 0), std::max(y0 - 1, 0),
-                     std::min(x1 + 9, width), std::min(y1 + 9, height));
+                     std::min(x1 + 9, width), std::min(y1 + 9, height), colours);
   for (int colour = 0; colour < 16; ++colour)
     if (planes.slot[colour] >= 0) find_in_colour(planes, colour, width, height, x0, y0, x1, y1, row_scratch, found);
 }
@@ -716,7 +739,7 @@ std::vector<FoundGlyph> find_glyphs(const uint8_t* pixels, int width, int height
   std::vector<FoundGlyph> found;
   if (width < 8 || height < 8) return found;
   std::vector<uint64_t> plane_scratch, row_scratch;
-  find_glyphs_in(pixels, width, height, 0, 0, width - 8, height - 8, plane_scratch, row_scratch, found);
+  find_glyphs_in(pixels, width, height, 0, 0, width - 8, height - 8, all_colours, plane_scratch, row_scratch, found);
   std::sort(found.begin(), found.end(), glyph_before);
   return found;
 }
@@ -734,56 +757,80 @@ CellBox fit_box(int cols, int rows, int cell_w, int cell_h) {
 
 namespace {
 
-// A run of changed pixels on one row: columns x0..x1 (inclusive).
+// A run of changed pixels on one row: columns x0..x1 (inclusive), and the colours its pixels were or are
+// now where the colour changed (bit c for colour c): only their texts can have come or gone.
 struct ChangedSpan {
   int y, x0, x1;
+  unsigned colours;
 };
 
 // Changes on one row this many pixels apart or more are two spans: no window sees both.
 constexpr int span_gap_pixels = 16;
 
+// Bytes of `eight` that are not zero, as their top bit.
+uint64_t nonzero_bytes(uint64_t eight) {
+  constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+  return (((eight & low) + low) | eight) & ~low;
+}
+
 // The runs of pixels that changed since the picture was made (`before`), row after row; every row whole
 // when there is nothing to compare with. Only rows first_row..last_row are compared (the caller knows
-// the others unchanged); equal pixels are passed over eight at a time.
+// the others unchanged); a changed row is read 32 pixels at a time, its changed pixels taken from the
+// words that differ.
 void changed_spans(const uint8_t* before, const uint8_t* pixels, int width, int height, bool again, int first_row,
                    int last_row, std::vector<ChangedSpan>& spans) {
   spans.clear();
   if (!again) {
-    for (int y = 0; y < height; ++y) spans.push_back(ChangedSpan{y, 0, width - 1});
+    for (int y = 0; y < height; ++y) spans.push_back(ChangedSpan{y, 0, width - 1, all_colours});
     return;
   }
   for (int y = first_row; y <= last_row; ++y) {
     const uint8_t* a = before + static_cast<size_t>(y) * width;
     const uint8_t* b = pixels + static_cast<size_t>(y) * width;
     if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
-    const int first = first_change(a, b, width), last = last_change(a, b, width);
-    int start = first, changed = first;  // the span being gathered and its last changed pixel
-    for (int x = first + 1; x <= last;) {
-      if (x + 8 <= last && std::memcmp(a + x, b + x, 8) == 0) {
-        x += 8;
-        continue;
+    int start = -1, changed = -1;  // the span being gathered and its last changed pixel
+    unsigned colours = 0;
+    const auto take = [&](int x) {
+      if (start < 0) {
+        start = x;
+      } else if (x - changed >= span_gap_pixels) {
+        spans.push_back(ChangedSpan{y, start, changed, colours});
+        start = x;
+        colours = 0;
       }
-      if (a[x] != b[x]) {
-        if (x - changed >= span_gap_pixels) {
-          spans.push_back(ChangedSpan{y, start, changed});
-          start = x;
-        }
-        changed = x;
-      }
-      ++x;
+      changed = x;
+      const unsigned was = a[x] & 0x0F, is = b[x] & 0x0F;
+      if (was != is) colours |= (1u << was) | (1u << is);
+    };
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+      uint64_t was[4], is[4];
+      std::memcpy(was, a + x, 32);
+      std::memcpy(is, b + x, 32);
+      if (((was[0] ^ is[0]) | (was[1] ^ is[1]) | (was[2] ^ is[2]) | (was[3] ^ is[3])) == 0) continue;
+      for (int k = 0; k < 4; ++k)
+        for (uint64_t bytes = nonzero_bytes(was[k] ^ is[k]); bytes; bytes &= bytes - 1)
+          take(x + 8 * k + __builtin_ctzll(bytes) / 8);
     }
-    spans.push_back(ChangedSpan{y, start, last});
+    for (; x < width; ++x)
+      if (a[x] != b[x]) take(x);
+    spans.push_back(ChangedSpan{y, start, changed, colours});
   }
 }
 
-// Window positions (inclusive) whose texts are looked for again.
+// Window positions (inclusive) whose texts of some colours (bit c for colour c) are looked for again: a
+// window's text of a colour depends only on where that colour is in and around it.
 struct Zone {
   int x0, y0, x1, y1;
-  bool holds(const FoundGlyph& g) const { return g.y >= y0 && g.y <= y1 && g.x >= x0 && g.x <= x1; }
+  unsigned colours;
+  bool holds(const FoundGlyph& g) const {
+    return g.y >= y0 && g.y <= y1 && g.x >= x0 && g.x <= x1 && ((colours >> g.colour) & 1);
+  }
   bool meets(const Zone& z) const { return x0 <= z.x1 && z.x0 <= x1 && y0 <= z.y1 && z.y0 <= y1; }
   void take(const Zone& z) {
     x0 = std::min(x0, z.x0), y0 = std::min(y0, z.y0);
     x1 = std::max(x1, z.x1), y1 = std::max(y1, z.y1);
+    colours |= z.colours;
   }
 };
 
@@ -793,7 +840,7 @@ struct Zone {
 std::vector<Zone> search_zones(const std::vector<ChangedSpan>& spans) {
   std::vector<Zone> zones;
   for (const ChangedSpan& s : spans) {
-    const Zone z{s.x0 - 9, s.y - 9, s.x1 + 1, s.y + 1};
+    const Zone z{s.x0 - 9, s.y - 9, s.x1 + 1, s.y + 1, s.colours};
     bool taken = false;
     for (size_t k = zones.size(); k-- > 0 && !taken;)
       if (zones[k].meets(z)) zones[k].take(z), taken = true;
@@ -848,7 +895,7 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
     (again ? before : kept).push_back(g);
   }
   for (const Zone& z : zones)
-    find_glyphs_in(pixels, picture.width, picture.height, z.x0, z.y0, z.x1, z.y1, picture.plane_scratch,
+    find_glyphs_in(pixels, picture.width, picture.height, z.x0, z.y0, z.x1, z.y1, z.colours, picture.plane_scratch,
                    picture.row_scratch, now);
   std::sort(now.begin(), now.end(), glyph_before);
   // Both lists sorted: a place and colour in both with the same code is the text as it was.
