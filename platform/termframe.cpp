@@ -44,10 +44,12 @@ struct {
   int sixel_at[6] = {-1};        // the sixel picture shown: width, height, column, row, cell width, height
   bool full_redraw = true;       // clear and send everything at the next frame
   uint32_t palette[16]{};
-  BlockPicture blocks;        // the graphics screen in block characters, made again where it changed
-  bool blocks_shown = false;  // the frame shown last is `blocks`, made of the frame step's frame before
-  TermGrid next;              // the frame being composed
-  std::string out;            // the frame's bytes
+  BlockPicture blocks;                  // the graphics screen in block characters, made again where it changed
+  bool blocks_shown = false;            // the frame shown last is `blocks`, made of the frame step's frame before
+  bool blocks_kept = false;             // and `next` holds it as `grid` does: the next frame writes only what changes
+  std::vector<uint8_t> blocks_written;  // the box's cells the block picture wrote in this frame
+  TermGrid next;                        // the frame being composed
+  std::string out;                      // the frame's bytes
 } frames;
 
 // ---- Output ----
@@ -105,6 +107,30 @@ void send_cells(bool all) {
     }
   }
   std::swap(frames.grid, frames.next);  // every frame composes all of `next` anew
+}
+
+// The cells of `box` that the block picture wrote in this frame (`frames.blocks_written`), where they differ
+// from the cells shown, in the order send_cells takes them; every other cell is as shown. `next` and the cells
+// shown stay the same.
+void send_written_cells(const CellBox& box) {
+  const TermGrid& next = frames.next;
+  for (int row = 0; row < box.rows; ++row) {
+    const uint8_t* written = frames.blocks_written.data() + static_cast<size_t>(row) * box.cols;
+    for (int c = 0; c < box.cols; ++c) {
+      if (!written[c]) continue;
+      const int col = box.left + c, grid_row = box.top + row;
+      const TermCell& cell = next.at(col, grid_row);
+      TermCell& shown = frames.grid.at(col, grid_row);
+      if (shown == cell) continue;
+      move_to(col, grid_row);
+      set_pen(cell);
+      put_utf8(cell.ch);
+      shown = cell;
+      // Without line wrap the cursor stays in the last column.
+      frames.at_col = col + 1 < next.cols ? col + 1 : -1;
+      if (frames.at_col < 0) frames.at_row = -1;
+    }
+  }
 }
 
 void show_cursor(bool on) {
@@ -199,6 +225,7 @@ void end_frame() {
 
 void compose_text_frame() {
   frames.blocks_shown = false;
+  frames.blocks_kept = false;
   const bool clear = frames.full_redraw || frames.shown != Shown::cells;
   begin_frame(clear);
   int cursor_col = 0, cursor_row = 0;
@@ -228,7 +255,9 @@ void compose_text_frame() {
 // only the cells that changed), else null.
 void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* before, int first_row, int last_row) {
   const bool blocks_of_before = frames.blocks_shown && before;
+  const bool blocks_kept = blocks_of_before && frames.blocks_kept;
   frames.blocks_shown = false;
+  frames.blocks_kept = false;
   int cw = 0, ch = 0;
   const bool fits = !term_too_small(frames.term);
   if (fits && frames.term.sixel && cell_pixels(cw, ch) && frames.term.rows >= 2) {
@@ -265,6 +294,21 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
   }
   const bool clear = frames.full_redraw || frames.shown != Shown::cells;
   begin_frame(clear);
+  // The cells' shape: the terminal's own when it tells it, else the usual one of twice as high as wide.
+  if (!cell_pixels(cw, ch)) cw = 1, ch = 2;
+  const CellBox box = fits ? fit_box(frames.term.cols, frames.term.rows, cw, ch) : CellBox{};
+  const bool quadrants = !frames.term.linux_console;
+  if (fits && blocks_kept && !clear && frames.next.cols == frames.term.cols && frames.next.rows == frames.term.rows) {
+    // `next` and the cells shown hold the picture of the frame before: only the cells it writes can differ.
+    update_block_picture(frames.blocks, pixels, max_width, height, box, quadrants, frames.next, before, first_row,
+                         last_row, &frames.blocks_written);
+    send_written_cells(box);
+    frames.blocks_shown = frames.blocks_kept = true;
+    show_cursor(false);
+    end_frame();
+    frames.shown = Shown::cells;
+    return;
+  }
   if (fits) {
     // Around the picture, blanks in black.
     TermCell blank;
@@ -273,20 +317,22 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
     frames.next.cols = frames.term.cols;
     frames.next.rows = frames.term.rows;
     frames.next.cells.assign(static_cast<size_t>(frames.term.cols) * frames.term.rows, blank);
-    // The cells' shape: the terminal's own when it tells it, else the usual one of twice as high as wide.
-    if (!cell_pixels(cw, ch)) cw = 1, ch = 2;
-    const CellBox box = fit_box(frames.term.cols, frames.term.rows, cw, ch);
     // Made of the frame before: only the rows the frame step names can differ from it.
     if (blocks_of_before)
-      update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next,
-                           before, first_row, last_row);
-    else update_block_picture(frames.blocks, pixels, max_width, height, box, !frames.term.linux_console, frames.next);
+      update_block_picture(frames.blocks, pixels, max_width, height, box, quadrants, frames.next, before, first_row,
+                           last_row);
+    else update_block_picture(frames.blocks, pixels, max_width, height, box, quadrants, frames.next);
     frames.blocks_shown = true;
   } else {
     compose_notice();
   }
   if (clear) clear_grid(frames.grid, frames.term.cols, frames.term.rows);
   send_cells(clear);
+  if (fits) {
+    // The picture composed is kept as shown, for the next frame to write only what changes.
+    frames.next = frames.grid;
+    frames.blocks_kept = true;
+  }
   show_cursor(false);
   end_frame();
   frames.shown = Shown::cells;
@@ -301,7 +347,7 @@ void term_frames_start() {
   frames.grid = TermGrid{};
   frames.sixel_at[0] = -1;
   frames.blocks = BlockPicture{};
-  frames.blocks_shown = false;
+  frames.blocks_shown = frames.blocks_kept = false;
   for (int c = 0; c < 16; ++c) frames.palette[c] = palette_rgb(c);
   term_frames_forget();
 }
@@ -316,7 +362,7 @@ void term_frames_forget() {
 
 void term_frames_redraw() {
   frames.full_redraw = true;
-  frames.blocks_shown = false;
+  frames.blocks_shown = frames.blocks_kept = false;
 }
 
 const std::string& term_text_frame(const TermGeometry& term) {

@@ -621,14 +621,17 @@ void find_blanks(const PictureView& v, const std::vector<TextRun>& runs, const s
   }
 }
 
-// The line's characters on its row in its colour on its background, with its blanks between runs.
-void write_line(const PictureView& v, const std::vector<TextRun>& runs, const TextLine& line, TermGrid& grid) {
+// The line's characters on its row in its colour on its background, with its blanks between runs; the box's
+// cells written noted in `cells`.
+void write_line(const PictureView& v, const std::vector<TextRun>& runs, const TextLine& line, TermGrid& grid,
+                std::vector<uint32_t>& cells) {
   const TextRun& head = runs[line.first];
   const auto put = [&](int c, char32_t ch) {
     TermCell& cell = grid.at(v.box.left + c, v.box.top + line.row);
     cell.bg = static_cast<uint8_t>(line.bg);
     cell.fg = head.colour;
     cell.ch = ch;
+    cells.push_back(static_cast<uint32_t>(line.row * v.box.cols + c));
   };
   for (const int c : line.between) put(c, U' ');
   for (size_t r = line.first; r <= line.last; ++r) {
@@ -654,8 +657,10 @@ std::vector<int> runs_shape(const std::vector<TextRun>& runs) {
 }
 
 // The lines laid out again only where the runs moved, came or went (digits rewritten in place keep
-// them); a line's blanks found again only where its background or a cell of its row changed.
+// them); a line's blanks found again only where its background or a cell of its row changed. The box's cells
+// the texts are written into are noted in `picture.text_cells`.
 void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPicture& picture, TermGrid& grid) {
+  picture.text_cells.clear();
   const CellBox& box = v.box;
   const std::vector<BlockPicture::LineBackground> known = std::move(picture.backgrounds);
   picture.backgrounds.clear();
@@ -714,7 +719,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       line.bg = bg;
       find_blanks(v, runs, taken, line);
     }
-    write_line(v, runs, line, grid);
+    write_line(v, runs, line, grid, picture.text_cells);
   }
   for (const TextLine& line : lines)
     for (const int c : line.beside) {
@@ -722,6 +727,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       cell.bg = static_cast<uint8_t>(line.bg);
       cell.fg = static_cast<uint8_t>(line.bg);
       cell.ch = U' ';
+      picture.text_cells.push_back(static_cast<uint32_t>(line.row * box.cols + c));
     }
 }
 
@@ -930,12 +936,15 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
 }
 
 // The marked cells in blocks again, with the texts' pixels left out (they are written as characters),
-// and the colours of their pixel rows; every cell of the box into the grid.
+// and the colours of their pixel rows; every cell of the box into the grid, or, where the grid holds what the
+// picture made last (`written` given), only the cells made again and those the texts were written into then,
+// each noted in `written`.
 void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& box, const CellMap& cells,
-                   TermGrid& grid) {
+                   TermGrid& grid, std::vector<uint8_t>* written) {
   const int width = picture.width, height = picture.height;
   const uint8_t* skip = picture.text_pixels.data();
-  for (int row = 0; row < box.rows; ++row)
+  for (int row = 0; row < box.rows; ++row) {
+    TermCell* out = &grid.at(box.left, box.top + row);
     for (int col = 0; col < box.cols; ++col) {
       const size_t i = static_cast<size_t>(row) * box.cols + col;
       if (cells.dirty[i]) {
@@ -943,9 +952,19 @@ void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& 
         span(row, box.rows, height, y0, y1);
         picture.blocks[i] = block_cell(pixels, skip, width, height, box, picture.quadrants, col, row,
                                        picture.row_colours.data() + static_cast<size_t>(col) * height + y0, 1);
+        if (written) {
+          out[col] = picture.blocks[i];
+          (*written)[i] = 1;
+        }
       }
-      grid.at(box.left + col, box.top + row) = picture.blocks[i];
     }
+    if (!written) std::copy_n(picture.blocks.data() + static_cast<size_t>(row) * box.cols, box.cols, out);
+  }
+  if (!written) return;
+  for (const uint32_t i : picture.text_cells) {
+    grid.at(box.left + static_cast<int>(i) % box.cols, box.top + static_cast<int>(i) / box.cols) = picture.blocks[i];
+    (*written)[i] = 1;
+  }
 }
 
 }  // namespace
@@ -957,6 +976,12 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
 
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
                           bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row) {
+  update_block_picture(picture, pixels, width, height, box, quadrants, grid, before, first_row, last_row, nullptr);
+}
+
+void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
+                          bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row,
+                          std::vector<uint8_t>* written) {
   assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
   assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
          box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
@@ -966,6 +991,9 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
                      (before ? picture.made : picture.pixels.size() == size);
   first_row = std::max(first_row, 0);
   last_row = std::min(last_row, height - 1);
+  // The grid holds what this picture made last only where the box stands where it stood.
+  const bool in_place = again && picture.box.left == box.left && picture.box.top == box.top;
+  if (written) written->assign(static_cast<size_t>(box.cols) * box.rows, 0);
   if (!again) {
     picture = BlockPicture{};
     picture.made = true;
@@ -982,7 +1010,7 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
   std::vector<ChangedSpan> spans;
   changed_spans(before ? before : picture.pixels.data(), pixels, width, height, again, first_row, last_row, spans);
   // The cells to make again: those with changed pixels and those a text appears in or leaves.
-  CellMap cells(picture, !again);
+  CellMap cells(picture, !again || (written && !in_place));
   if (again)
     for (const ChangedSpan& s : spans) cells.mark(s.x0, s.y, s.x1, s.y);
   update_texts(picture, pixels, search_zones(spans), cells);
@@ -994,7 +1022,7 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
     std::copy(pixels + static_cast<size_t>(first_row) * width, pixels + static_cast<size_t>(last_row + 1) * width,
               picture.pixels.begin() + static_cast<ptrdiff_t>(first_row) * width);
   }
-  update_blocks(picture, pixels, box, cells, grid);
+  update_blocks(picture, pixels, box, cells, grid, written);
   const PictureView view{pixels,
                          picture.text_pixels.data(),
                          width,
@@ -1007,6 +1035,8 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
                          picture.row_first,
                          picture.row_last};
   place_texts(view, text_runs(picture.glyphs), picture, grid);
+  if (written)
+    for (const uint32_t i : picture.text_cells) (*written)[i] = 1;
 }
 
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {

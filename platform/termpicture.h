@@ -92,6 +92,7 @@ struct BlockPicture {
   std::vector<int> col_first, col_last;  // the first and last cell of the box over each pixel column
   std::vector<int> row_first, row_last;  // and over each pixel row
   std::vector<uint64_t> plane_scratch, row_scratch;  // the text search's working memory, kept for the next frame
+  std::vector<uint32_t> text_cells;                  // the box's cells the texts were written into (row * cols + col)
 };
 // The same picture as block_picture, made again only where the pixels changed since `picture` was made
 // (all of it at first, or when the size, the box's size or `quadrants` changed): the texts are found
@@ -106,6 +107,13 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
 // compared with that, and keeps no copy of its own (a later call without `before` makes it anew).
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
                           bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row);
+// The same again, where `grid` holds the box's cells as the picture's last call left them: only the cells
+// that can differ from those are written (all of them where the box moved or the picture is made anew), each
+// marked in `written` (the box's cells, row after row; resized to them), so that a frame need compare no other
+// cell. Without `written` every cell of the box is written.
+void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
+                          bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row,
+                          std::vector<uint8_t>* written);
 
 // A rectangle of the scaled picture: columns x0..x1-1, rows y0..y1-1.
 struct SixelPart {

@@ -420,8 +420,9 @@ std::vector<uint8_t> text_pixels_of(const std::vector<FoundGlyph>& glyphs, int w
 // Random screens changed at random, a few changes a frame as a run makes them and many at once: pixels far
 // apart on the same rows, texts in every colour, values rewritten in place, texts overdrawn, bars and lines
 // across texts. After each frame the kept picture (told the rows written or not, keeping its own copy or
-// given the frame before) holds the texts the whole picture shows, their pixels, and the cells of the
-// picture made anew.
+// given the frame before, writing every cell of its box or only those that can change in a grid that holds
+// its last cells) holds the texts the whole picture shows, their pixels, and the cells of the picture made
+// anew; writing only some cells, it marks every cell that changed.
 TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
   struct Draws {
     unsigned first;  // the random numbers' starting value
@@ -447,9 +448,10 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
     // Values on the panels, rewritten in place as the run's panels are.
     std::vector<std::string> values(5, "0.00000");
     const CellBox box = fit_box(d.cols, d.rows, 1, 2);
-    BlockPicture kept, kept_by_rows, kept_by_caller;
-    TermGrid grid, grid_by_rows, grid_by_caller;
-    for (TermGrid* g : {&grid, &grid_by_rows, &grid_by_caller}) clear_grid(*g, d.cols, d.rows);
+    BlockPicture kept, kept_by_rows, kept_by_caller, kept_in_grid;
+    TermGrid grid, grid_by_rows, grid_by_caller, grid_kept;
+    for (TermGrid* g : {&grid, &grid_by_rows, &grid_by_caller, &grid_kept}) clear_grid(*g, d.cols, d.rows);
+    std::vector<uint8_t> written_cells;
     std::vector<uint8_t> last_frame(framebuffer(), framebuffer() + max_width * height());
     take_written_rows();
     for (int frame = 0; frame < 30; ++frame) {
@@ -512,6 +514,18 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
                            written.first, written.last);
       update_block_picture(kept_by_caller, framebuffer(), max_width, height(), box, d.quadrants, grid_by_caller,
                            last_frame.data(), written.first, written.last);
+      const TermGrid grid_before = grid_kept;
+      update_block_picture(kept_in_grid, framebuffer(), max_width, height(), box, d.quadrants, grid_kept,
+                           last_frame.data(), written.first, written.last, &written_cells);
+      ASSERT_EQ(written_cells.size(), static_cast<size_t>(box.cols) * box.rows);
+      for (int row = 0; row < d.rows; ++row)
+        for (int col = 0; col < d.cols; ++col) {
+          if (grid_kept.at(col, row) == grid_before.at(col, row)) continue;
+          const bool in_box =
+              col >= box.left && col < box.left + box.cols && row >= box.top && row < box.top + box.rows;
+          ASSERT_TRUE(in_box && written_cells[static_cast<size_t>(row - box.top) * box.cols + col - box.left])
+              << "draw " << d.first << ", frame " << frame << ": cell " << col << "," << row << " changed unmarked";
+        }
       last_frame.assign(framebuffer(), framebuffer() + max_width * height());
       const std::vector<FoundGlyph> texts = find_glyphs(framebuffer(), max_width, height());
       const std::vector<uint8_t> marks = text_pixels_of(texts, max_width, height());
@@ -522,9 +536,10 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
       const auto how_told = [&](const void* made) {
         return where + (made == &kept || made == &grid                   ? ""
                         : made == &kept_by_rows || made == &grid_by_rows ? ", told the rows written"
+                        : made == &kept_in_grid || made == &grid_kept    ? ", writing only what changes"
                                                                          : ", told the rows and the frame before");
       };
-      for (const BlockPicture* picture : {&kept, &kept_by_rows, &kept_by_caller}) {
+      for (const BlockPicture* picture : {&kept, &kept_by_rows, &kept_by_caller, &kept_in_grid}) {
         const std::string how = how_told(picture);
         ASSERT_EQ(picture->glyphs.size(), texts.size()) << how;
         for (size_t k = 0; k < texts.size(); ++k) {
@@ -536,7 +551,7 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
         }
         ASSERT_TRUE(picture->text_pixels == marks) << how << ": the texts' pixels";
       }
-      for (const TermGrid* made_grid : {&grid, &grid_by_rows, &grid_by_caller}) {
+      for (const TermGrid* made_grid : {&grid, &grid_by_rows, &grid_by_caller, &grid_kept}) {
         int differing = 0;
         std::string first;
         for (int row = 0; row < d.rows; ++row)
