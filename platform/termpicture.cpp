@@ -572,7 +572,7 @@ int nearest_col(const PictureView& v, int x) {
 // reaches out on both sides alike, so that a label stays on its bar and a panel's line inside its frame.
 // No columns when the line starts beyond the box.
 TextLine lay_out_line(const PictureView& v, const std::vector<TextRun>& runs, size_t& i) {
-  TextLine line{i, i, {}, 0, 0, 0, {}, {}, 0, 0};
+  TextLine line{i, i, {}, 0, 0, 0, {}, {}, 0, 0, {}};
   int col = nearest_col(v, runs[i].x);
   for (; i < runs.size() && (i == line.first || same_line(runs[i - 1], runs[i])); ++i) {
     if (i > line.first) col = std::max(nearest_col(v, runs[i].x), line.end + 1);
@@ -658,8 +658,13 @@ std::vector<int> runs_shape(const std::vector<TextRun>& runs) {
 
 // The lines laid out again only where the runs moved, came or went (digits rewritten in place keep
 // them); a line's blanks found again only where its background or a cell of its row changed. The box's cells
-// the texts are written into are noted in `picture.text_cells`.
-void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPicture& picture, TermGrid& grid) {
+// the texts are written into are noted in `picture.text_cells`. Where the grid holds what the picture made
+// last (`written` given), only the rows where a cell was made again or a line changed are written again (a
+// row's cells depend on its own cells and lines alone), the texts' cells of the last frame that the texts no
+// longer take put back in blocks; each cell written is noted in `written`.
+void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPicture& picture, TermGrid& grid,
+                 std::vector<uint8_t>* written) {
+  const std::vector<uint32_t> last_cells = std::move(picture.text_cells);
   picture.text_cells.clear();
   const CellBox& box = v.box;
   const std::vector<BlockPicture::LineBackground> known = std::move(picture.backgrounds);
@@ -697,6 +702,27 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       if (v.dirty[static_cast<size_t>(line.row) * box.cols + c]) return true;
     return false;
   };
+  // The rows to write: every row, or where the grid holds the last frame's cells, those with a cell made again
+  // or a text's cell of the last frame that may now be another's, and those of the lines that changed.
+  std::vector<uint8_t> rows(static_cast<size_t>(box.rows), written ? 0 : 1);
+  if (written) {
+    for (int row = 0; row < box.rows; ++row) {
+      const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(row) * box.cols;
+      rows[static_cast<size_t>(row)] = std::find(dirty, dirty + box.cols, 1) != dirty + box.cols;
+    }
+    if (!same)
+      for (const uint32_t i : last_cells) rows[i / static_cast<uint32_t>(box.cols)] = 1;
+  }
+  // A line's characters as they were written last.
+  const auto same_codes = [&](const TextLine& line) {
+    size_t at = 0;
+    for (size_t r = line.first; r <= line.last; ++r) {
+      const std::string& codes = runs[r].codes;
+      if (line.codes.compare(at, codes.size(), codes) != 0) return false;
+      at += codes.size();
+    }
+    return at == line.codes.size();
+  };
   for (size_t n = 0; n < lines.size(); ++n) {
     TextLine& line = lines[n];
     const TextRun& head = runs[line.first];
@@ -715,13 +741,34 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
     }
     if (bg < 0) bg = text_background(v, head.x, x_end, head.y, head.colour);
     picture.backgrounds.push_back(BlockPicture::LineBackground{head.x, x_end, head.y, head.colour, bg});
+    bool changed = !same || !same_codes(line);
     if (line.bg != bg || reach_changed(line)) {
       line.bg = bg;
       find_blanks(v, runs, taken, line);
+      changed = true;
     }
-    write_line(v, runs, line, grid, picture.text_cells);
+    if (changed) {
+      rows[static_cast<size_t>(line.row)] = 1;
+      line.codes.clear();
+      for (size_t r = line.first; r <= line.last; ++r) line.codes += runs[r].codes;
+    }
   }
+  // The last frame's texts' cells on the rows kept stay theirs; on the rows written they are blocks again
+  // unless a text takes them anew (the blocks were written already where the grid is written whole).
+  for (const uint32_t i : last_cells) {
+    if (!rows[i / static_cast<uint32_t>(box.cols)]) {
+      picture.text_cells.push_back(i);
+    } else if (written) {
+      grid.at(box.left + static_cast<int>(i % static_cast<uint32_t>(box.cols)),
+              box.top + static_cast<int>(i / static_cast<uint32_t>(box.cols))) = picture.blocks[i];
+      (*written)[i] = 1;
+    }
+  }
+  const size_t kept = picture.text_cells.size();
   for (const TextLine& line : lines)
+    if (rows[static_cast<size_t>(line.row)]) write_line(v, runs, line, grid, picture.text_cells);
+  for (const TextLine& line : lines) {
+    if (!rows[static_cast<size_t>(line.row)]) continue;
     for (const int c : line.beside) {
       TermCell& cell = grid.at(box.left + c, box.top + line.row);
       cell.bg = static_cast<uint8_t>(line.bg);
@@ -729,6 +776,9 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       cell.ch = U' ';
       picture.text_cells.push_back(static_cast<uint32_t>(line.row * box.cols + c));
     }
+  }
+  if (written)
+    for (size_t k = kept; k < picture.text_cells.size(); ++k) (*written)[picture.text_cells[k]] = 1;
 }
 
 }  // namespace
@@ -937,8 +987,7 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
 
 // The marked cells in blocks again, with the texts' pixels left out (they are written as characters),
 // and the colours of their pixel rows; every cell of the box into the grid, or, where the grid holds what the
-// picture made last (`written` given), only the cells made again and those the texts were written into then,
-// each noted in `written`.
+// picture made last (`written` given), only the cells made again, each noted in `written`.
 void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& box, const CellMap& cells,
                    TermGrid& grid, std::vector<uint8_t>* written) {
   const int width = picture.width, height = picture.height;
@@ -959,11 +1008,6 @@ void update_blocks(BlockPicture& picture, const uint8_t* pixels, const CellBox& 
       }
     }
     if (!written) std::copy_n(picture.blocks.data() + static_cast<size_t>(row) * box.cols, box.cols, out);
-  }
-  if (!written) return;
-  for (const uint32_t i : picture.text_cells) {
-    grid.at(box.left + static_cast<int>(i) % box.cols, box.top + static_cast<int>(i) / box.cols) = picture.blocks[i];
-    (*written)[i] = 1;
   }
 }
 
@@ -1034,9 +1078,7 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
                          picture.col_last,
                          picture.row_first,
                          picture.row_last};
-  place_texts(view, text_runs(picture.glyphs), picture, grid);
-  if (written)
-    for (const uint32_t i : picture.text_cells) (*written)[i] = 1;
+  place_texts(view, text_runs(picture.glyphs), picture, grid, written);
 }
 
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {

@@ -78,13 +78,15 @@ struct BlockPicture {
   std::vector<LineBackground> backgrounds;  // the colour found behind each line of text
   // A line of text in cells: its runs `first`..`last` (in the order the texts are sorted), the column of
   // each, its row, its background, the column after its last character, its blanks (the columns
-  // between its runs and beside it that show only its background) and the columns looked at for them.
+  // between its runs and beside it that show only its background), the columns looked at for them, and its
+  // characters as written last.
   struct TextLine {
     size_t first, last;
     std::vector<int> cols;
     int row, bg, end;
     std::vector<int> between, beside;
     int reach_from, reach_to;
+    std::string codes;
   };
   std::vector<int> runs_shape;           // the runs the lines were laid out for: place, colour, length of each
   std::vector<TextLine> lines;           // the lines as laid out, with their blanks
