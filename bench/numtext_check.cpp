@@ -26,9 +26,20 @@ void report(const char* form, long double v, const std::string& fast, const std:
   std::fprintf(stderr, "%s of %.21Lg: fast \"%s\", exact \"%s\"\n", form, v, fast.c_str(), exact.c_str());
 }
 
+// The run screen's panel text (the fixed form with 5 decimals inside its range, the floating form in 10 outside).
+void check_panel(long double v) {
+  char text[textui::panel_text_size];
+  textui::panel_text(v, text);
+  const std::string fast(text, sizeof text);
+  const std::string exact =
+      textui::panel_fixed_form(v) ? textui::fixed_text_exact(v, 10, 5) : textui::float_text_exact(v, 10);
+  if (fast != exact) report("panel", v, fast, exact);
+}
+
 // Every form the program writes: the panels, the scales, the hint, the fields and the editor's message,
 // and a few wider ones that reach the 128-bit paths.
 void check(long double v, bool all_forms = true) {
+  check_panel(v);
   static const int fixed_forms[][2] = {{10, 5}, {5, 2}, {8, 6}, {15, 10}, {0, 0}, {0, 19}};
   for (const auto& f : fixed_forms) {
     const std::string fast = textui::fixed_text(v, f[0], f[1]);
@@ -46,6 +57,7 @@ void check(long double v, bool all_forms = true) {
 }
 
 void check_float(long double v, int width) {
+  if (width == 10) check_panel(v);
   const std::string fast = textui::float_text(v, width);
   const std::string exact = textui::float_text_exact(v, width);
   if (fast != exact) report("float", v, fast, exact);
@@ -99,6 +111,20 @@ void work(int part, int parts, long long random_count) {
       text += "5e" + std::to_string(e10);
       const long double tie = std::strtold(text.c_str(), nullptr);
       for (long double v : {tie, std::nextafter(tie, 0.0L), std::nextafter(tie, 2 * tie)}) check_float(v, sig + 8);
+    }
+  // The panel's two digits at every decimal exponent, on both sides of 99.5 (where the floating form takes the
+  // next exponent) and of a half between, one unit of the last place away, either sign; a few units around them
+  // where the program's numbers live.
+  for (int e10 = -4950 + part; e10 <= 4931; e10 += parts)
+    for (const char* digits : {"9.95", "4.45"}) {
+      const long double near = std::strtold((std::string(digits) + "e" + std::to_string(e10)).c_str(), nullptr);
+      const int units = e10 >= -400 && e10 <= 400 ? 6 : 1;
+      long double v = near;
+      for (int i = 0; i < units; ++i) v = std::nextafter(v, 0.0L);
+      for (int i = 0; i <= 2 * units; ++i, v = std::nextafter(v, 2 * near)) {
+        check_panel(v);
+        check_panel(-v);
+      }
     }
 }
 

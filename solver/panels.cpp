@@ -292,8 +292,9 @@ void label_with_equals(int x, int y, std::string_view label) {
   shown.has_bounds = false;
 }
 
-[[gnu::always_inline]] inline void redraw_value(ValueText& shown, long double v, int column, int row, int char_width,
-                                                bool with_squares = false) {
+// v by reference: the text is made from its bits where it lies, without storing it again.
+[[gnu::always_inline]] inline void redraw_value(ValueText& shown, const long double& v, int column, int row,
+                                                int char_width, bool with_squares = false) {
   if (text_holds(shown, v)) return;
   char text[textui::panel_text_size];
   textui::panel_text(v, text);

@@ -45,9 +45,10 @@ struct Split {
   int e2;
 };
 
-[[gnu::always_inline]] static inline Split split(long double v) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &v, sizeof v);
+// Reads the ten bytes of an 80-bit real as they lie and no more: a wider read of a value just stored by the
+// floating-point unit (ten bytes) would wait until the store has left for the cache instead of taking its bytes.
+[[gnu::always_inline]] static inline Split split(const long double& v) {
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(&v);
   Split s{};
   uint16_t sign_exp;
 #if LDBL_MANT_DIG == 64
@@ -507,21 +508,21 @@ static inline void store_panel_words(uint64_t head, uint64_t tail, char* out) {
 }
 
 // The fixed form of round(|v| * 10^5) = r < 10^9 in ten characters: the integer part right-aligned in four
-// (the minus sign before its first digit), the point, five decimals.
-static inline void panel_fixed_chars(bool negative, uint64_t r, char* out) {
-  const uint32_t whole = static_cast<uint32_t>(r / 100000), frac = static_cast<uint32_t>(r % 100000);
-  const uint64_t digits = pair_word(whole / 100) | pair_word(whole % 100) << 16;
-  const int blanks = 3 - (whole >= 10) - (whole >= 100) - (whole >= 1000);  // |v| <= 999.99999 when negative: >= 1
+// (the minus sign before its first digit), the point, five decimals. Every pair of digits comes from its own
+// quotient of r, so that none waits for another: the text is ready a few products after r (the panel's next steps
+// depend on it). All 10^9 values give the texts of taking the pairs one after the other.
+static inline void panel_fixed_chars(bool negative, uint64_t scaled, char* out) {
+  const uint32_t r = static_cast<uint32_t>(scaled);
+  const uint32_t q7 = r / 10000000, q5 = r / 100000, q4 = r / 10000, q2 = r / 100;  // q5: the integer part
+  const uint64_t digits = pair_word(q7) | pair_word(q5 - 100 * q7) << 16;
+  const int blanks = 3 - (q5 >= 10) - (q5 >= 100) - (q5 >= 1000);  // |v| <= 999.99999 when negative: >= 1
   const uint64_t blank_mask = (1ull << (8 * blanks)) - 1;
-  uint64_t field = (digits & ~blank_mask) | (0x20202020ull & blank_mask);
-  if (negative) {
-    const int at = 8 * (blanks - 1);
-    field = (field & ~(0xFFull << at)) | (static_cast<uint64_t>('-') << at);
-  }
-  const uint32_t rest = frac % 10000;
-  const uint64_t head = field | static_cast<uint64_t>('.') << 32 | static_cast<uint64_t>('0' + frac / 10000) << 40 |
-                        pair_word(rest / 100) << 48;
-  store_panel_words(head, pair_word(rest % 100), out);
+  const uint64_t minus_mask = negative ? blank_mask ^ (blank_mask >> 8) : 0;  // the last blank
+  const uint64_t field =
+      (digits & ~blank_mask) | (0x20202020ull & (blank_mask ^ minus_mask)) | (0x2D2D2D2Dull & minus_mask);
+  const uint64_t head =
+      field | uint64_t{'.'} << 32 | static_cast<uint64_t>('0' + q4 - 10 * q5) << 40 | pair_word(q2 - 100 * q4) << 48;
+  store_panel_words(head, pair_word(r - 100 * q2), out);
 }
 
 // The floating form of two digits dd (10 .. 99) and the exponent in ten characters: " d.dE+eeee".
@@ -555,7 +556,70 @@ static inline bool split_fixed_form([[maybe_unused]] const Split& s, long double
   return panel_fixed_form(v);
 }
 
-void panel_text(long double v, char* out) {
+// The panels' floating form from the significand m (top bit set) and the binary exponent b of a normal value,
+// 2^b <= |v| < 2^(b+1), where the value is of the floating form: with E = floor(b log10 2), so that 10^E <= |v|,
+// y = |v| * 10^(1 - E) lies in [10, 200); below 99.5 its two digits are round(y) with the exponent E, from there
+// round(y / 10) with E + 1. 10^(1 - E) is taken to 64 bits from the wide powers (the high half of 10^(28a) times
+// 5^j, within 2^-62 of itself), so y * 2^56 comes out within 5 units: false where that cannot tell which way y
+// rounds (within 5 units of a half, or of 99.5), and the caller asks the exact paths.
+static inline bool panel_float_from_bits(uint64_t m, int b, bool negative, char* out) {
+  const int e10 = static_cast<int>((static_cast<int64_t>(b) * 1292913986) >> 32);  // floor(b log10 2), every b
+  const int q = 1 - e10;
+  const int a = q >= 0 ? q / wide_step : -((-q + wide_step - 1) / wide_step);  // floor(q / 28)
+  const int j = q - a * wide_step;
+  const WidePower& w = wide_table().power[a - wide_lowest];
+  const u128 p = (u128) static_cast<uint64_t>(w.c >> 64) * k.pow5[j];
+  const int lz = leading_zeros(p);
+  const uint64_t scale = static_cast<uint64_t>((p << lz) >> 64);  // 10^q = scale * 2^(128 - lz + w.e + j)
+  const int shift = 7 - b - (128 - lz + w.e + j);                 // y * 2^56 = m * scale / 2^shift: 63 .. 65
+  const uint64_t y = static_cast<uint64_t>(((u128)m * scale) >> shift);
+  constexpr uint64_t one = 1ull << 56, half = one >> 1, mask = one - 1, slack = 5;
+  constexpr uint64_t upper = 199 * half;  // 99.5
+  if (y + slack >= upper && y < upper + slack) return false;
+  uint64_t digits = y;
+  int exp10 = e10;
+  uint64_t margin = slack;
+  if (y >= upper) {
+    digits = y / 10;  // y / 10 * 2^56 within 1.5 units
+    exp10 = e10 + 1;
+    margin = 2;
+  }
+  const uint64_t frac = digits & mask;
+  if (frac + margin >= half && frac < half + margin) return false;
+  panel_float_chars(negative, static_cast<uint32_t>((digits >> 56) + (frac >= half)), exp10, out);
+  return true;
+}
+
+// The panels' texts of the common values straight from the bits: 2^-13 <= |v| < 2^13 (2^9 when negative) are all of
+// the fixed form, round(|v| * 10^5) = floor((floor(m * 10^5 / 2^(shift - 1)) + 1) / 2) for |v| = m / 2^shift, a tie
+// upwards; |v| < 2^-14, |v| >= 2^14 (2^10 when negative) are all of the floating form. False for the others (zeros,
+// subnormals, infinities, NaN, the binades across the edges of the forms) and where the floating form cannot tell.
+static inline bool panel_text_from_bits(const long double& v, char* out) {
+#if LDBL_MANT_DIG == 64
+  uint64_t m;
+  uint16_t sign_exp;
+  std::memcpy(&m, &v, 8);
+  std::memcpy(&sign_exp, reinterpret_cast<const char*>(&v) + 8, 2);
+  constexpr int bias = 16383;
+  const bool negative = (sign_exp >> 15) != 0;
+  const int b = (sign_exp & 0x7fff) - bias;
+  if ((m >> 63) == 0 || b > 16383) return false;
+  if (b >= -13 && b < (negative ? 9 : 13)) {
+    const int shift = 63 - b;  // 51 .. 76
+    const u128 n = (u128)m * k.pow10[5];
+    panel_fixed_chars(negative, (static_cast<uint64_t>(n >> (shift - 1)) + 1) >> 1, out);
+    return true;
+  }
+  return (b < -14 || b >= 14 || (negative && b >= 10)) && panel_float_from_bits(m, b, negative, out);
+#else
+  (void)v;
+  (void)out;
+  return false;
+#endif
+}
+
+void panel_text(const long double& v, char* out) {
+  if (panel_text_from_bits(v, out)) return;
   const Split s = split(v);
   if (split_fixed_form(s, v)) {
     u128 r = 0;  // |v| < 10^4: round(|v| * 10^5) is always within 64 bits
@@ -626,7 +690,7 @@ bool panel_text_settled(long double v, long double d) {
   return distance > d * tens(-j) * (1 + margin) + scaled * margin;
 }
 
-bool panel_text_within(long double v, long double d, char* out) {
+bool panel_text_within(const long double& v, const long double& d, char* out) {
   const Split s = split(v), sd = split(d);  // d from its bits as v, without the x87 unit
   // 2^-13 <= v < 2^12: the fixed form, and so is every value within d < 2^-20 of it.
   constexpr int lowest_e2 = -13 - 63, highest_e2 = 11 - 63, highest_de = -20 - 64;

@@ -35,8 +35,11 @@ inline bool panel_fixed_form(long double v) {
 }
 
 // real_to_text(v, 10), which always has panel_text_size characters, written into out[0 .. panel_text_size).
+// The panel's values take the value by reference: the text comes from its bits, read where the value lies, and
+// a value the caller has in memory then never passes through the floating-point unit (on 80-bit reals a store
+// of one and its reload cost more than the whole formatting).
 inline constexpr int panel_text_size = 10;
-void panel_text(long double v, char* out);
+void panel_text(const long double& v, char* out);
 
 // Whether every value within `d` of v (d >= 0) has v's panel text, so that a value known only to within d
 // may be shown without being known exactly. Answers for 1e-60 < v < 1e15 and d well below v; false
@@ -46,7 +49,7 @@ bool panel_text_settled(long double v, long double d);
 // panel_text(v, out), and whether every value within `d` of v (d >= 0) has that text, as panel_text_settled
 // answers it. For a positive v of the fixed form away from its edges the answer comes from the remainder the
 // rounding leaves, which the formatting computes anyway; elsewhere from panel_text_settled.
-bool panel_text_within(long double v, long double d, char* out);
+bool panel_text_within(const long double& v, const long double& d, char* out);
 
 // The text of a Real field before the field editor's fit check: the fixed form with `decimals` when
 // decimals < width, otherwise the floating form in `width`. A text longer than `width` does not fit.
