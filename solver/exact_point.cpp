@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "solver/methods.h"
 #include "textui/numtext.h"
@@ -18,26 +19,27 @@ constexpr long double unit = 0x1p-64L;       // the units of the bounds
 
 // One step angle with its cos and sin.
 struct Turn {
-  long double angle;  // the difference of two arguments (exact, so the turn is by exactly that angle)
-  long double c, s;   // cos and sin of it
-  bool used;
+  long double angle = std::numeric_limits<long double>::quiet_NaN();  // the difference of two arguments (exact,
+                                                                      // so the turn is by exactly it); NaN: free
+  long double c = 1, s = 0;                                           // cos and sin of it
 };
 
-// The exact point carried along the run.
+// The exact point carried along the run. Its 80-bit reals are few, and each step reads and writes as few of them
+// as it can: a store of one and its load cost several cycles each, more than the arithmetic of a turn.
 struct {
   bool anchored = false;     // theta, c and s hold
-  long double Omega = 0;     // the Omega they belong to
   long double theta = 0;     // Omega*t of the last call
-  long double c = 1, s = 0;  // the point at theta, within `bound`
-  long double bound = 0;     // anchor_ulps + since_anchor * turn_ulps units: how far (c, s) may lie from cos, sin
+  long double c = 1, s = 0;  // the point at theta, within anchor_ulps + since_anchor * turn_ulps units
   int since_anchor = 0;      // turns since cos and sin last gave (c, s)
   bool turned = false;       // the last (c, s) came from turning
+  int last_turn = 0;         // the slot of the last turn: a run's steps mostly turn by the same angle again
   int64_t turn_count = 0;    // calls served by a turned point since the reset
   int64_t exact_count = 0;   // calls that took cos and sin since the reset
   Turn turns[turn_slots] = {};
   ExactPointTrace trace{};  // made from the fields above when asked for
 } state;
 
+// The slot of an angle other than the last one's: two low bytes of its significand.
 int slot_of(long double angle) {
   unsigned char bytes[sizeof angle];
   std::memcpy(bytes, &angle, sizeof angle);
@@ -45,37 +47,39 @@ int slot_of(long double angle) {
 }
 
 const Turn& turn_by(long double angle) {
-  Turn& t = state.turns[slot_of(angle)];
-  if (!t.used || t.angle != angle) {
-    t.angle = angle;
-    t.c = std::cos(angle);
-    t.s = std::sin(angle);
-    t.used = true;
+  Turn* t = &state.turns[state.last_turn];
+  if (t->angle == angle) return *t;
+  state.last_turn = slot_of(angle);
+  t = &state.turns[state.last_turn];
+  if (!(t->angle == angle)) {
+    t->angle = angle;
+    t->c = std::cos(angle);
+    t->s = std::sin(angle);
   }
-  return t;
+  return *t;
 }
 
-// Whether theta - before is exact in floating point and small: the two have the same sign and lie within a
-// factor of two of each other (or before is 0).
-bool small_exact_step(long double before, long double theta) {
-  if (before == 0) return std::fabs(theta) <= largest_turn;
-  if ((before < 0) != (theta < 0)) return false;
-  const long double a = std::fabs(before), b = std::fabs(theta);
-  return a <= 2 * b && b <= 2 * a && std::fabs(theta - before) <= largest_turn;
+// Whether angle = theta - before is exact in floating point and small: the two have the same sign and lie within
+// a factor of two of each other (or before is 0). Of two values of one sign the difference is exact when it is at
+// most the smaller (it is then at most the larger too); of two signs it is the larger magnitude or more.
+bool small_exact_step(long double before, long double theta, long double angle) {
+  const long double step = std::fabs(angle);
+  return step <= largest_turn && ((step <= std::fabs(before) && step <= std::fabs(theta)) || before == 0);
 }
 
 long double from_cos_and_sin(long double Omega, long double theta, long double t, long double x, long double y) {
   state.anchored = true;
-  state.Omega = Omega;
   state.theta = theta;
   state.c = std::cos(theta);
   state.s = std::sin(theta);
   state.since_anchor = 0;
-  state.bound = anchor_ulps * unit;
   state.turned = false;
   ++state.exact_count;
   return point_error(Omega, t, x, y);
 }
+
+// How far the turned point may lie from cos and sin of its argument.
+long double turned_bound() { return static_cast<long double>(anchor_ulps + state.since_anchor * turn_ulps) * unit; }
 
 }  // namespace
 
@@ -84,30 +88,28 @@ void reset_exact_point() {
   state.turned = false;
   state.turn_count = 0;
   state.exact_count = 0;
+  for (Turn& t : state.turns) t.angle = std::numeric_limits<long double>::quiet_NaN();
 }
 
 TurnedError turned_point_error(long double Omega, long double t, long double x, long double y) {
   const long double theta = Omega * t;  // the argument point_error takes
-  if (!state.anchored || Omega != state.Omega || state.since_anchor >= anchor_period ||
-      !small_exact_step(state.theta, theta))
+  const long double before = state.theta, angle = theta - before;
+  if (!state.anchored || state.since_anchor >= anchor_period || !small_exact_step(before, theta, angle))
     return {from_cos_and_sin(Omega, theta, t, x, y), 0, false};
-  const Turn& turn = turn_by(theta - state.theta);
-  state.theta = theta;
+  const Turn& turn = turn_by(angle);
   const long double c = state.c * turn.c - state.s * turn.s;
   const long double s = state.s * turn.c + state.c * turn.s;
+  state.theta = theta;
   state.c = c;
   state.s = s;
   ++state.since_anchor;
   const long double a = x - c, b = y - s;
   const long double error = std::sqrt(a * a + b * b);
-  // The turned point lies within `bound` of (cos, sin) of theta; the two errors computed from the points then
-  // differ by at most that and their own rounding (a few units of the error's last place each). The bound grows
-  // by whole units, which a long double adds exactly.
-  const long double bound = state.bound + turn_ulps * unit;
-  state.bound = bound;
+  // The turned point lies within the bound of (cos, sin) of theta; the two errors computed from the points then
+  // differ by at most that and their own rounding (a few units of the error's last place each).
   state.turned = true;
   ++state.turn_count;
-  return {error, bound + error * 8 * unit, true};
+  return {error, turned_bound() + error * 8 * unit, true};
 }
 
 long double exact_point_error(long double Omega, long double t, long double x, long double y) {
@@ -125,7 +127,8 @@ long double shown_point_error(long double Omega, long double t, long double x, l
 
 const ExactPointTrace& exact_point_trace() {
   // The anchored point has bound 0 in the trace: it is cos and sin themselves.
-  state.trace = {state.c, state.s, state.turned ? state.bound : 0, state.turned, state.turn_count, state.exact_count};
+  state.trace = {state.c,      state.s,          state.turned ? turned_bound() : 0,
+                 state.turned, state.turn_count, state.exact_count};
   return state.trace;
 }
 
