@@ -345,8 +345,17 @@ WidePower rounded(const Wide192& w) {
   return {c, e};
 }
 
+// 10^q = p * 2^e with 2^63 <= p < 2^64, p the leading 64 bits of 5^b times the wide power of q = 28a + b (cut,
+// not rounded): within two units of the exact value (the cut drops less than one, and the wide power's error and
+// the product's dropped low word less than another).
+struct NarrowPower {
+  uint64_t p;
+  int e;
+};
+
 struct WideTable {
   WidePower power[wide_count];
+  NarrowPower narrow[wide_count * wide_step];  // q = 28 * wide_lowest .. 28 * (wide_lowest + wide_count) - 1
 };
 
 WideTable build_wide_table() {
@@ -375,6 +384,14 @@ WideTable build_wide_table() {
     w = times(times(w, down), down);
     w.exp -= wide_step;
   }
+  for (int a = 0; a < wide_count; ++a)
+    for (int b = 0; b < wide_step; ++b) {
+      const WidePower& c = t.power[a];
+      const uint64_t five = k.pow5[b];
+      const u128 top = (u128)(uint64_t)(c.c >> 64) * five + (((u128)(uint64_t)c.c * five) >> 64);  // >= 2^63
+      const int lz = leading_zeros(top);
+      t.narrow[a * wide_step + b] = {(uint64_t)((top << lz) >> 64), 128 - lz + b + c.e};
+    }
   return t;
 }
 
@@ -444,17 +461,38 @@ static inline bool scaled_round(uint64_t m, int e2, int p, u128& d) {
   return true;
 }
 
-static inline bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digits, int& exp10) {
-  const int lz = __builtin_clzll(m);
-  m <<= lz;
-  e2 -= lz;
-  // |v| = 2^(e2+63) * (1 + f) with f the 63 bits below the leading one. log2|v| is at least e2 + 63 + f (the
-  // logarithm lies above its chord), so (e2 + 63 + f - 2^-16) * log10(2), in units of 2^-16 and with a factor
-  // 1292913986 / 2^32 a little below log10(2), is at most log10|v| (the 2^-16 covers the factor's shortfall
-  // times the largest exponent), and at most 0.03 below it: the estimate is the decimal exponent or one below,
-  // and below only for the values a little above a power of ten, so that the loop seldom tries twice.
-  const int64_t log2_units = (int64_t)(e2 + 63) * 65536 + (int64_t)((m << 1) >> 48) - 1;
-  int e = (int)((log2_units * 1292913986LL) >> 48);
+// Two significant digits, round(m * 2^e2 * 10^q) for 10 .. 99 (q = 1 - exp10), from one 64 x 64 product: m, with its
+// top bit set, times the narrow power p of 10^q = p * 2^e. p lies within two units of 10^q / 2^e, so the product's
+// high word is within three units of the exact value's, with sh >= 54 bits below the point. False when the high
+// word lies within four units of a half (the wide product decides those, and the ties), or off the 64-bit window.
+[[gnu::always_inline]] static inline bool two_digits(uint64_t m, int e2, int e, uint64_t& digits, int& exp10) {
+  constexpr int lowest_q = wide_lowest * wide_step;
+  for (int tries = 0; tries < 2; ++tries) {
+    const unsigned at = (unsigned)(1 - e - lowest_q);
+    if (at >= (unsigned)(wide_count * wide_step)) return false;
+    const NarrowPower power = wide_table().narrow[at];
+    const uint64_t high = (uint64_t)(((u128)m * power.p) >> 64);
+    const int sh = -e2 - power.e - 64;  // the value is high / 2^sh
+    if (sh < 54 || sh > 63) return false;
+    const uint64_t half = 1ull << (sh - 1);
+    const uint64_t frac = high & ((half << 1) - 1);
+    if (frac + 4 > half && frac < half + 4) return false;
+    const uint64_t d = (high >> sh) + (frac > half ? 1 : 0);
+    if (d >= 100) {
+      ++e;
+    } else if (d < 10) {
+      --e;
+    } else {
+      digits = d;
+      exp10 = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The digits from the estimate e of the decimal exponent upwards: scaled_round for each try.
+[[gnu::noinline]] static bool scaled_float_digits(uint64_t m, int e2, int sig, int e, uint64_t& digits, int& exp10) {
   for (int tries = 0; tries < 4; ++tries) {
     u128 d;
     if (!scaled_round(m, e2, e - sig + 1, d)) return false;
@@ -471,6 +509,22 @@ static inline bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digi
     return true;
   }
   return false;
+}
+
+[[gnu::always_inline]] static inline bool fast_float_digits(uint64_t m, int e2, int sig, uint64_t& digits, int& exp10) {
+  const int lz = __builtin_clzll(m);
+  m <<= lz;
+  e2 -= lz;
+  // |v| = 2^(e2+63) * (1 + f) with f the 63 bits below the leading one. log2|v| is at least e2 + 63 + f (the
+  // logarithm lies above its chord), so (e2 + 63 + f - 2^-16) * log10(2), in units of 2^-16 and with a factor
+  // 1292913986 / 2^32 a little below log10(2), is at most log10|v| (the 2^-16 covers the factor's shortfall
+  // times the largest exponent), and at most 0.03 below it: the estimate is the decimal exponent or one below,
+  // and below only for the values a little above a power of ten, so that the loop seldom tries twice.
+  const int64_t log2_units = (int64_t)(e2 + 63) * 65536 + (int64_t)((m << 1) >> 48) - 1;
+  const int e = (int)((log2_units * 1292913986LL) >> 48);
+  // Outside the exact shifts of scaled_round, two digits come from the one product.
+  if (sig == 2 && (e < -26 || e > 1) && two_digits(m, e2, e, digits, exp10)) return true;
+  return scaled_float_digits(m, e2, sig, e, digits, exp10);
 }
 
 // The floating form ending at `end`; false when only the exact reference can tell the digits.

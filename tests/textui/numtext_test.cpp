@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -196,6 +197,44 @@ TEST(FastFormatters, FloatingFormAgreesWithTheExactReferenceInEveryBlockOfExpone
                         std::nextafter(LDBL_MIN, 0.0L), LDBL_MAX, std::nextafter(LDBL_MAX, 0.0L)})
     for (const int width : {10, 12, 26}) ASSERT_EQ(float_text(v, width), textui::float_text_exact(v, width));
   EXPECT_GT(checked, 2000);
+}
+
+// The floating form " d.dE+eeee" of two digits (10 .. 99) and the exponent of the first.
+std::string two_digit_text(int digits, int e10) {
+  char text[32];
+  std::snprintf(text, sizeof text, " %d.%dE%c%04d", digits / 10, digits % 10, e10 < 0 ? '-' : '+', std::abs(e10));
+  return text;
+}
+
+// The two digits of the floating form come from a 64-bit product that is trusted only a few units away from a half:
+// at every decimal exponent of the normal values, the values 1 to 16 units of the last place on each side of the
+// value nearest a tie "d.d5" of two digits, which straddle the edge of that band. Those below it lie below the
+// tie and read "d.d"; those above read one more in the last digit (9.95 carries into the next exponent).
+TEST(FastFormatters, TwoDigitsAgreeWithTheRoundingAtTheEdgesOfEveryTie) {
+  std::mt19937_64 rng(20261225);
+  int checked = 0;
+  for (int e10 = -4931; e10 <= 4931; ++e10) {  // the normal values, whose units are small against a digit
+    const int digits = 10 + static_cast<int>(rng() % 90);
+    const std::string tie_text =
+        std::to_string(digits / 10) + "." + std::to_string(digits % 10) + "5e" + std::to_string(e10);
+    const long double tie = std::strtold(tie_text.c_str(), nullptr);
+    const std::string low = two_digit_text(digits, e10);
+    const std::string high = digits == 99 ? two_digit_text(10, e10 + 1) : two_digit_text(digits + 1, e10);
+    long double down = tie, up = tie;
+    for (int units = 1; units <= 16; ++units) {
+      down = std::nextafter(down, 0.0L);
+      up = std::nextafter(up, tie * 2);
+      ASSERT_EQ(float_text(down, 10), low) << tie_text << " " << units;
+      ASSERT_EQ(float_text(up, 10), high) << tie_text << " " << units;
+      checked += 2;
+      if (textui::panel_fixed_form(up)) continue;
+      char text[textui::panel_text_size];
+      textui::panel_text(-up, text);
+      ASSERT_EQ(std::string(text, sizeof text), "-" + high.substr(1)) << tie_text << " " << units;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 400000);
 }
 
 // Where the program's numbers live and a little beyond (the runs that decay towards 1e-216 and further): every
