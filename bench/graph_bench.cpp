@@ -9,10 +9,12 @@
 //   change (each change's characters drawn opaquely);
 // - out_text_xy of ten characters at sizes 1 and 2;
 // - the short lines of a run's steps: none long (h 0.001: the same pixel or the next one), 9 to 15 pixels
-//   (h 0.1), and put_pixel.
+//   (h 0.1), and the same round the unit circle as a run draws it (in the order and directions of its steps);
+//   and put_pixel.
 // The calls go round a table made before the timing, so that the random numbers stay out of it.
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +171,31 @@ void BM_StepLine(benchmark::State& state) {
   close_graph();
 }
 BENCHMARK(BM_StepLine)->Arg(1)->Arg(15);
+
+// The steps of a run round the unit circle on the fine scale (144 by 104 pixels a unit round (252, 195)), h = 1 / the
+// argument: at h 0.1 segments of up to 15 pixels whose lengths and directions follow the circle, at h 0.001 mostly
+// the same pixel or the next one.
+void BM_CircleLine(benchmark::State& state) {
+  start_surface();
+  const double h = 1.0 / static_cast<double>(state.range(0));
+  set_viewport(0, 0, get_max_x(), get_max_y(), true);
+  set_line_style(solid_line, 0xFFFF, norm_width);
+  set_color(15);
+  std::vector<std::pair<int, int>> points;
+  const int turn = static_cast<int>(std::lround(2 * 3.14159265358979 / h));
+  for (int i = 0; i < std::max(turn, 4096); ++i)
+    points.emplace_back(252 + static_cast<int>(std::lround(144 * std::cos(i * h))),
+                        195 - static_cast<int>(std::lround(104 * std::sin(i * h))));
+  move_to(points.back().first, points.back().second);
+  size_t i = 0;
+  for (auto _ : state) {
+    line_to(points[i].first, points[i].second);
+    if (++i == points.size()) i = 0;
+  }
+  benchmark::DoNotOptimize(framebuffer()[195 * max_width + 252]);
+  close_graph();
+}
+BENCHMARK(BM_CircleLine)->Arg(10)->Arg(1000);
 
 void BM_PutPixel(benchmark::State& state) {
   start_surface();

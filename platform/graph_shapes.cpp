@@ -1,4 +1,6 @@
 // The graphics surface's shapes: lines in the line style, rectangles, bars, circles and single pixels.
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +14,47 @@ namespace platform {
 using namespace graph_detail;
 
 namespace {
+
+// ceil(2^39 / s) for s = 1 .. max_width - 1, 0 for 0: what line_slope multiplies by in place of dividing by s.
+constexpr std::array<uint64_t, max_width> slope_reciprocals = [] {
+  std::array<uint64_t, max_width> r{};
+  for (uint64_t s = 1; s < max_width; ++s) r[s] = ((uint64_t{1} << 39) + s - 1) / s;
+  return r;
+}();
+
+// ceil(across 2^20 / steps) for 0 <= across <= steps < max_width, steps > 0, without a division: that is n div steps
+// for n = across 2^20 + steps - 1, taken as n r >> 39 with r = ceil(2^39 / steps). Write r steps = 2^39 + e with
+// 0 <= e < steps, and n = q steps + m with 0 <= m < steps: n r / 2^39 = q + (m + n e / 2^39) / steps, and
+// n e < 2^30 * 640 < 2^39, so the fraction stays below (m + 1) / steps <= 1 and the top is q.
+inline uint32_t line_slope(long long steps, long long across) {
+  const uint64_t n = (static_cast<uint64_t>(across) << 20) + static_cast<uint64_t>(steps) - 1;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * slope_reciprocals[static_cast<size_t>(steps)]) >>
+                               39);
+}
+
+// A solid one-pixel line between two pixels of the clip rectangle (screen coordinates): the pixels of thin_line's
+// unclipped walk, and for a line to a neighbouring pixel or to its own (most steps of a run at a small h) its two ends.
+inline void solid_segment(int x1, int y1, int x2, int y2) {
+  const int left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
+  before_writing(left, top, right, bottom);
+  note_rows(top, bottom);
+  const uint8_t colour = static_cast<uint8_t>(surface.colour);
+  const int dx = right - left, dy = bottom - top;
+  if (dx <= 1 && dy <= 1) {
+    surface.pixels[y1][x1] = colour;
+    surface.pixels[y2][x2] = colour;
+    return;
+  }
+  const bool x_major = dx >= dy;
+  const long long steps = x_major ? dx : dy;
+  const long long step_x = x1 < x2 ? 1 : -1, step_y = y1 < y2 ? max_width : -max_width;
+  const long long main_stride = x_major ? step_x : step_y, side_stride = x_major ? step_y : step_x;
+  const uint32_t slope = line_slope(steps, x_major ? dy : dx);
+  uint8_t* at = &surface.pixels[y1][x1];
+  uint32_t offset = uint32_t{1} << 19;
+  for (long long i = 0; i <= steps; ++i, at += main_stride, offset += slope)
+    at[static_cast<long long>(offset >> 20) * side_stride] = colour;
+}
 
 // One pixel wide line from (x1,y1) to (x2,y2) with both ends drawn; the pattern's bit 15 goes with the first
 // pixel and the pattern repeats every 16 pixels along the line. Step i along the main direction puts the
@@ -39,10 +82,7 @@ void thin_line(long long x1, long long y1, long long x2, long long y2, unsigned 
     const uint8_t colour = static_cast<uint8_t>(surface.colour);
     const long long main_stride = x_major ? sx : sy * max_width;
     const long long side_stride = x_major ? sy * max_width : sx;
-    const uint32_t slope =
-        steps == 0 ? 0
-                   : static_cast<uint32_t>(((static_cast<uint32_t>(across) << 20) + static_cast<uint32_t>(steps) - 1) /
-                                           static_cast<uint32_t>(steps));
+    const uint32_t slope = steps == 0 ? 0 : line_slope(steps, across);
     long long at = (y1 + surface.view.top) * max_width + (x1 + surface.view.left);
     // A solid line (a run's) stores every pixel without looking at the pattern.
     const auto walk = [&](auto solid) {
@@ -97,9 +137,10 @@ unsigned line_pattern() {
   }
 }
 
-// A line in the current style: a thick line is three thin ones side by side, across its major direction.
-// The ends are widened to 64 bits: differences and the side lines of ends at the limits of int stay exact.
-void styled_line(int x1_in, int y1_in, int x2_in, int y2_in) {
+// A line in the current style that solid_segment does not draw: a thick line is three thin ones side by side,
+// across its major direction. The ends are widened to 64 bits: differences and the side lines of ends at the limits
+// of int stay exact.
+[[gnu::noinline]] void general_line(int x1_in, int y1_in, int x2_in, int y2_in) {
   const long long x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   const Clip c = clip_rect();
   const unsigned pattern = line_pattern();
@@ -127,6 +168,23 @@ void styled_line(int x1_in, int y1_in, int x2_in, int y2_in) {
     thin_line(x1 - 1, y1, x2 - 1, y2, pattern, c);
     thin_line(x1 + 1, y1, x2 + 1, y2, pattern, c);
   }
+}
+
+// A line in the current style. A solid thin line with both ends inside the clip rectangle (a run's step) goes
+// straight to solid_segment, everything else to general_line.
+inline void styled_line(int x1, int y1, int x2, int y2) {
+  if (surface.line.style == solid_line && surface.line.thickness != thick_width) {
+    const Clip c = clip_rect();
+    // The ends in screen coordinates, in 64 bits (an end at the limits of int lies far outside).
+    const long long sx1 = 0LL + x1 + surface.view.left, sy1 = 0LL + y1 + surface.view.top;
+    const long long sx2 = 0LL + x2 + surface.view.left, sy2 = 0LL + y2 + surface.view.top;
+    if (sx1 >= c.left && sx1 <= c.right && sy1 >= c.top && sy1 <= c.bottom && sx2 >= c.left && sx2 <= c.right &&
+        sy2 >= c.top && sy2 <= c.bottom) {
+      solid_segment(static_cast<int>(sx1), static_cast<int>(sy1), static_cast<int>(sx2), static_cast<int>(sy2));
+      return;
+    }
+  }
+  general_line(x1, y1, x2, y2);
 }
 
 // The outline of the ellipse with half-axes a and b round viewport point (cx, cy), one pixel wide.

@@ -397,6 +397,67 @@ TEST_F(Graph, LinesMatchThePixelModelAtTheEdgesInEveryStyle) {
     }
 }
 
+// Every short solid line inside the viewport, to each pixel within 24 of its first end in every octant (the steps
+// of a run: to the same pixel, to a neighbour, up to a few dozen pixels), drawn with line and with line_to over
+// random pixels: the model's pixels, nothing outside them, the rows noted, and line_to leaves the pen at the end.
+TEST_F(Graph, ShortSolidLinesMatchThePixelModelThroughLineAndLineTo) {
+  const int left = 60, top = 30;
+  std::mt19937 random(77);
+  for (int y = 0; y <= get_max_y(); ++y)
+    for (int x = 0; x < max_width; ++x) put_pixel(x, y, static_cast<int>(random() % 16));
+  set_viewport(left, top, left + 299, top + 199, true);
+  const uint8_t* f = framebuffer();
+  LineModel model{
+      std::vector<uint8_t>(f, f + max_width * (get_max_y() + 1)), left, top, left, top, left + 299, top + 199};
+  const int x1 = 150, y1 = 100;
+  for (const bool through_line_to : {false, true})
+    for (int dy = -24; dy <= 24; ++dy)
+      for (int dx = -24; dx <= 24; ++dx) {
+        const int colour = static_cast<int>(random() % 16);
+        set_color(colour);
+        take_written_rows();
+        if (through_line_to) {
+          move_to(x1, y1);
+          line_to(x1 + dx, y1 + dy);
+          ASSERT_EQ(get_x(), x1 + dx);
+          ASSERT_EQ(get_y(), y1 + dy);
+        } else {
+          line(x1, y1, x1 + dx, y1 + dy);
+        }
+        const WrittenRows written = take_written_rows();
+        model.line(x1, y1, x1 + dx, y1 + dy, 0xFFFF, false, colour);
+        ASSERT_EQ(std::memcmp(model.pixels.data(), f, model.pixels.size()), 0)
+            << "line to " << dx << "," << dy << (through_line_to ? " by line_to" : " by line");
+        ASSERT_LE(written.first, top + y1 + std::min(0, dy)) << dx << "," << dy;
+        ASSERT_GE(written.last, top + y1 + std::max(0, dy)) << dx << "," << dy;
+      }
+}
+
+// A walk of line_to steps as a run draws them (a few pixels each, now and then out over the viewport's edge and back,
+// where the clipped path takes over) gives the model's pixels of the same segments.
+TEST_F(Graph, AWalkOfLineToStepsMatchesThePixelModelAcrossTheViewportEdge) {
+  const int left = 100, top = 40, right = 419, bottom = 279;
+  set_viewport(left, top, right, bottom, true);
+  const uint8_t* f = framebuffer();
+  LineModel model{std::vector<uint8_t>(f, f + max_width * (get_max_y() + 1)), left, top, left, top, right, bottom};
+  std::mt19937 random(3);
+  int x = 160, y = 120;
+  move_to(x, y);
+  for (int i = 0; i < 4000; ++i) {
+    const int reach = i % 7 == 0 ? 40 : i % 3 == 0 ? 1 : 12;
+    const int nx = std::clamp(x + static_cast<int>(random() % (2 * reach + 1)) - reach, -30, right - left + 30);
+    const int ny = std::clamp(y + static_cast<int>(random() % (2 * reach + 1)) - reach, -30, bottom - top + 30);
+    const int colour = 1 + i % 15;
+    set_color(colour);
+    line_to(nx, ny);
+    model.line(x, y, nx, ny, 0xFFFF, false, colour);
+    x = nx;
+    y = ny;
+    if (i % 100 == 99) { ASSERT_EQ(std::memcmp(model.pixels.data(), f, model.pixels.size()), 0) << "after step " << i; }
+  }
+  ASSERT_EQ(std::memcmp(model.pixels.data(), f, model.pixels.size()), 0);
+}
+
 TEST_F(Graph, CirclePassesThroughTheRadiusPointsWithTheCorrectedHeight) {
   // On 640x350 the vertical radius is r * 7292 / 10000 rounded: 100 -> 73, 37 -> 27, 160 -> 117.
   struct Case {
