@@ -62,20 +62,16 @@ struct Pixel {
 inline Pixel point_pixel(long double x, long double y) {
   const PlotLayout& g = plot_layout();
   const auto low16 = [](long double v) {
-#if LDBL_MANT_DIG == 64 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // llrint without the library call for the plot's own range: v + 1.5 * 2^63 lies in [2^63, 2^64), where the
-    // unit of the last place is 1, so the addition rounds v to an integer as the processor rounds (to nearest, a
-    // tie to even) and the sum's significand is that integer plus 1.5 * 2^63 (no conversion, which would switch
-    // the x87 unit to truncation and back). Far beyond the plot, llrint itself.
-    if (std::fabs(v) < 0x1p61L) {
-      const long double shifted = v + 0x1.8p63L;
-      uint64_t significand;
-      std::memcpy(&significand, &shifted, sizeof significand);
-      return static_cast<uint16_t>(significand - 0xC000000000000000ull);
-    }
-#endif
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+    // llrint as the x87 unit does it (the C library's llrint is this instruction): rounded as the processor rounds
+    // (to nearest, a tie to even), the integer indefinite beyond 64 bits and for NaN; no call, no range test.
+    long long rounded;
+    asm("fistpll %0" : "=m"(rounded) : "t"(v) : "st");
+    return static_cast<uint16_t>(static_cast<int32_t>(rounded));
+#else
     const int32_t r = static_cast<int32_t>(std::llrint(v));
     return static_cast<uint16_t>(r);
+#endif
   };
   const uint16_t col = static_cast<uint16_t>(static_cast<uint16_t>(g.X0) + low16(g.sx * x));
   const uint16_t row = static_cast<uint16_t>(static_cast<uint16_t>(g.Y0) - low16(g.sy * y));

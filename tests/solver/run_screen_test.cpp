@@ -158,6 +158,10 @@ TEST(PlotLayout, PixelRoundsAsLlrintEverywhere) {
     coordinates.push_back(std::pow(10.0L, static_cast<long double>(exponent(random))) * (i % 2 ? 1 : -1));
   }
   for (const long double v : {0x1p61L / 72, 0x1p61L / 52, 1e30L, -1e300L, 0.0L, -0.0L}) coordinates.push_back(v);
+  // Beyond 64 bits, infinite and not a number: whatever llrint makes of them.
+  for (const long double v :
+       {0x1p63L / 72, -0x1p63L / 52, 0x1p64L, HUGE_VALL, -HUGE_VALL, static_cast<long double>(NAN)})
+    coordinates.push_back(v);
   for (const long double v : coordinates) {
     const solver::Pixel p = solver::point_pixel(v, -v);
     const auto low16 = [](long double scaled) {
