@@ -17,24 +17,40 @@ constexpr int turn_slots = 8;                // cos and sin of the step angles m
 constexpr long double largest_turn = 0.75L;  // larger angles go to cos and sin of the argument again
 constexpr long double unit = 0x1p-64L;       // the units of the bounds
 
+// The point and the turns are kept in fixed point, in units of 2^-62 (`fixed_unit`): a turn is then four integer
+// products, where the same in 80-bit reals loads and stores six of them (each load or store of one costs several
+// cycles). Rounding to the units costs at most 2 units of 2^-64 a coordinate: an anchored point lies within
+// 3 (cos and sin themselves within 1) in each coordinate, 4.3 < anchor_ulps in length; a turn adds its rounding
+// and that of its cos and sin (3 each, times |c| + |s| <= sqrt 2), 6.3 a coordinate, 8.9 < turn_ulps in length.
+constexpr long double fixed_unit = 0x1p-62L;
+
+int64_t to_fixed(long double v) { return static_cast<int64_t>(std::llrint(v / fixed_unit)); }
+
+long double from_fixed(int64_t v) { return static_cast<long double>(v) * fixed_unit; }
+
+// a * b - c * d of fixed-point values, rounded to the units.
+int64_t fixed_dot(int64_t a, int64_t b, int64_t c, int64_t d) {
+  const __int128 p = static_cast<__int128>(a) * b - static_cast<__int128>(c) * d;
+  return static_cast<int64_t>((p + (static_cast<__int128>(1) << 61)) >> 62);
+}
+
 // One step angle with its cos and sin.
 struct Turn {
   long double angle = std::numeric_limits<long double>::quiet_NaN();  // the difference of two arguments (exact,
                                                                       // so the turn is by exactly it); NaN: free
-  long double c = 1, s = 0;                                           // cos and sin of it
+  int64_t c = 0, s = 0;                                               // cos and sin of it, fixed point
 };
 
-// The exact point carried along the run. Its 80-bit reals are few, and each step reads and writes as few of them
-// as it can: a store of one and its load cost several cycles each, more than the arithmetic of a turn.
+// The exact point carried along the run.
 struct {
-  bool anchored = false;     // theta, c and s hold
-  long double theta = 0;     // Omega*t of the last call
-  long double c = 1, s = 0;  // the point at theta, within anchor_ulps + since_anchor * turn_ulps units
-  int since_anchor = 0;      // turns since cos and sin last gave (c, s)
-  bool turned = false;       // the last (c, s) came from turning
-  int last_turn = 0;         // the slot of the last turn: a run's steps mostly turn by the same angle again
-  int64_t turn_count = 0;    // calls served by a turned point since the reset
-  int64_t exact_count = 0;   // calls that took cos and sin since the reset
+  bool anchored = false;    // theta, c and s hold
+  long double theta = 0;    // Omega*t of the last call
+  int64_t c = 0, s = 0;     // the point at theta, fixed point, within anchor_ulps + since_anchor * turn_ulps units
+  int since_anchor = 0;     // turns since cos and sin last gave (c, s)
+  bool turned = false;      // the last (c, s) came from turning
+  int last_turn = 0;        // the slot of the last turn: a run's steps mostly turn by the same angle again
+  int64_t turn_count = 0;   // calls served by a turned point since the reset
+  int64_t exact_count = 0;  // calls that took cos and sin since the reset
   Turn turns[turn_slots] = {};
   ExactPointTrace trace{};  // made from the fields above when asked for
 } state;
@@ -53,8 +69,8 @@ const Turn& turn_by(long double angle) {
   t = &state.turns[state.last_turn];
   if (!(t->angle == angle)) {
     t->angle = angle;
-    t->c = std::cos(angle);
-    t->s = std::sin(angle);
+    t->c = to_fixed(std::cos(angle));
+    t->s = to_fixed(std::sin(angle));
   }
   return *t;
 }
@@ -70,8 +86,8 @@ bool small_exact_step(long double before, long double theta, long double angle) 
 long double from_cos_and_sin(long double Omega, long double theta, long double t, long double x, long double y) {
   state.anchored = true;
   state.theta = theta;
-  state.c = std::cos(theta);
-  state.s = std::sin(theta);
+  state.c = to_fixed(std::cos(theta));
+  state.s = to_fixed(std::sin(theta));
   state.since_anchor = 0;
   state.turned = false;
   ++state.exact_count;
@@ -97,13 +113,13 @@ TurnedError turned_point_error(long double Omega, long double t, long double x, 
   if (!state.anchored || state.since_anchor >= anchor_period || !small_exact_step(before, theta, angle))
     return {from_cos_and_sin(Omega, theta, t, x, y), 0, false};
   const Turn& turn = turn_by(angle);
-  const long double c = state.c * turn.c - state.s * turn.s;
-  const long double s = state.s * turn.c + state.c * turn.s;
+  const int64_t c = fixed_dot(state.c, turn.c, state.s, turn.s);
+  const int64_t s = fixed_dot(state.s, turn.c, -state.c, turn.s);
   state.theta = theta;
   state.c = c;
   state.s = s;
   ++state.since_anchor;
-  const long double a = x - c, b = y - s;
+  const long double a = x - from_fixed(c), b = y - from_fixed(s);
   const long double error = std::sqrt(a * a + b * b);
   // The turned point lies within the bound of (cos, sin) of theta; the two errors computed from the points then
   // differ by at most that and their own rounding (a few units of the error's last place each).
@@ -127,8 +143,8 @@ long double shown_point_error(long double Omega, long double t, long double x, l
 
 const ExactPointTrace& exact_point_trace() {
   // The anchored point has bound 0 in the trace: it is cos and sin themselves.
-  state.trace = {state.c,      state.s,          state.turned ? turned_bound() : 0,
-                 state.turned, state.turn_count, state.exact_count};
+  state.trace = {from_fixed(state.c), from_fixed(state.s), state.turned ? turned_bound() : 0,
+                 state.turned,        state.turn_count,    state.exact_count};
   return state.trace;
 }
 

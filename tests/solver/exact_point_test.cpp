@@ -107,6 +107,11 @@ TEST(ExactPoint, JumpsAndNewRunsTakeCosAndSinAgain) {
   EXPECT_FALSE(call(2, -50.03L));
   for (int i = 1; i <= solver::anchor_period; ++i) ASSERT_TRUE(call(2, -50.03L - i * 0.01L)) << i;
   EXPECT_FALSE(call(2, -50.03L - (solver::anchor_period + 1) * 0.01L)) << "anchored again after the period";
+  // The point depends on the argument alone: another Omega whose argument moves by a small exact step turns on.
+  solver::reset_exact_point();
+  EXPECT_FALSE(call(1, 10));
+  EXPECT_TRUE(call(1.001L, 10));
+  EXPECT_TRUE(call(0.999L, 10.02L));
 }
 
 }  // namespace
