@@ -395,7 +395,8 @@ WideTable build_wide_table() {
   return t;
 }
 
-const WideTable& wide_table() {
+// Inline, so that a formatting call pays only the test of the table's guard.
+[[gnu::always_inline]] inline const WideTable& wide_table() {
   static const WideTable table = build_wide_table();
   return table;
 }
@@ -613,20 +614,16 @@ static inline bool split_fixed_form([[maybe_unused]] const Split& s, long double
 // The panels' floating form from the significand m (top bit set) and the binary exponent b of a normal value,
 // 2^b <= |v| < 2^(b+1), where the value is of the floating form: with E = floor(b log10 2), so that 10^E <= |v|,
 // y = |v| * 10^(1 - E) lies in [10, 200); below 99.5 its two digits are round(y) with the exponent E, from there
-// round(y / 10) with E + 1. 10^(1 - E) is taken to 64 bits from the wide powers (the high half of 10^(28a) times
-// 5^j, within 2^-62 of itself), so y * 2^56 comes out within 5 units: false where that cannot tell which way y
-// rounds (within 5 units of a half, or of 99.5), and the caller asks the exact paths.
+// round(y / 10) with E + 1. 10^(1 - E) is the narrow power (64 bits, within 2^-61.9 of itself), so y * 2^56
+// comes out within 5 units: false where that cannot tell which way y rounds (within 5 units of a half, or of
+// 99.5), and the caller asks the exact paths.
 static inline bool panel_float_from_bits(uint64_t m, int b, bool negative, char* out) {
   const int e10 = static_cast<int>((static_cast<int64_t>(b) * 1292913986) >> 32);  // floor(b log10 2), every b
-  const int q = 1 - e10;
-  const int a = q >= 0 ? q / wide_step : -((-q + wide_step - 1) / wide_step);  // floor(q / 28)
-  const int j = q - a * wide_step;
-  const WidePower& w = wide_table().power[a - wide_lowest];
-  const u128 p = (u128) static_cast<uint64_t>(w.c >> 64) * k.pow5[j];
-  const int lz = leading_zeros(p);
-  const uint64_t scale = static_cast<uint64_t>((p << lz) >> 64);  // 10^q = scale * 2^(128 - lz + w.e + j)
-  const int shift = 7 - b - (128 - lz + w.e + j);                 // y * 2^56 = m * scale / 2^shift: 63 .. 65
-  const uint64_t y = static_cast<uint64_t>(((u128)m * scale) >> shift);
+  const unsigned at = static_cast<unsigned>(1 - e10 - wide_lowest * wide_step);
+  assert(at < static_cast<unsigned>(wide_count * wide_step) && "every normal exponent has its narrow power");
+  const NarrowPower scale = wide_table().narrow[at];  // 10^(1 - E) = scale.p * 2^scale.e
+  const int shift = 7 - b - scale.e;                  // y * 2^56 = m * scale.p / 2^shift: 63 .. 65
+  const uint64_t y = static_cast<uint64_t>(((u128)m * scale.p) >> shift);
   constexpr uint64_t one = 1ull << 56, half = one >> 1, mask = one - 1, slack = 5;
   constexpr uint64_t upper = 199 * half;  // 99.5
   if (y + slack >= upper && y < upper + slack) return false;
