@@ -8,12 +8,19 @@ namespace solver {
 
 namespace {
 
+// Unpaced, the display (its clock, its input, the signals) is asked once in this many steps while no key comes, and
+// at once in the step after a key. The keys a headless script types come only when its clock moves, which no step
+// makes it do (only the waits of a key's action), so there every key comes in the same step as if it were asked
+// every step; elsewhere a key is seen at most that many steps later, well within the keyboard's millisecond.
+constexpr int steps_per_look = 64;
+
 // The stepped computation in progress (one at a time: a run or the race).
 struct {
   int pace = 0;            // steps a second; 0: unpaced
   int64_t base = 0;        // the clock from which the steps' times are counted
   int64_t since_base = 0;  // steps made since `base`
   bool looked = false;     // unpaced: the keyboard has been looked at since the last step
+  int unasked = 0;         // unpaced: steps still to go before the display is asked again
 } pacing;
 
 }  // namespace
@@ -23,6 +30,7 @@ void start_pacing(int pace) {
   pacing.base = pacing.pace > 0 ? platform::clock_ms() : 0;
   pacing.since_base = 0;
   pacing.looked = false;
+  pacing.unasked = 0;
 }
 
 void step_made() {
@@ -34,7 +42,13 @@ bool key_before_next_step() {
   if (pacing.pace > 0) return platform::wait_step_until(pacing.base + pacing.since_base * 1000 / pacing.pace);
   if (pacing.looked) return false;
   pacing.looked = true;
-  return platform::key_pressed();
+  if (pacing.unasked > 0 && !platform::key_waiting()) {
+    --pacing.unasked;
+    return false;
+  }
+  const bool key = platform::key_pressed();
+  pacing.unasked = key ? 0 : steps_per_look - 1;
+  return key;
 }
 
 void resync_pacing() {

@@ -15,7 +15,8 @@ void step_made();
 // True when a key waits that the computation is to read before its next step, false once the next step is to
 // be made. Paced, it waits for the step's time (platform::wait_step_until: on a display that shows frames it
 // sleeps once a frame and then lets every step whose time has come be made at once) and is asked again after
-// each key; unpaced, it looks at the keyboard once a step.
+// each key; unpaced, it looks at the keyboard once a step and asks the display (its clock, input and signals) once
+// in a number of steps while no key comes, and in the step after a key.
 bool key_before_next_step();
 
 // The steps' times counted again from now, after a pause or a print (a long pause is not made up for).

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/startup.h"
 #include "platform/display.h"
 #include "platform/frame.h"
 #include "platform/graph.h"
@@ -20,6 +21,7 @@
 #include "solver/methods.h"
 #include "solver/run.h"
 #include "tests/solver/solver_fixture.h"
+#include "textui/exits.h"
 
 namespace {
 
@@ -119,6 +121,47 @@ TEST_F(Pacing, TheRunAndTheRaceSleepOnceAFrame) {
     EXPECT_LE(stepping_sleeps[1], static_cast<size_t>(space_at / 34 + 3)) << c.what << ": a sleep a frame";
     ASSERT_FALSE(paused[0].empty()) << c.what;
     EXPECT_TRUE(paused[0] == paused[1]) << c.what << ": the paused screen differs";
+  }
+}
+
+// Unpaced on the headless display, whose keys come only when its clock moves (in the waits of a key's action, never
+// in a step): keys typed ahead at the first look are taken in the first step (the last counts), as are keys that come
+// while a pause waits; a key due a few milliseconds after the pause never comes while stepping, and the run goes on
+// to its end as a run without keys does, as it does after a key that asks for nothing. The same steps as when the
+// display is asked every step.
+TEST_F(Pacing, UnpacedHeadlessKeysComeInTheStepsTheyWouldEveryStep) {
+  struct Case {
+    const char* script;
+    int64_t steps;  // -1: as many as a run without keys makes
+    solver::LoopEnd end;
+  };
+  const Case cases[] = {{"wait:0 Esc", 1, solver::LoopEnd::to_menu},
+                        {"wait:0 x wait:0 y wait:0 Esc", 1, solver::LoopEnd::to_menu},
+                        {"wait:0 x wait:0 N", 1, solver::LoopEnd::new_values},
+                        {"wait:0 Space Space wait:0 Esc", 1, solver::LoopEnd::to_menu},
+                        {"wait:0 Space Space wait:3 Esc", -1, solver::LoopEnd::bound},
+                        {"wait:0 x Esc", -1, solver::LoopEnd::bound}};
+  const auto run = [this](const char* script) {
+    start_solver(script);
+    solver::DriverState& d = solver::driver_state();
+    d.method = solver::method_trapezoidal;
+    d.Omega = 1;
+    d.h = 0.1L;
+    d.Tmax = 10;
+    d.P = 1;
+    d.values_missing = false;
+    graphics::start_graphics();
+    solver::set_up_run();
+    const solver::LoopEnd end = solver::step_loop(0);
+    textui::leave_graphics();
+    return end;
+  };
+  ASSERT_EQ(run("Esc"), solver::LoopEnd::bound);
+  const int64_t whole_run = solver::steps_made();
+  ASSERT_GT(whole_run, 90);
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.script), c.end) << c.script;
+    EXPECT_EQ(solver::steps_made(), c.steps < 0 ? whole_run : c.steps) << c.script;
   }
 }
 
