@@ -46,7 +46,8 @@ struct ValueText {
 // (low, high) as doubles inside it: each bound moved inwards by 2^-50 of itself, more than the two roundings
 // (to the extended product, then to the double) can move it back. False, with no bounds, where the doubles would
 // lose precision (a bound beyond 2^1000 or nearer 0 than 2^-1000, other than 0) or the interval is empty.
-bool inner_doubles(long double low, long double high, double& inner_low, double& inner_high) {
+[[gnu::always_inline]] inline bool inner_doubles(long double low, long double high, double& inner_low,
+                                                 double& inner_high) {
   constexpr long double inwards = 0x1p-50L, far = 0x1p1000L, near = 0x1p-1000L;
   const long double a = std::fabs(low), b = std::fabs(high);
   if (!(a < far && b < far) || (a != 0 && a < near) || (b != 0 && b < near)) return false;
@@ -88,23 +89,25 @@ void shrink(long double& a, long double& b) {
   b *= 1 - inwards;
 }
 
-// 10^-64 .. 10^64, each within a few dozen ulps (a chain of products and quotients); others come from powl.
+// 10^-400 .. 10^400 (the exponents a run's values reach), each within 200 ulps: a chain of products and quotients,
+// each within half an ulp. Others come from powl.
+constexpr int tens_reach = 400;
 constexpr struct Tens {
-  long double of[129];
+  long double of[2 * tens_reach + 1];
   constexpr Tens() : of() {
     long double up = 1, down = 1;
-    of[64] = 1;
-    for (int i = 1; i <= 64; ++i) {
+    of[tens_reach] = 1;
+    for (int i = 1; i <= tens_reach; ++i) {
       up *= 10;
       down /= 10;
-      of[64 + i] = up;
-      of[64 - i] = down;
+      of[tens_reach + i] = up;
+      of[tens_reach - i] = down;
     }
   }
 } tens;
 
 long double power_of_ten(int e) {
-  if (e >= -64 && e <= 64) return tens.of[e + 64];
+  if (e >= -tens_reach && e <= tens_reach) return tens.of[e + tens_reach];
   PowerSlot& slot = state.far_powers[e & 7];
   if (slot.e != e) slot = {e, std::pow(10.0L, static_cast<long double>(e))};
   return slot.power;
@@ -142,8 +145,19 @@ bool fixed_text_bounds(std::string_view text, long double& low, long double& hig
 
 // The same for a floating-form text "[ -]d.dE[+-]eeee": it stands for +-DD * 10^(e-1) with DD = 10..99, and
 // every value strictly between +-(DD -+ 0.5) * 10^(e-1) rounds to it; for DD = 10 the interval starts at
-// 9.95 * 10^(e-1), since below that the value keeps the lower exponent. The power comes from a table or powl;
-// the bounds move inwards.
+// 9.95 * 10^(e-1), since below that the value keeps the lower exponent. Each bound is one product of the power
+// (from a table or powl) and the end of DD's values already moved inwards by 2^-52 of itself, which leaves room
+// for the power's error and the two roundings.
+constexpr struct DigitEnds {
+  long double low[100], high[100];  // for DD = 10 .. 99
+  constexpr DigitEnds() : low(), high() {
+    for (int dd = 10; dd < 100; ++dd) {
+      low[dd] = (dd == 10 ? 9.95L : dd - 0.5L) * (1 + 0x1p-52L);
+      high[dd] = (dd + 0.5L) * (1 - 0x1p-52L);
+    }
+  }
+} digit_ends;
+
 bool float_text_bounds(std::string_view text, long double& low, long double& high) {
   if (text.size() != 10 || (text[0] != ' ' && text[0] != '-') || text[2] != '.' || text[4] != 'E' ||
       (text[5] != '+' && text[5] != '-'))
@@ -159,9 +173,7 @@ bool float_text_bounds(std::string_view text, long double& low, long double& hig
   if (text[5] == '-') e = -e;
   const long double unit = power_of_ten(e - 1);
   const int dd = d1 * 10 + d2;
-  // 1.0 is also what 9.95 .. 9.99 of the exponent below carry into.
-  long double a = dd == 10 ? 9.95L * unit : (2 * dd - 1) * unit / 2, b = (2 * dd + 1) * unit / 2;
-  shrink(a, b);
+  const long double a = digit_ends.low[dd] * unit, b = digit_ends.high[dd] * unit;
   low = text[0] == '-' ? -b : a;
   high = text[0] == '-' ? -a : b;
   return true;
@@ -177,23 +189,27 @@ const struct FormEdges {
   long double below_bottom = std::nextafter(textui::panel_fixed_low, 2 * textui::panel_fixed_low);
 } edges;
 
-void keep_form(long double v, long double& low, long double& high) {
+[[gnu::always_inline]] inline void keep_form(long double v, long double& low, long double& high) {
   constexpr long double small = textui::panel_fixed_small, top = textui::panel_fixed_high,
                         bottom = textui::panel_fixed_low;
-  if (textui::panel_fixed_form(v)) {
-    if (v > 0) {
+  // The form from comparisons with the edges on v's side of 0, the floating form first (the commoner for bounds):
+  // 0 takes the negative side's fixed form, NaN the floating form below the bottom.
+  if (v > 0) {
+    if (v < small) {
+      high = std::min(high, small);
+    } else if (v > top) {
+      low = std::max(low, top);
+    } else {
       low = std::max(low, edges.below_small);
       high = std::min(high, edges.above_top);
-    } else {
-      low = std::max(low, edges.below_bottom);
-      high = std::min(high, -edges.below_small);
     }
-  } else if (v > 0) {
-    if (v < small) high = std::min(high, small);
-    else low = std::max(low, top);
+  } else if (v < 0 && v > -small) {
+    low = std::max(low, -small);
+  } else if (!(v >= bottom)) {
+    high = std::min(high, bottom);
   } else {
-    if (v > -small) low = std::max(low, -small);
-    else high = std::min(high, bottom);
+    low = std::max(low, edges.below_bottom);
+    high = std::min(high, -edges.below_small);
   }
 }
 

@@ -298,6 +298,10 @@ std::vector<std::vector<long double>> value_walks() {
   std::vector<long double> slow;  // many exponents, each value a little above the last
   for (long double v = 1e-30L; v < 1e30L; v *= 1.013L) slow.push_back(v);
   walks.push_back(slow);
+  std::vector<long double> far;  // the same across the ends of the panels' table of powers, both ways
+  for (long double v = 1e-420L; v < 1e-380L; v *= 1.013L) far.push_back(v);
+  for (long double v = 1e380L; v < 1e420L; v *= 1.013L) far.push_back(-v);
+  walks.push_back(far);
   return walks;
 }
 
