@@ -23,6 +23,14 @@ struct {
   int unasked = 0;         // unpaced: steps still to go before the display is asked again
 } pacing;
 
+// Unpaced: asks the display (through key_pressed) and sets when it is asked next: in the step after a key, else
+// steps_per_look steps on. A function of its own, so that the steps that only look at the buffer need no stack frame.
+[[gnu::noinline]] bool ask_display() {
+  const bool key = platform::key_pressed();
+  pacing.unasked = key ? 0 : steps_per_look - 1;
+  return key;
+}
+
 }  // namespace
 
 void start_pacing(int pace) {
@@ -46,9 +54,7 @@ bool key_before_next_step() {
     --pacing.unasked;
     return false;
   }
-  const bool key = platform::key_pressed();
-  pacing.unasked = key ? 0 : steps_per_look - 1;
-  return key;
+  return ask_display();
 }
 
 void resync_pacing() {
