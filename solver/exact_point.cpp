@@ -107,11 +107,11 @@ void reset_exact_point() {
   for (Turn& t : state.turns) t.angle = std::numeric_limits<long double>::quiet_NaN();
 }
 
-TurnedError turned_point_error(long double Omega, long double t, long double x, long double y) {
+TurnedSquare turned_point_square(long double Omega, long double t, long double x, long double y) {
   const long double theta = Omega * t;  // the argument point_error takes
   const long double before = state.theta, angle = theta - before;
   if (!state.anchored || state.since_anchor >= anchor_period || !small_exact_step(before, theta, angle))
-    return {from_cos_and_sin(Omega, theta, t, x, y), 0, false};
+    return {from_cos_and_sin(Omega, theta, t, x, y), false};
   const Turn& turn = turn_by(angle);
   const int64_t c = fixed_dot(state.c, turn.c, state.s, turn.s);
   const int64_t s = fixed_dot(state.s, turn.c, -state.c, turn.s);
@@ -119,13 +119,24 @@ TurnedError turned_point_error(long double Omega, long double t, long double x, 
   state.c = c;
   state.s = s;
   ++state.since_anchor;
-  const long double a = x - from_fixed(c), b = y - from_fixed(s);
-  const long double error = std::sqrt(a * a + b * b);
-  // The turned point lies within the bound of (cos, sin) of theta; the two errors computed from the points then
-  // differ by at most that and their own rounding (a few units of the error's last place each).
   state.turned = true;
   ++state.turn_count;
+  const long double a = x - from_fixed(c), b = y - from_fixed(s);
+  return {a * a + b * b, true};
+}
+
+TurnedError turned_error_of(long double square) {
+  // The turned point lies within the bound of (cos, sin) of theta; the two errors computed from the points then
+  // differ by at most that and their own rounding (a few units of the error's last place each).
+  const long double error = std::sqrt(square);
+  static_assert(turned_farthest_relative == 8 * unit, "the bound's part of the error");
   return {error, turned_bound() + error * 8 * unit, true};
+}
+
+TurnedError turned_point_error(long double Omega, long double t, long double x, long double y) {
+  const TurnedSquare square = turned_point_square(Omega, t, x, y);
+  if (!square.turned) return {square.value, 0, false};
+  return turned_error_of(square.value);
 }
 
 long double exact_point_error(long double Omega, long double t, long double x, long double y) {

@@ -27,12 +27,27 @@ struct TurnedError {
 TurnedError turned_point_error(long double Omega, long double t, long double x, long double y);
 long double exact_point_error(long double Omega, long double t, long double x, long double y);
 
+// turned_point_error in two steps, for a caller that may know the text from the square alone: turned_point_square
+// turns the point and gives the square a*a + b*b whose root is the turned error (`turned` true), or point_error's
+// own error (`turned` false, the point anchored again); turned_error_of then gives what turned_point_error would.
+struct TurnedSquare {
+  long double value;
+  bool turned;
+};
+TurnedSquare turned_point_square(long double Omega, long double t, long double x, long double y);
+TurnedError turned_error_of(long double square);
+
 inline constexpr int anchor_period = 1024;
 
 // How far the turned point may lie from (cos, sin) of the argument after k turns since the last anchor:
 // (anchor_ulps + k * turn_ulps) units of 2^-64, as the length of the difference.
 inline constexpr int anchor_ulps = 8;
 inline constexpr int turn_ulps = 16;
+
+// The farthest a turned error lies from point_error's, for any turned point: turned_farthest + error *
+// turned_farthest_relative, at least the bound turned_point_error gives.
+inline constexpr long double turned_farthest = (anchor_ulps + anchor_period * turn_ulps) * 0x1p-64L;
+inline constexpr long double turned_farthest_relative = 8 * 0x1p-64L;
 
 // What the last call used, and how the calls went since the last reset (for tests and measurements).
 struct ExactPointTrace {

@@ -71,6 +71,7 @@ struct {
   Pixel esc_centre{0, 0};              // centre of the Esc key line, where printing puts its label
   bool full_redraw = false;            // draw whole texts on every update (checks of the shortcut)
   PowerSlot far_powers[8] = {};        // the powers beyond the table met last, by the exponent's low bits
+  bool error_squares = false;          // the error line's squares hold for its text (from its bounds, inwards)
 } state;
 
 constexpr std::string_view header_texts[3] = {"    PARAMETRY    ", "  PUNKT BIEZACY  ", "      KLAWISZE      "};
@@ -409,6 +410,7 @@ void reset_point_panel() {
     v.has_bounds = false;
   }
   state.out = false;
+  state.error_squares = false;
   reset_exact_point();
 }
 
@@ -431,19 +433,34 @@ void update_point_panel(long double t, long double x, long double y, long double
     redraw_value(shown_radius, std::sqrt(radius_squared), column, row + 3 * step, g.w0, true);
   // The error from the turned exact point is shown when every value within its bound has its text: the shown
   // text's interval holds them all, or panel_text_within says so of the new text; otherwise point_error's own.
-  const TurnedError turned = turned_point_error(Omega, t, x, y);
+  // While a text stands, the turned error's square is held against the squares of its interval first, so that the
+  // root is taken only when the text may change.
+  const TurnedSquare square = turned_point_square(Omega, t, x, y);
   ValueText& shown_error = state.values[4];
-  const int error_row = row + 4 * step;
-  if (!turned.turned) {
-    redraw_value(shown_error, turned.error, column, error_row, g.w0);
-  } else if (!text_holds(shown_error, turned.error, turned.bound)) {
-    char text[textui::panel_text_size];
-    long double error = turned.error;
-    if (!textui::panel_text_within(error, turned.bound, text)) {
-      error = exact_point_error(Omega, t, x, y);
-      textui::panel_text(error, text);
+  if (state.full_redraw || !square.turned || !state.error_squares || !(square.value > shown_error.low_square) ||
+      !(square.value < shown_error.high_square)) {
+    const int error_row = row + 4 * step;
+    state.error_squares = false;
+    if (!square.turned) {
+      redraw_value(shown_error, square.value, column, error_row, g.w0);
+    } else if (const TurnedError turned = turned_error_of(square.value);
+               !text_holds(shown_error, turned.error, turned.bound)) {
+      char text[textui::panel_text_size];
+      long double error = turned.error;
+      if (!textui::panel_text_within(error, turned.bound, text)) {
+        error = exact_point_error(Omega, t, x, y);
+        textui::panel_text(error, text);
+      }
+      show_text(shown_error, error, text, column, error_row, g.w0);
     }
-    show_text(shown_error, error, text, column, error_row, g.w0);
+    // The squares of the interval moved inwards by the farthest a turned error may lie from point_error's, and
+    // by 2^-58 of themselves for the roundings: a square strictly between them has a root e with e - bound and
+    // e + bound inside the interval, as text_holds asks.
+    if (!state.full_redraw && shown_error.has_bounds) {
+      set_squares(shown_error, (shown_error.low + turned_farthest) * (1 + 0x1p-58L),
+                  (shown_error.high - turned_farthest) * (1 - 0x1p-58L));
+      state.error_squares = true;
+    }
   }
   state.out = std::fabs(x) >= stop_bound || std::fabs(y) >= stop_bound;
   platform::set_color(15);

@@ -466,6 +466,29 @@ TEST_F(GraphicsTest, PointPanelErrorTextsOnTheChangesOfTheText) {
   }
 }
 
+// Errors that creep across the changes of their text, a small part of its last place a step, so that the text
+// stands for many steps and the error's square is held against the squares of its interval up to each change:
+// the panel shows point_error's text at every step, in both forms, growing and shrinking.
+TEST_F(GraphicsTest, PointPanelErrorTextsCreepingAcrossTheirChanges) {
+  solver::set_plot_layout(solver::compute_plot_layout({639, 349, 7292, 10000, 8, 8, 32}, false, false));
+  solver::draw_panels(5, 0.5L, 1, 0.01L, 500, 1);
+  struct Creep {
+    long double start, step;
+  };
+  for (const Creep c : {Creep{0.0123L, 1.3e-7L}, Creep{0.5L, -2.9e-7L}, Creep{3.1e-8L, 4.1e-11L}, Creep{1.2L, 7e-7L}}) {
+    SCOPED_TRACE(static_cast<double>(c.start));
+    solver::reset_point_panel();
+    long double t = 0;
+    for (int i = 0; i < 6000; ++i) {
+      t = t + 0.01L;
+      const long double e = c.start + i * c.step, phi = 0.37L + 0.0001L * i;
+      const long double x = std::cos(t) + e * std::cos(phi), y = std::sin(t) + e * std::sin(phi);
+      solver::update_point_panel(t, x, y, 1, {0, 0});
+      ASSERT_EQ(solver::point_panel_text(4), textui::real_to_text(solver::point_error(1, t, x, y), 10)) << "step " << i;
+    }
+  }
+}
+
 // Points whose radius lies on a change of its text, to within a few units of its last place, going round: the
 // radius is tested by its square against the squares of the shown text's bounds, and still shows the text of
 // its root at every step. Ties of both forms, the edge of the fixed form, a tiny and a large radius.
