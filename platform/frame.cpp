@@ -23,18 +23,19 @@ constexpr int64_t attr_blink_half_ms = 500;
 struct {
   FrameHost host{};  // the display using the frame step
   FrameOptions options;
-  bool presented = false;         // a frame has been presented since frame_start
-  bool graphics = false;          // the last frame was of the graphics screen
-  int height = 0;                 // and its framebuffer rows
-  std::vector<uint8_t> pixels;    // its framebuffer (graphics)
-  WrittenRows written{0, -1};     // the framebuffer's rows written since it (the others hold what it holds)
-  uint8_t cells[screen_bytes]{};  // its cell block (text)
-  TextView view{};                // its cursor, mode and blink phases (text; cells point at `cells`)
-  bool redraw = true;             // the whole screen is to be presented at the next frame
-  bool pending = false;           // the screen changed while it was too early for a frame
-  int64_t next_frame_ms = 0;      // the earliest clock for the next frame
-  int64_t next_poll_look_ms = 0;  // when frame_poll next compares the screen with the last frame
-  int64_t deferred_to = -1;       // the time frame_defer_ms last gave, until the wait for it begins
+  bool presented = false;            // a frame has been presented since frame_start
+  bool graphics = false;             // the last frame was of the graphics screen
+  int height = 0;                    // and its framebuffer rows
+  std::vector<uint8_t> pixels;       // its framebuffer (graphics)
+  WrittenRows written{0, -1, {}};    // the framebuffer's rows written since it (the others hold what it holds)
+  uint64_t differ[row_set_words]{};  // the written rows that differ from it, as the last look found them
+  uint8_t cells[screen_bytes]{};     // its cell block (text)
+  TextView view{};                   // its cursor, mode and blink phases (text; cells point at `cells`)
+  bool redraw = true;                // the whole screen is to be presented at the next frame
+  bool pending = false;              // the screen changed while it was too early for a frame
+  int64_t next_frame_ms = 0;         // the earliest clock for the next frame
+  int64_t next_poll_look_ms = 0;     // when frame_poll next compares the screen with the last frame
+  int64_t deferred_to = -1;          // the time frame_defer_ms last gave, until the wait for it begins
 } state;
 
 bool any_blinking_cell(const uint8_t* cells) {
@@ -82,22 +83,40 @@ FrameRegion changed_cells(const uint8_t* before, const uint8_t* after) {
   return r;
 }
 
-// The pixel rows in which two framebuffers differ (whole rows wide), looked for among rows first..last.
-FrameRegion changed_rows(const uint8_t* before, const uint8_t* after, int first, int last) {
+// The pixel rows in which two framebuffers differ (whole rows wide), looked for among the rows `written` names
+// from first to last; each of them marked in `differ`, every other row cleared there.
+FrameRegion changed_rows(const uint8_t* before, const uint8_t* after, const WrittenRows& written, int first, int last,
+                         uint64_t* differ) {
+  std::fill_n(differ, row_set_words, 0);
+  FrameRegion r = no_region;
+  if (first > last) return r;
   const size_t row = max_width;
-  while (first <= last && std::memcmp(before + first * row, after + first * row, row) == 0) ++first;
-  if (first > last) return no_region;
-  while (std::memcmp(before + last * row, after + last * row, row) == 0) --last;
-  return FrameRegion{0, first, max_width - 1, last};
+  for (int w = first >> 6; w <= last >> 6; ++w) {
+    uint64_t bits = written.rows[w];
+    if (w == first >> 6) bits &= ~0ull << (first & 63);
+    if (w == last >> 6) bits &= ~0ull >> (63 - (last & 63));
+    for (; bits; bits &= bits - 1) {
+      const int y = w * 64 + __builtin_ctzll(bits);
+      if (std::memcmp(before + y * row, after + y * row, row) == 0) continue;
+      differ[w] |= 1ull << (y & 63);
+      if (r.y1 < r.y0) r = FrameRegion{0, y, max_width - 1, y};
+      r.y1 = y;
+    }
+  }
+  return r;
 }
 
-// The rows written since the last frame, gathered from the surface, within `height`.
+// The rows written since the last frame, gathered from the surface, the first and last within `height`.
 WrittenRows rows_written(int height) {
   const WrittenRows now = take_written_rows();
   WrittenRows& w = state.written;
   w.first = std::min(w.first, now.first);
   w.last = std::max(w.last, now.last);
-  return WrittenRows{std::max(w.first, 0), std::min(w.last, height - 1)};
+  for (int k = 0; k < row_set_words; ++k) w.rows[k] |= now.rows[k];
+  WrittenRows in = w;
+  in.first = std::max(w.first, 0);
+  in.last = std::min(w.last, height - 1);
+  return in;
 }
 
 // The screen now against the last frame; `changed` tells whether a frame would show anything new.
@@ -113,8 +132,9 @@ FrameChange look(int64_t now, bool& changed) {
       // Only the rows written since the last frame can differ from it.
       const WrittenRows written = rows_written(c.height);
       c.before = state.pixels.data();
-      c.changed = changed_rows(c.before, c.pixels, written.first, written.last);
-      if (c.changed.y1 < c.changed.y0) state.written = WrittenRows{0, -1};  // they hold what it holds
+      c.changed = changed_rows(c.before, c.pixels, written, written.first, written.last, state.differ);
+      c.rows = state.differ;
+      if (c.changed.y1 < c.changed.y0) state.written = WrittenRows{0, -1, {}};  // they hold what it holds
     } else {
       c.changed = FrameRegion{0, 0, max_width - 1, c.height - 1};
     }
@@ -147,14 +167,17 @@ void keep(const FrameChange& c) {
   if (c.graphics) {
     const size_t row = max_width;
     if (c.before && c.changed.y1 >= c.changed.y0) {
-      // The rows outside the change hold what the copy holds.
-      std::memcpy(state.pixels.data() + c.changed.y0 * row, c.pixels + c.changed.y0 * row,
-                  (c.changed.y1 - c.changed.y0 + 1) * row);
+      // The rows that do not differ hold what the copy holds.
+      for (int w = c.changed.y0 >> 6; w <= c.changed.y1 >> 6; ++w)
+        for (uint64_t bits = c.rows[w]; bits; bits &= bits - 1) {
+          const size_t at = static_cast<size_t>(w * 64 + __builtin_ctzll(bits)) * row;
+          std::memcpy(state.pixels.data() + at, c.pixels + at, row);
+        }
     } else if (!c.before) {
       state.pixels.assign(c.pixels, c.pixels + row * c.height);
     }
     state.height = c.height;
-    state.written = WrittenRows{0, -1};
+    state.written = WrittenRows{0, -1, {}};
     take_written_rows();  // what was written before this frame is in the copy
   } else {
     std::memcpy(state.cells, c.text.cells, screen_bytes);
@@ -174,7 +197,7 @@ void frame_start(const FrameHost& host, const FrameOptions& options) {
   state.graphics = false;
   state.height = 0;
   state.pixels.clear();
-  state.written = WrittenRows{0, -1};
+  state.written = WrittenRows{0, -1, {}};
   state.redraw = true;
   state.pending = false;
   state.next_frame_ms = 0;

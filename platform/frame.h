@@ -32,7 +32,10 @@ struct FrameChange {
   const uint8_t* before;
   FrameRegion changed;  // what differs from `before` (the whole screen when before is null); empty when
                         // only the cursor, a blink phase or a redraw asked for makes the frame
-  bool redraw;          // frame_redraw was called since the last frame
+  // The rows of `changed` that differ from `before` (bit y % 64 of rows[y / 64]; graphics), those between them
+  // the same; null where every row of `changed` may differ. Until the next frame step.
+  const uint64_t* rows;
+  bool redraw;  // frame_redraw was called since the last frame
 };
 
 // What the display does for the frame step. The hooks are plain functions over the display's own state.

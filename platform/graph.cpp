@@ -213,7 +213,9 @@ const uint8_t* framebuffer() {
 
 WrittenRows take_written_rows() {
   settle_pixels();
-  const WrittenRows rows{surface.written_first, surface.written_last};
+  WrittenRows rows{surface.written_first, surface.written_last, {}};
+  std::memcpy(rows.rows, surface.written_rows, sizeof rows.rows);
+  std::memset(surface.written_rows, 0, sizeof surface.written_rows);
   surface.written_first = max_height;
   surface.written_last = -1;
   return rows;

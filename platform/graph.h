@@ -134,10 +134,13 @@ void put_image(int x, int y, const void* buffer);              // copy
 
 // The framebuffer as the displays read it: get_max_y()+1 rows of max_width colour numbers.
 const uint8_t* framebuffer();
-// The framebuffer's rows written since the last call (first and last, inclusive; first > last when none), for a
-// display that keeps a copy of the framebuffer: every other row holds what it held then. The call starts anew.
+// The framebuffer's rows written since the last call, for a display that keeps a copy of the framebuffer: every
+// other row holds what it held then. The first and last (inclusive; first > last when none), and each of them
+// (bit y % 64 of rows[y / 64]; rows written far apart leave those between out). The call starts anew.
+inline constexpr int row_set_words = (max_height + 63) / 64;
 struct WrittenRows {
   int first, last;
+  uint64_t rows[row_set_words];
 };
 WrittenRows take_written_rows();
 // The PC palette as 0xRRGGBB.

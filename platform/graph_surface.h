@@ -2,6 +2,7 @@
 // (graph.cpp, graph_shapes.cpp, graph_text.cpp, graph_images.cpp) and by nothing else.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -38,8 +39,9 @@ struct Surface {
   uint64_t glyph_masks[256][8] = {};  // per character and row, byte k 0xFF where the glyph's pixel k is set
   bool glyph_masks_made = false;      // glyph_masks filled from the font (on the first text replacement)
   int written_first = 0, written_last = max_height - 1;  // the rows written since take_written_rows
-  HeldLine held[held_text_lines] = {};                   // the held text lines
-  unsigned held_pending = 0;                             // bit k: held line k's text differs from what its pixels show
+  uint64_t written_rows[row_set_words] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};  // and each one
+  HeldLine held[held_text_lines] = {};  // the held text lines
+  unsigned held_pending = 0;            // bit k: held line k's text differs from what its pixels show
   int held_left = 0, held_top = 0, held_right = -1, held_bottom = -1;  // a rectangle round every held line
 };
 // The one surface (graph.cpp).
@@ -55,10 +57,23 @@ inline Clip clip_rect() {
   return {0, 0, max_width - 1, surface.height - 1};
 }
 
+static_assert(row_set_words == 8, "every row written at first");
+
 // Rows y0..y1 (screen coordinates, on the screen) are written.
 inline void note_rows(long long y0, long long y1) {
+  assert(y0 >= 0 && y0 <= y1 && y1 < max_height && "note_rows: rows of the screen");
   if (y0 < surface.written_first) surface.written_first = static_cast<int>(y0);
   if (y1 > surface.written_last) surface.written_last = static_cast<int>(y1);
+  uint64_t* words = surface.written_rows;
+  const auto w0 = static_cast<size_t>(y0 >> 6), w1 = static_cast<size_t>(y1 >> 6);
+  const uint64_t from = ~0ull << (y0 & 63), to = ~0ull >> (63 - (y1 & 63));
+  if (w0 == w1) {
+    words[w0] |= from & to;
+    return;
+  }
+  words[w0] |= from;
+  for (size_t w = w0 + 1; w < w1; ++w) words[w] = ~0ull;
+  words[w1] |= to;
 }
 inline void note_all_rows() { note_rows(0, max_height - 1); }
 

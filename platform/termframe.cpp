@@ -253,7 +253,8 @@ void compose_text_frame() {
 
 // `before`: the framebuffer of the frame before, where it has the same size (a sixel frame then sends
 // only the cells that changed), else null.
-void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* before, int first_row, int last_row) {
+void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* before, int first_row, int last_row,
+                            const uint64_t* rows) {
   const bool blocks_of_before = frames.blocks_shown && before;
   const bool blocks_kept = blocks_of_before && frames.blocks_kept;
   frames.blocks_shown = false;
@@ -276,7 +277,7 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
     show_cursor(false);
     if (again) {
       for (const SixelPart& part :
-           changed_cells(before, pixels, max_width, height, w, h, cw, ch, first_row, last_row)) {
+           changed_cells(before, pixels, max_width, height, w, h, cw, ch, first_row, last_row, rows)) {
         frames.at_col = frames.at_row = -1;
         move_to(col + part.x0 / cw, row + part.y0 / ch);
         append_sixel(frames.out, pixels, max_width, height, w, h, part, frames.palette);
@@ -301,7 +302,7 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
   if (fits && blocks_kept && !clear && frames.next.cols == frames.term.cols && frames.next.rows == frames.term.rows) {
     // `next` and the cells shown hold the picture of the frame before: only the cells it writes can differ.
     update_block_picture(frames.blocks, pixels, max_width, height, box, quadrants, frames.next, before, first_row,
-                         last_row, &frames.blocks_written);
+                         last_row, &frames.blocks_written, rows);
     send_written_cells(box);
     frames.blocks_shown = frames.blocks_kept = true;
     show_cursor(false);
@@ -320,7 +321,7 @@ void compose_graphics_frame(const uint8_t* pixels, int height, const uint8_t* be
     // Made of the frame before: only the rows the frame step names can differ from it.
     if (blocks_of_before)
       update_block_picture(frames.blocks, pixels, max_width, height, box, quadrants, frames.next, before, first_row,
-                           last_row);
+                           last_row, nullptr, rows);
     else update_block_picture(frames.blocks, pixels, max_width, height, box, quadrants, frames.next);
     frames.blocks_shown = true;
   } else {
@@ -372,9 +373,9 @@ const std::string& term_text_frame(const TermGeometry& term) {
 }
 
 const std::string& term_graphics_frame(const TermGeometry& term, const uint8_t* pixels, int height,
-                                       const uint8_t* before, int first_row, int last_row) {
+                                       const uint8_t* before, int first_row, int last_row, const uint64_t* rows) {
   frames.term = term;
-  compose_graphics_frame(pixels, height, before, first_row, last_row);
+  compose_graphics_frame(pixels, height, before, first_row, last_row, rows);
   return frames.out;
 }
 

@@ -32,8 +32,10 @@ void term_frames_redraw();
 // the same size, else null): the bytes to write at once, from the start of synchronized output to its
 // end. Afterwards the terminal is taken to show that frame.
 const std::string& term_text_frame(const TermGeometry& term);
-// `first_row`..`last_row`: the rows that can differ from `before` (the frame step's changed rows).
+// `first_row`..`last_row`: the rows that can differ from `before` (the frame step's changed rows); of them, where
+// `rows` is given, only those it marks (bit y % 64 of rows[y / 64]).
 const std::string& term_graphics_frame(const TermGeometry& term, const uint8_t* pixels, int height,
-                                       const uint8_t* before, int first_row = 0, int last_row = 1 << 30);
+                                       const uint8_t* before, int first_row = 0, int last_row = 1 << 30,
+                                       const uint64_t* rows = nullptr);
 
 }  // namespace platform

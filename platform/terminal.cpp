@@ -226,9 +226,10 @@ void present(const FrameChange& change) {
     term_frames_redraw();  // the shell has the terminal: the whole screen is drawn once it is back
     return;
   }
-  const std::string& out = change.graphics ? term_graphics_frame(state.term, change.pixels, change.height,
-                                                                 change.before, change.changed.y0, change.changed.y1)
-                                           : term_text_frame(state.term);
+  const std::string& out = change.graphics
+                               ? term_graphics_frame(state.term, change.pixels, change.height, change.before,
+                                                     change.changed.y0, change.changed.y1, change.rows)
+                               : term_text_frame(state.term);
   write_all(state.out_fd, out.data(), out.size());
 }
 

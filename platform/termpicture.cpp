@@ -820,6 +820,23 @@ struct ChangedSpan {
   unsigned colours;
 };
 
+// Calls `each` with the rows first..last in order, or only those of them that `rows` marks (bit y % 64 of
+// rows[y / 64]) where it is given.
+template <typename Each>
+void for_rows(int first, int last, const uint64_t* rows, Each each) {
+  if (!rows) {
+    for (int y = first; y <= last; ++y) each(y);
+    return;
+  }
+  if (first > last) return;
+  for (int w = first >> 6; w <= last >> 6; ++w) {
+    uint64_t bits = rows[w];
+    if (w == first >> 6) bits &= ~0ull << (first & 63);
+    if (w == last >> 6) bits &= ~0ull >> (63 - (last & 63));
+    for (; bits; bits &= bits - 1) each(w * 64 + __builtin_ctzll(bits));
+  }
+}
+
 // Changes on one row this many pixels apart or more are two spans: no window sees both.
 constexpr int span_gap_pixels = 16;
 
@@ -830,20 +847,20 @@ uint64_t nonzero_bytes(uint64_t eight) {
 }
 
 // The runs of pixels that changed since the picture was made (`before`), row after row; every row whole
-// when there is nothing to compare with. Only rows first_row..last_row are compared (the caller knows
-// the others unchanged); a changed row is read 32 pixels at a time, its changed pixels taken from the
-// words that differ.
+// when there is nothing to compare with. Only rows first_row..last_row are compared, and of them only those
+// `rows` marks where it is given (the caller knows the others unchanged); a changed row is read 32 pixels at
+// a time, its changed pixels taken from the words that differ.
 void changed_spans(const uint8_t* before, const uint8_t* pixels, int width, int height, bool again, int first_row,
-                   int last_row, std::vector<ChangedSpan>& spans) {
+                   int last_row, const uint64_t* rows, std::vector<ChangedSpan>& spans) {
   spans.clear();
   if (!again) {
     for (int y = 0; y < height; ++y) spans.push_back(ChangedSpan{y, 0, width - 1, all_colours});
     return;
   }
-  for (int y = first_row; y <= last_row; ++y) {
+  for_rows(first_row, last_row, rows, [&](int y) {
     const uint8_t* a = before + static_cast<size_t>(y) * width;
     const uint8_t* b = pixels + static_cast<size_t>(y) * width;
-    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
+    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) return;
     int start = -1, changed = -1;  // the span being gathered and its last changed pixel
     unsigned colours = 0;
     const auto take = [&](int x) {
@@ -871,7 +888,7 @@ void changed_spans(const uint8_t* before, const uint8_t* pixels, int width, int 
     for (; x < width; ++x)
       if (a[x] != b[x]) take(x);
     spans.push_back(ChangedSpan{y, start, changed, colours});
-  }
+  });
 }
 
 // Window positions (inclusive) whose texts of some colours (bit c for colour c) are looked for again: a
@@ -1025,7 +1042,7 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
 
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
                           bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row,
-                          std::vector<uint8_t>* written) {
+                          std::vector<uint8_t>* written, const uint64_t* rows) {
   assert(pixels && width > 0 && height > 0 && "block_picture needs a picture");
   assert(box.left >= 0 && box.top >= 0 && box.cols > 0 && box.rows > 0 && box.left + box.cols <= grid.cols &&
          box.top + box.rows <= grid.rows && "block_picture: the box lies inside the grid");
@@ -1052,7 +1069,8 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
   }
   picture.box = box;
   std::vector<ChangedSpan> spans;
-  changed_spans(before ? before : picture.pixels.data(), pixels, width, height, again, first_row, last_row, spans);
+  changed_spans(before ? before : picture.pixels.data(), pixels, width, height, again, first_row, last_row, rows,
+                spans);
   // The cells to make again: those with changed pixels and those a text appears in or leaves.
   CellMap cells(picture, !again || (written && !in_place));
   if (again)
@@ -1062,9 +1080,14 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
     picture.pixels.clear();  // the caller keeps it: a later frame without it starts anew
   } else if (!again) {
     picture.pixels.assign(pixels, pixels + size);
-  } else if (first_row <= last_row) {
+  } else if (!rows && first_row <= last_row) {
     std::copy(pixels + static_cast<size_t>(first_row) * width, pixels + static_cast<size_t>(last_row + 1) * width,
               picture.pixels.begin() + static_cast<ptrdiff_t>(first_row) * width);
+  } else {
+    for_rows(first_row, last_row, rows, [&](int y) {
+      std::copy_n(pixels + static_cast<size_t>(y) * width, width,
+                  picture.pixels.begin() + static_cast<ptrdiff_t>(y) * width);
+    });
   }
   update_blocks(picture, pixels, box, cells, grid, written);
   const PictureView view{pixels,
@@ -1166,18 +1189,19 @@ void append_sixel(std::string& out, const uint8_t* pixels, int width, int height
 }
 
 std::vector<SixelPart> changed_cells(const uint8_t* before, const uint8_t* after, int width, int height, int out_w,
-                                     int out_h, int cell_w, int cell_h, int first_row, int last_row) {
+                                     int out_h, int cell_w, int cell_h, int first_row, int last_row,
+                                     const uint64_t* rows) {
   assert(before && after && width > 0 && height > 0 && out_w > 0 && out_h > 0 && cell_w > 0 && cell_h > 0 &&
          "changed_cells needs two pictures and a cell size");
   // Per source row, the columns that changed (first > last: none).
   std::vector<int> first(static_cast<size_t>(height), width), last(static_cast<size_t>(height), -1);
-  for (int y = std::max(first_row, 0); y <= std::min(last_row, height - 1); ++y) {
+  for_rows(std::max(first_row, 0), std::min(last_row, height - 1), rows, [&](int y) {
     const uint8_t* a = before + static_cast<size_t>(y) * width;
     const uint8_t* b = after + static_cast<size_t>(y) * width;
-    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
+    if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) return;
     first[static_cast<size_t>(y)] = first_change(a, b, width);
     last[static_cast<size_t>(y)] = last_change(a, b, width);
-  }
+  });
   // Per cell row of the scaled picture, the scaled columns its rows show changed.
   const int cell_rows = (out_h + cell_h - 1) / cell_h;
   std::vector<int> from(static_cast<size_t>(cell_rows), out_w), to(static_cast<size_t>(cell_rows), 0);

@@ -112,10 +112,11 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
 // The same again, where `grid` holds the box's cells as the picture's last call left them: only the cells
 // that can differ from those are written (all of them where the box moved or the picture is made anew), each
 // marked in `written` (the box's cells, row after row; resized to them), so that a frame need compare no other
-// cell. Without `written` every cell of the box is written.
+// cell. Without `written` every cell of the box is written. Where `rows` is given, of first_row..last_row only
+// the rows it marks (bit y % 64 of rows[y / 64]) can differ from `before`.
 void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int width, int height, const CellBox& box,
                           bool quadrants, TermGrid& grid, const uint8_t* before, int first_row, int last_row,
-                          std::vector<uint8_t>* written);
+                          std::vector<uint8_t>* written, const uint64_t* rows = nullptr);
 
 // A rectangle of the scaled picture: columns x0..x1-1, rows y0..y1-1.
 struct SixelPart {
@@ -132,9 +133,10 @@ void append_sixel(std::string& out, const uint8_t* pixels, int width, int height
 // The parts of the picture scaled to `out_w` x `out_h` that differ between `before` and `after` (both
 // `width` x `height`), in whole cells of `cell_w` x `cell_h` pixels of the scaled picture: one
 // rectangle for each run of cell rows with changes, as wide as their changes reach. Empty when the
-// pictures are the same. Where the caller knows that only rows first_row..last_row can differ, the others
-// are not compared.
+// pictures are the same. Where the caller knows that only rows first_row..last_row can differ (and of them,
+// where `rows` is given, only those it marks: bit y % 64 of rows[y / 64]), the others are not compared.
 std::vector<SixelPart> changed_cells(const uint8_t* before, const uint8_t* after, int width, int height, int out_w,
-                                     int out_h, int cell_w, int cell_h, int first_row = 0, int last_row = 1 << 30);
+                                     int out_h, int cell_w, int cell_h, int first_row = 0, int last_row = 1 << 30,
+                                     const uint64_t* rows = nullptr);
 
 }  // namespace platform

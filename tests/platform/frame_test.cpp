@@ -29,7 +29,8 @@ struct Seen {
   bool had_before;
   FrameRegion changed;
   bool redraw;
-  size_t steps;  // the steps a paced loop had made by then
+  size_t steps;           // the steps a paced loop had made by then
+  std::vector<int> rows;  // the rows of a graphics frame named as differing, in order (none where not named)
 };
 
 // The fake display: a clock moved only by its sleeps and its presents, keys that come at given times.
@@ -63,7 +64,11 @@ void fake_take_input(int64_t sleep_ms) {
 }
 
 void fake_present(const FrameChange& c) {
-  fake.frames.push_back(Seen{fake.clock, c.graphics, c.before != nullptr, c.changed, c.redraw, fake.steps});
+  std::vector<int> rows;
+  if (c.graphics && c.rows)
+    for (int y = 0; y < max_height; ++y)
+      if ((c.rows[y / 64] >> (y % 64)) & 1) rows.push_back(y);
+  fake.frames.push_back(Seen{fake.clock, c.graphics, c.before != nullptr, c.changed, c.redraw, fake.steps, rows});
   fake.clock += fake.present_cost_ms;
   if (fake.redraw_in_present) {
     fake.redraw_in_present = false;
@@ -212,6 +217,46 @@ TEST_F(FrameStep, GraphicsFramesNameThePixelRowsThatChanged) {
   ASSERT_TRUE(step_later()) << "back to the text screen";
   EXPECT_FALSE(fake.frames.back().graphics);
   EXPECT_FALSE(fake.frames.back().had_before);
+}
+
+// A graphics frame names each row that differs from the frame before: rows written far apart, a band across two
+// words of rows, and none of the rows between them or of those written with what they held; the copy it keeps
+// is the frame presented (a row put back is seen), and rows written while a frame waits for its time come in it.
+TEST_F(FrameStep, GraphicsFramesNameEachRowThatDiffers) {
+  start();
+  int driver = adapter_vga, mode = vga_hi;
+  init_graph(driver, mode, "");
+  ASSERT_EQ(graph_result(), gr_ok);
+  ASSERT_TRUE(step_later());
+  EXPECT_TRUE(fake.frames.back().rows.empty()) << "nothing to compare with";
+
+  put_pixel(5, 3, 4);
+  put_pixel(600, 470, 4);
+  put_pixel(10, 200, 0);  // what it holds
+  set_fill_style(solid_fill, 2);
+  bar(100, 60, 120, 70);
+  ASSERT_TRUE(step_later());
+  std::vector<int> expected{3};
+  for (int y = 60; y <= 70; ++y) expected.push_back(y);
+  expected.push_back(470);
+  EXPECT_TRUE(same(fake.frames.back().changed, FrameRegion{0, 3, 639, 470})) << text(fake.frames.back().changed);
+  EXPECT_EQ(fake.frames.back().rows, expected);
+
+  put_pixel(5, 3, 0);  // back as it was before the last frame
+  ASSERT_TRUE(step_later());
+  EXPECT_TRUE(same(fake.frames.back().changed, FrameRegion{0, 3, 639, 3})) << text(fake.frames.back().changed);
+  EXPECT_EQ(fake.frames.back().rows, std::vector<int>{3});
+  put_pixel(600, 470, 4);  // what the last frame showed
+  put_pixel(7, 100, 9);
+  const size_t frames = fake.frames.size();
+  EXPECT_FALSE(frame_step(fake.clock + 1)) << "too early: pending";
+  put_pixel(7, 400, 9);
+  ASSERT_TRUE(step_later());
+  ASSERT_EQ(fake.frames.size(), frames + 1);
+  EXPECT_TRUE(same(fake.frames.back().changed, FrameRegion{0, 100, 639, 400})) << text(fake.frames.back().changed);
+  EXPECT_EQ(fake.frames.back().rows, (std::vector<int>{100, 400}));
+  put_pixel(600, 470, 4);
+  EXPECT_FALSE(step_later()) << "a row written with what the last frame showed";
 }
 
 // However often the screen changes and is looked at, at most one frame each frame time is presented:

@@ -419,10 +419,10 @@ std::vector<uint8_t> text_pixels_of(const std::vector<FoundGlyph>& glyphs, int w
 
 // Random screens changed at random, a few changes a frame as a run makes them and many at once: pixels far
 // apart on the same rows, texts in every colour, values rewritten in place, texts overdrawn, bars and lines
-// across texts. After each frame the kept picture (told the rows written or not, keeping its own copy or
-// given the frame before, writing every cell of its box or only those that can change in a grid that holds
-// its last cells) holds the texts the whole picture shows, their pixels, and the cells of the picture made
-// anew; writing only some cells, it marks every cell that changed.
+// across texts. After each frame the kept picture (told the rows written or not, as first and last or each of
+// them, keeping its own copy or given the frame before, writing every cell of its box or only those that can
+// change in a grid that holds its last cells) holds the texts the whole picture shows, their pixels, and the
+// cells of the picture made anew; writing only some cells, it marks every cell that changed.
 TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
   struct Draws {
     unsigned first;  // the random numbers' starting value
@@ -448,10 +448,11 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
     // Values on the panels, rewritten in place as the run's panels are.
     std::vector<std::string> values(5, "0.00000");
     const CellBox box = fit_box(d.cols, d.rows, 1, 2);
-    BlockPicture kept, kept_by_rows, kept_by_caller, kept_in_grid;
-    TermGrid grid, grid_by_rows, grid_by_caller, grid_kept;
-    for (TermGrid* g : {&grid, &grid_by_rows, &grid_by_caller, &grid_kept}) clear_grid(*g, d.cols, d.rows);
-    std::vector<uint8_t> written_cells;
+    BlockPicture kept, kept_by_rows, kept_by_caller, kept_in_grid, kept_by_each_row, kept_in_grid_by_each_row;
+    TermGrid grid, grid_by_rows, grid_by_caller, grid_kept, grid_by_each_row, grid_kept_by_each_row;
+    for (TermGrid* g : {&grid, &grid_by_rows, &grid_by_caller, &grid_kept, &grid_by_each_row, &grid_kept_by_each_row})
+      clear_grid(*g, d.cols, d.rows);
+    std::vector<uint8_t> written_cells, written_cells_by_each_row;
     std::vector<uint8_t> last_frame(framebuffer(), framebuffer() + max_width * height());
     take_written_rows();
     for (int frame = 0; frame < 30; ++frame) {
@@ -514,18 +515,30 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
                            written.first, written.last);
       update_block_picture(kept_by_caller, framebuffer(), max_width, height(), box, d.quadrants, grid_by_caller,
                            last_frame.data(), written.first, written.last);
-      const TermGrid grid_before = grid_kept;
+      const TermGrid grid_before = grid_kept, grid_before_by_each_row = grid_kept_by_each_row;
       update_block_picture(kept_in_grid, framebuffer(), max_width, height(), box, d.quadrants, grid_kept,
                            last_frame.data(), written.first, written.last, &written_cells);
-      ASSERT_EQ(written_cells.size(), static_cast<size_t>(box.cols) * box.rows);
-      for (int row = 0; row < d.rows; ++row)
-        for (int col = 0; col < d.cols; ++col) {
-          if (grid_kept.at(col, row) == grid_before.at(col, row)) continue;
-          const bool in_box =
-              col >= box.left && col < box.left + box.cols && row >= box.top && row < box.top + box.rows;
-          ASSERT_TRUE(in_box && written_cells[static_cast<size_t>(row - box.top) * box.cols + col - box.left])
-              << "draw " << d.first << ", frame " << frame << ": cell " << col << "," << row << " changed unmarked";
-        }
+      update_block_picture(kept_by_each_row, framebuffer(), max_width, height(), box, d.quadrants, grid_by_each_row,
+                           nullptr, written.first, written.last, nullptr, written.rows);
+      update_block_picture(kept_in_grid_by_each_row, framebuffer(), max_width, height(), box, d.quadrants,
+                           grid_kept_by_each_row, last_frame.data(), written.first, written.last,
+                           &written_cells_by_each_row, written.rows);
+      const auto all_changes_marked = [&](const TermGrid& now, const TermGrid& before,
+                                          const std::vector<uint8_t>& marked) {
+        ASSERT_EQ(marked.size(), static_cast<size_t>(box.cols) * box.rows);
+        for (int row = 0; row < d.rows; ++row)
+          for (int col = 0; col < d.cols; ++col) {
+            if (now.at(col, row) == before.at(col, row)) continue;
+            const bool in_box =
+                col >= box.left && col < box.left + box.cols && row >= box.top && row < box.top + box.rows;
+            ASSERT_TRUE(in_box && marked[static_cast<size_t>(row - box.top) * box.cols + col - box.left])
+                << "draw " << d.first << ", frame " << frame << ": cell " << col << "," << row << " changed unmarked"
+                << (&marked == &written_cells ? "" : ", told each row written");
+          }
+      };
+      all_changes_marked(grid_kept, grid_before, written_cells);
+      all_changes_marked(grid_kept_by_each_row, grid_before_by_each_row, written_cells_by_each_row);
+      if (HasFatalFailure()) return;
       last_frame.assign(framebuffer(), framebuffer() + max_width * height());
       const std::vector<FoundGlyph> texts = find_glyphs(framebuffer(), max_width, height());
       const std::vector<uint8_t> marks = text_pixels_of(texts, max_width, height());
@@ -534,12 +547,16 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
       block_picture(framebuffer(), max_width, height(), box, d.quadrants, fresh);
       const std::string where = "draw " + std::to_string(d.first) + ", frame " + std::to_string(frame) + ":" + made;
       const auto how_told = [&](const void* made) {
-        return where + (made == &kept || made == &grid                   ? ""
-                        : made == &kept_by_rows || made == &grid_by_rows ? ", told the rows written"
-                        : made == &kept_in_grid || made == &grid_kept    ? ", writing only what changes"
-                                                                         : ", told the rows and the frame before");
+        return where + (made == &kept || made == &grid                           ? ""
+                        : made == &kept_by_rows || made == &grid_by_rows         ? ", told the rows written"
+                        : made == &kept_in_grid || made == &grid_kept            ? ", writing only what changes"
+                        : made == &kept_by_each_row || made == &grid_by_each_row ? ", told each row written"
+                        : made == &kept_in_grid_by_each_row || made == &grid_kept_by_each_row
+                            ? ", told each row written, writing only what changes"
+                            : ", told the rows and the frame before");
       };
-      for (const BlockPicture* picture : {&kept, &kept_by_rows, &kept_by_caller, &kept_in_grid}) {
+      for (const BlockPicture* picture :
+           {&kept, &kept_by_rows, &kept_by_caller, &kept_in_grid, &kept_by_each_row, &kept_in_grid_by_each_row}) {
         const std::string how = how_told(picture);
         ASSERT_EQ(picture->glyphs.size(), texts.size()) << how;
         for (size_t k = 0; k < texts.size(); ++k) {
@@ -551,7 +568,8 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
         }
         ASSERT_TRUE(picture->text_pixels == marks) << how << ": the texts' pixels";
       }
-      for (const TermGrid* made_grid : {&grid, &grid_by_rows, &grid_by_caller, &grid_kept}) {
+      for (const TermGrid* made_grid :
+           {&grid, &grid_by_rows, &grid_by_caller, &grid_kept, &grid_by_each_row, &grid_kept_by_each_row}) {
         int differing = 0;
         std::string first;
         for (int row = 0; row < d.rows; ++row)
@@ -721,8 +739,8 @@ TEST_F(TermPicture, OnlyTheCellsWithChangesAreSentAgainAsSixelParts) {
   }
 }
 
-// Told the rows the surface wrote, the parts are those of the whole comparison, through random changes;
-// and every scaled pixel that shows a changed pixel lies in a part.
+// Told the rows the surface wrote (first and last, or each of them), the parts are those of the whole comparison,
+// through random changes; and every scaled pixel that shows a changed pixel lies in a part.
 TEST_F(TermPicture, SixelPartsToldTheRowsWrittenAreThoseOfTheWholePicture) {
   run_like_picture();
   const int out_w = 800, out_h = 600, cw = 10, ch = 20;
@@ -748,11 +766,17 @@ TEST_F(TermPicture, SixelPartsToldTheRowsWrittenAreThoseOfTheWholePicture) {
         changed_cells(before.data(), framebuffer(), max_width, height(), out_w, out_h, cw, ch);
     const std::vector<SixelPart> told = changed_cells(before.data(), framebuffer(), max_width, height(), out_w, out_h,
                                                       cw, ch, written.first, written.last);
-    ASSERT_EQ(told.size(), whole.size()) << "frame " << frame;
-    for (size_t k = 0; k < whole.size(); ++k)
-      ASSERT_TRUE(told[k].x0 == whole[k].x0 && told[k].y0 == whole[k].y0 && told[k].x1 == whole[k].x1 &&
-                  told[k].y1 == whole[k].y1)
-          << "frame " << frame << ", part " << k;
+    const std::vector<SixelPart> told_each = changed_cells(before.data(), framebuffer(), max_width, height(), out_w,
+                                                           out_h, cw, ch, written.first, written.last, written.rows);
+    for (const std::vector<SixelPart>* parts : {&told, &told_each}) {
+      const char* how = parts == &told ? "" : ", told each row";
+      ASSERT_EQ(parts->size(), whole.size()) << "frame " << frame << how;
+      for (size_t k = 0; k < whole.size(); ++k) {
+        const SixelPart& p = (*parts)[k];
+        ASSERT_TRUE(p.x0 == whole[k].x0 && p.y0 == whole[k].y0 && p.x1 == whole[k].x1 && p.y1 == whole[k].y1)
+            << "frame " << frame << ", part " << k << how;
+      }
+    }
     for (int y = 0; y < out_h; ++y)
       for (int x = 0; x < out_w; ++x) {
         const size_t at = static_cast<size_t>(y * height() / out_h) * max_width + x * max_width / out_w;
