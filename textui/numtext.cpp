@@ -611,6 +611,7 @@ static inline bool split_fixed_form([[maybe_unused]] const Split& s, long double
   return panel_fixed_form(v);
 }
 
+#if LDBL_MANT_DIG == 64
 // The panels' floating form from the significand m (top bit set) and the binary exponent b of a normal value,
 // 2^b <= |v| < 2^(b+1), where the value is of the floating form: with E = floor(b log10 2), so that 10^E <= |v|,
 // y = |v| * 10^(1 - E) lies in [10, 200); below 99.5 its two digits are round(y) with the exponent E, from there
@@ -640,6 +641,7 @@ static inline bool panel_float_from_bits(uint64_t m, int b, bool negative, char*
   panel_float_chars(negative, static_cast<uint32_t>((digits >> 56) + (frac >= half)), exp10, out);
   return true;
 }
+#endif
 
 // The panels' texts of the common values straight from the bits: 2^-13 <= |v| < 2^13 (2^9 when negative) are all of
 // the fixed form, round(|v| * 10^5) = floor((floor(m * 10^5 / 2^(shift - 1)) + 1) / 2) for |v| = m / 2^shift, a tie
