@@ -24,6 +24,20 @@ class TermPicture : public graphtest::FreshScreen {
   static int height() { return get_max_y() + 1; }
 };
 
+// How many cells of `made` differ from `fresh` over cols x rows, and the first of them as "col,row".
+struct GridDifference {
+  int count = 0;
+  std::string first;
+};
+GridDifference grid_difference(const TermGrid& made, const TermGrid& fresh, int cols, int rows) {
+  GridDifference d;
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col)
+      if (!(made.at(col, row) == fresh.at(col, row)) && d.count++ == 0)
+        d.first = std::to_string(col) + "," + std::to_string(row);
+  return d;
+}
+
 void text_at(int x, int y, int colour, const std::string& text) {
   set_text_justify(left_text, top_text);
   set_color(colour);
@@ -394,14 +408,9 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
       clear_grid(fresh, s.cols, s.rows);
       block_picture(framebuffer(), max_width, height(), box, s.quadrants, fresh);
       for (const TermGrid* made : {&grid, &grid_by_rows}) {
-        int differing = 0;
-        std::string first;
-        for (int row = 0; row < s.rows; ++row)
-          for (int col = 0; col < s.cols; ++col)
-            if (!(made->at(col, row) == fresh.at(col, row)) && differing++ == 0)
-              first = std::to_string(col) + "," + std::to_string(row);
-        ASSERT_EQ(differing, 0) << s.cols << "x" << s.rows << " after step " << step << ", first at " << first
-                                << (made == &grid ? "" : ", told the rows written");
+        const GridDifference diff = grid_difference(*made, fresh, s.cols, s.rows);
+        ASSERT_EQ(diff.count, 0) << s.cols << "x" << s.rows << " after step " << step << ", first at " << diff.first
+                                 << (made == &grid ? "" : ", told the rows written");
       }
     }
   }
@@ -570,13 +579,8 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
       }
       for (const TermGrid* made_grid :
            {&grid, &grid_by_rows, &grid_by_caller, &grid_kept, &grid_by_each_row, &grid_kept_by_each_row}) {
-        int differing = 0;
-        std::string first;
-        for (int row = 0; row < d.rows; ++row)
-          for (int col = 0; col < d.cols; ++col)
-            if (!(made_grid->at(col, row) == fresh.at(col, row)) && differing++ == 0)
-              first = std::to_string(col) + "," + std::to_string(row);
-        ASSERT_EQ(differing, 0) << how_told(made_grid) << ", first at " << first;
+        const GridDifference diff = grid_difference(*made_grid, fresh, d.cols, d.rows);
+        ASSERT_EQ(diff.count, 0) << how_told(made_grid) << ", first at " << diff.first;
       }
     }
   }

@@ -83,6 +83,10 @@ class Pacing : public solver_test::SolverTest {
     FrameOptions options;
     options.frame_ms = 34;
     frame_start(FrameHost{frames_now, frames_take_input, frames_present, frames_open}, options);
+    set_run_values();
+  }
+  // Method 5, Omega 1, h 0.1, Tmax 10: the run both tests make.
+  static void set_run_values() {
     solver::DriverState& d = solver::driver_state();
     d.method = solver::method_trapezoidal;
     d.Omega = 1;
@@ -143,13 +147,7 @@ TEST_F(Pacing, UnpacedHeadlessKeysComeInTheStepsTheyWouldEveryStep) {
                         {"wait:0 x Esc", -1, solver::LoopEnd::bound}};
   const auto run = [this](const char* script) {
     start_solver(script);
-    solver::DriverState& d = solver::driver_state();
-    d.method = solver::method_trapezoidal;
-    d.Omega = 1;
-    d.h = 0.1L;
-    d.Tmax = 10;
-    d.P = 1;
-    d.values_missing = false;
+    set_run_values();
     graphics::start_graphics();
     solver::set_up_run();
     const solver::LoopEnd end = solver::step_loop(0);
