@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,14 @@ struct GlyphTable {
   uint64_t keys[slots]{};  // 0: an empty place (no glyph is blank)
   uint8_t codes[slots]{};
   uint64_t rows[8][4]{};  // bit b of rows[r]: byte b is row r of a glyph (first row highest in the key)
+  // The columns (bit 0 of a row's byte the leftmost) that some rows of every glyph leave clear: bit r of
+  // `rows` for each such row r. A window with a pixel there holds no glyph.
+  struct Clear {
+    int column;
+    unsigned rows;
+  };
+  Clear clear[8]{};
+  int clear_count = 0;
   static int place(uint64_t key) { return static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 56); }
   bool row_of_a_glyph(int r, unsigned byte) const { return (rows[r][byte >> 6] >> (byte & 63)) & 1; }
   uint8_t code_of(uint64_t key) const {  // 0 for no glyph
@@ -56,6 +65,7 @@ struct GlyphTable {
 const GlyphTable& glyph_table() {
   static const GlyphTable table = [] {
     GlyphTable t;
+    unsigned used[8]{};  // per row, the columns some glyph has a pixel in
     for (int code = 33; code <= 126; ++code) {
       // '_' is left out: its one full row is any horizontal line.
       const uint64_t key = glyph_key(static_cast<uint8_t>(code));
@@ -67,7 +77,14 @@ const GlyphTable& glyph_table() {
       for (int r = 0; r < 8; ++r) {
         const unsigned byte = (key >> (8 * (7 - r))) & 0xFF;
         t.rows[r][byte >> 6] |= uint64_t{1} << (byte & 63);
+        used[r] |= byte;
       }
+    }
+    for (int column = 0; column < 8; ++column) {
+      unsigned rows = 0;
+      for (int r = 0; r < 8; ++r)
+        if (!((used[r] >> column) & 1)) rows |= 1u << r;
+      if (rows) t.clear[t.clear_count++] = GlyphTable::Clear{column, rows};
     }
     return t;
   }();
@@ -301,7 +318,8 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int heigh
   // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
   // below or above that row. Rows y0-1 .. y1+8. Then the candidate columns x0..x1 as a mask per word,
   // and three rows more.
-  scratch.assign(static_cast<size_t>(y1 - y0 + 14) * words, 0);
+  scratch.assign(static_cast<size_t>(y1 - y0 + 15) * words, 0);
+  const GlyphTable& table = glyph_table();
   uint64_t* near = scratch.data();
   uint64_t* columns = near + static_cast<size_t>(y1 - y0 + 10) * words;
   uint64_t* any = columns + words;
@@ -313,6 +331,7 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int heigh
     columns[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
   uint64_t* open = inside + words;
+  uint64_t* shown = open + words;
   for (int y = y0; y <= y1; ++y) {
     // The windows with nothing of the colour just above or below them: mostly none on a surface of the
     // colour, and then the windows' own pixels need not be read.
@@ -332,6 +351,18 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int heigh
       for (size_t w = 0; w < words; ++w) any[w] |= row[w];
     }
     spread(any, inside, planes.words, false);
+    // Not those with a pixel in a column that rows of every glyph leave clear.
+    for (int k = 0; k < table.clear_count; ++k) {
+      const GlyphTable::Clear& clear = table.clear[k];
+      std::fill(shown, shown + words, 0);
+      for (int r = 0; r < 8; ++r) {
+        if (!((clear.rows >> r) & 1)) continue;
+        const uint64_t* row = planes.row(colour, y + r);
+        for (size_t w = 0; w < words; ++w) shown[w] |= row[w];
+      }
+      const int c = clear.column;
+      for (size_t w = 1; w + 1 < words; ++w) inside[w] &= ~((shown[w] >> c) | ((shown[w + 1] << 1) << (63 - c)));
+    }
     for (size_t w = 1; w + 1 < words; ++w) {
       uint64_t candidates = inside[w] & open[w];
       while (candidates) {
@@ -948,10 +979,18 @@ struct CellMap {
   }
 };
 
+// The glyph's pixels set to `on` (0 or 1) in the texts' pixels, eight at a time: a row's font byte spread
+// over the eight bytes (its top bit the leftmost pixel), each byte 1 where the glyph has its pixel.
 void mark_text_pixels(BlockPicture& picture, const FoundGlyph& g, uint8_t on) {
-  for (int r = 0; r < 8; ++r) {
-    uint8_t* row = picture.text_pixels.data() + static_cast<size_t>(g.y + r) * picture.width + g.x;
-    for (unsigned bits = font8x8[g.code][r]; bits; bits &= bits - 1) row[7 - __builtin_ctz(bits)] = on;
+  constexpr uint64_t ones = 0x0101010101010101u;
+  uint8_t* row = picture.text_pixels.data() + static_cast<size_t>(g.y) * picture.width + g.x;
+  for (int r = 0; r < 8; ++r, row += picture.width) {
+    const uint64_t bit_of_byte = (font8x8[g.code][r] * ones) & 0x0102040810204080u;
+    const uint64_t glyph = ((bit_of_byte + ones * 0x7F) >> 7) & ones;
+    uint64_t eight = 0;
+    std::memcpy(&eight, row, 8);
+    eight = on ? eight | glyph : eight & ~(glyph * 0xFF);
+    std::memcpy(row, &eight, 8);
   }
 }
 
@@ -961,24 +1000,35 @@ bool overlap(const FoundGlyph& a, const FoundGlyph& b) { return std::abs(a.x - b
 // again as it was changes nothing) change the texts' pixels and mark the cells they cover.
 void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vector<Zone>& zones, CellMap& cells) {
   if (zones.empty()) return;
-  std::vector<FoundGlyph> kept, before, now, left, came;
-  kept.reserve(picture.glyphs.size());
-  for (const FoundGlyph& g : picture.glyphs) {
-    const bool again = std::any_of(zones.begin(), zones.end(), [&](const Zone& z) { return z.holds(g); });
-    (again ? before : kept).push_back(g);
+  std::vector<FoundGlyph>& glyphs = picture.glyphs;
+  std::vector<size_t>& again = picture.texts_again;
+  std::vector<FoundGlyph>&now = picture.texts_now, &left = picture.texts_left, &came = picture.texts_came;
+  again.clear(), now.clear(), left.clear(), came.clear();
+  // The texts found in the zones before, by their places in the list: those on a zone's rows (the list is
+  // sorted by row) that it holds. No two zones meet, so no text is in two.
+  for (const Zone& z : zones) {
+    const FoundGlyph from{INT_MIN, z.y0, 0, 0};
+    for (auto g = std::lower_bound(glyphs.begin(), glyphs.end(), from, glyph_before); g != glyphs.end() && g->y <= z.y1;
+         ++g)
+      if (z.holds(*g)) again.push_back(static_cast<size_t>(g - glyphs.begin()));
   }
+  if (zones.size() > 1) std::sort(again.begin(), again.end());
   for (const Zone& z : zones)
     find_glyphs_in(pixels, picture.width, picture.height, z.x0, z.y0, z.x1, z.y1, z.colours, picture.plane_scratch,
                    picture.row_scratch, now);
   std::sort(now.begin(), now.end(), glyph_before);
   // Both lists sorted: a place and colour in both with the same code is the text as it was.
-  for (size_t i = 0, j = 0; i < before.size() || j < now.size();) {
-    if (j == now.size() || (i < before.size() && glyph_before(before[i], now[j]))) {
-      left.push_back(before[i++]);
-    } else if (i == before.size() || glyph_before(now[j], before[i])) {
+  bool same_places = again.size() == now.size();
+  for (size_t i = 0, j = 0; i < again.size() || j < now.size();) {
+    const FoundGlyph* was = i < again.size() ? &glyphs[again[i]] : nullptr;
+    if (j == now.size() || (was && glyph_before(*was, now[j]))) {
+      left.push_back(*was), ++i;
+      same_places = false;
+    } else if (!was || glyph_before(now[j], *was)) {
       came.push_back(now[j++]);
+      same_places = false;
     } else {
-      if (before[i].code != now[j].code) left.push_back(before[i]), came.push_back(now[j]);
+      if (was->code != now[j].code) left.push_back(*was), came.push_back(now[j]);
       ++i, ++j;
     }
   }
@@ -990,14 +1040,36 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
     mark_text_pixels(picture, g, 1);
     cells.mark(g.x, g.y, g.x + 7, g.y + 7);
   }
-  picture.glyphs.resize(kept.size() + now.size());
-  std::merge(kept.begin(), kept.end(), now.begin(), now.end(), picture.glyphs.begin(), glyph_before);
+  if (same_places) {
+    // Mostly the texts stand where they stood (digits rewritten in place): only their codes change.
+    for (const FoundGlyph& g : came) {
+      const auto at = std::lower_bound(glyphs.begin(), glyphs.end(), g, glyph_before);
+      at->code = g.code;
+    }
+  } else {
+    // The texts of the list not found again, and those found, in order.
+    std::vector<FoundGlyph>& merged = picture.texts_merged;
+    merged.clear();
+    merged.reserve(glyphs.size() - again.size() + now.size());
+    size_t j = 0;
+    const auto up_to = [&](const FoundGlyph& g) {
+      for (; j < now.size() && glyph_before(now[j], g); ++j) merged.push_back(now[j]);
+    };
+    size_t i = 0;
+    for (const size_t a : again) {
+      for (; i < a; ++i) up_to(glyphs[i]), merged.push_back(glyphs[i]);
+      i = a + 1;
+    }
+    for (; i < glyphs.size(); ++i) up_to(glyphs[i]), merged.push_back(glyphs[i]);
+    merged.insert(merged.end(), now.begin() + static_cast<ptrdiff_t>(j), now.end());
+    glyphs.swap(merged);
+  }
   // The texts that stay are marked again where one that left overlapped them (the texts sorted by row:
   // those within seven rows of it).
   for (const FoundGlyph& l : left) {
     const FoundGlyph from{0, l.y - 7, 0, 0};
-    for (auto g = std::lower_bound(picture.glyphs.begin(), picture.glyphs.end(), from, glyph_before);
-         g != picture.glyphs.end() && g->y <= l.y + 7; ++g)
+    for (auto g = std::lower_bound(glyphs.begin(), glyphs.end(), from, glyph_before);
+         g != glyphs.end() && g->y <= l.y + 7; ++g)
       if (overlap(*g, l)) mark_text_pixels(picture, *g, 1);
   }
 }

@@ -95,6 +95,10 @@ struct BlockPicture {
   std::vector<int> row_first, row_last;  // and over each pixel row
   std::vector<uint64_t> plane_scratch, row_scratch;  // the text search's working memory, kept for the next frame
   std::vector<uint32_t> text_cells;                  // the box's cells the texts were written into (row * cols + col)
+  // The text search's lists of one frame, kept for the next: the places in `glyphs` of the texts looked for
+  // again, the texts found, those that left and came, and the list made anew.
+  std::vector<size_t> texts_again;
+  std::vector<FoundGlyph> texts_now, texts_left, texts_came, texts_merged;
 };
 // The same picture as block_picture, made again only where the pixels changed since `picture` was made
 // (all of it at first, or when the size, the box's size or `quadrants` changed): the texts are found
