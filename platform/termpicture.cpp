@@ -180,12 +180,14 @@ struct ColourPlanes {
   }
 };
 
-// Bit i set where byte i of `eight` (pixels of 0..15) is `colour`.
-uint64_t pixels_of_colour(uint64_t eight, int colour) {
+// The bytes of `eight` (pixels of 0..15) other than those of `pattern` (a colour in every byte) as the bits of
+// the top byte: bit 56 + i for byte i.
+uint64_t others_in_top_byte(uint64_t eight, uint64_t pattern) {
   constexpr uint64_t ones = 0x0101010101010101u;
-  // A byte that is not 0 carries into its top bit when 0x7F is added (no byte is above 0x0F).
-  const uint64_t equal = ~((eight ^ (ones * static_cast<uint64_t>(colour))) + ones * 0x7F) & (ones * 0x80);
-  return ((equal >> 7) * 0x0102040810204080u) >> 56;
+  // A byte that is not 0 carries into its top bit when 0x7F is added (no byte is above 0x0F); the multiplication
+  // moves the top bit of byte i to bit 56 + i, where nothing else falls and from where nothing carries.
+  const uint64_t differ = ((eight ^ pattern) + ones * 0x7F) & (ones * 0x80);
+  return (differ * 0x0002040810204081u) & (uint64_t{0xFF} << 56);
 }
 
 // Fills `planes` in `scratch` with columns `x0`..`x1`-1 of rows `y0`..`y1`-1 of the picture, for the colours
@@ -224,29 +226,50 @@ void fill_colour_planes(ColourPlanes& planes, std::vector<uint64_t>& scratch, co
   const size_t plane_words = colour_words * count;
   if (scratch.size() < plane_words + words) scratch.resize(plane_words + words);
   planes.bits = scratch.data();
-  std::fill(scratch.data(), scratch.data() + plane_words + words, 0);
   planes.clear = scratch.data() + plane_words;
+  std::fill(scratch.data() + plane_words, scratch.data() + plane_words + words, 0);
+  // Each word of a row whole, two colours at a time: the pixels before x0 and from x1 on clear, and the first
+  // and the last word.
   uint64_t present[16]{};  // per plane, any of its pixels
   for (int y = y0; y < y1; ++y) {
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
-    uint64_t* out = planes.bits + static_cast<size_t>(y - y0) * words;
-    for (int at = x0 & ~7; at < x1; at += 8) {
-      uint64_t eight = 0;
-      if (at + 8 <= width) {
-        std::memcpy(&eight, row + at, 8);
-      } else {
-        for (int i = 0; at + i < width; ++i) eight |= static_cast<uint64_t>(row[at + i]) << (8 * i);
-      }
-      eight &= 0x0F0F0F0F0F0F0F0Fu;
-      // The pixels before x0 and from x1 on are not filled.
-      uint64_t inside = 0xFF;
-      if (at < x0) inside &= 0xFFu << (x0 - at);
-      if (at + 8 > x1) inside &= 0xFFu >> (at + 8 - x1);
-      const int bit = at - planes.origin;
-      for (int k = 0; k < count; ++k) {
-        const uint64_t bits = pixels_of_colour(eight, colours[k]) & inside;
-        out[static_cast<size_t>(k) * colour_words + (bit >> 6)] |= bits << (bit & 63);
-        present[k] |= bits;
+    for (int k = 0; k < count; k += 2) {
+      const bool pair = k + 1 < count;
+      // No pixel is 16: the second of an odd colour out matches none.
+      const uint64_t first = ones * static_cast<uint64_t>(colours[k]);
+      const uint64_t second = ones * static_cast<uint64_t>(pair ? colours[k + 1] : 16);
+      uint64_t* out = planes.bits + static_cast<size_t>(k) * colour_words + static_cast<size_t>(y - y0) * words;
+      uint64_t* out_second = out + colour_words;
+      out[0] = out[words - 1] = 0;
+      if (pair) out_second[0] = out_second[words - 1] = 0;
+      for (int w = 1; w + 1 < words; ++w) {
+        const int base = planes.origin + 64 * w;
+        const int from = std::max(base, x0), to = std::min(base + 64, x1);
+        // The pixels of other colours, eight after eight into the top byte.
+        uint64_t not_first = 0, not_second = 0;
+        int at = from & ~7;
+        for (; at < to; at += 8) {
+          uint64_t eight = 0;
+          if (at + 8 <= width) {
+            std::memcpy(&eight, row + at, 8);
+          } else {
+            for (int i = 0; at + i < width; ++i) eight |= static_cast<uint64_t>(row[at + i]) << (8 * i);
+          }
+          eight &= ones * 0x0F;
+          not_first = (not_first >> 8) | others_in_top_byte(eight, first);
+          not_second = (not_second >> 8) | others_in_top_byte(eight, second);
+        }
+        // The last eight read to their place, then only x0..x1-1.
+        const int after = base + 64 - at;
+        const uint64_t below_from = (uint64_t{1} << (from - base)) - 1;
+        const uint64_t below_to = to - base == 64 ? ~uint64_t{0} : (uint64_t{1} << (to - base)) - 1;
+        const uint64_t filled = below_to & ~below_from;
+        out[w] = ~(not_first >> after) & filled;
+        present[k] |= out[w];
+        if (pair) {
+          out_second[w] = ~(not_second >> after) & filled;
+          present[k + 1] |= out_second[w];
+        }
       }
     }
   }
@@ -994,6 +1017,15 @@ void mark_text_pixels(BlockPicture& picture, const FoundGlyph& g, uint8_t on) {
   }
 }
 
+// Asks for pixels x0..x1-1 (x0 < x1) of rows y0..y1-1 of a picture `width` wide, to be read soon.
+void prefetch_rows(const uint8_t* picture, int width, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* row = picture + static_cast<size_t>(y) * width;
+    for (int x = x0; x < x1; x += 64) __builtin_prefetch(row + x);
+    __builtin_prefetch(row + x1 - 1);
+  }
+}
+
 bool overlap(const FoundGlyph& a, const FoundGlyph& b) { return std::abs(a.x - b.x) < 8 && std::abs(a.y - b.y) < 8; }
 
 // The texts found again in the zones, the others kept. Only the texts that left or came (a text found
@@ -1004,6 +1036,17 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
   std::vector<size_t>& again = picture.texts_again;
   std::vector<FoundGlyph>&now = picture.texts_now, &left = picture.texts_left, &came = picture.texts_came;
   again.clear(), now.clear(), left.clear(), came.clear();
+  // What the search reads and the texts that come or go change, asked for at once: mostly rows far from the
+  // processor's caches (rows that no comparison read), which then come in side by side while the texts' lists
+  // are gone through, rather than one after another as they are read.
+  const int width = picture.width, height = picture.height;
+  for (const Zone& z : zones) {
+    // A window reads one pixel around itself; a text's pixels lie inside its window.
+    prefetch_rows(pixels, width, std::max(z.x0 - 1, 0), std::max(z.y0 - 1, 0), std::min(z.x1 + 9, width),
+                  std::min(z.y1 + 9, height));
+    prefetch_rows(picture.text_pixels.data(), width, std::max(z.x0, 0), std::max(z.y0, 0), std::min(z.x1 + 8, width),
+                  std::min(z.y1 + 8, height));
+  }
   // The texts found in the zones before, by their places in the list: those on a zone's rows (the list is
   // sorted by row) that it holds. No two zones meet, so no text is in two.
   for (const Zone& z : zones) {
