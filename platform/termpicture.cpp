@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "platform/cp437.h"
 #include "platform/fonts.h"
@@ -626,7 +627,7 @@ int nearest_col(const PictureView& v, int x) {
 // reaches out on both sides alike, so that a label stays on its bar and a panel's line inside its frame.
 // No columns when the line starts beyond the box.
 TextLine lay_out_line(const PictureView& v, const std::vector<TextRun>& runs, size_t& i) {
-  TextLine line{i, i, {}, 0, 0, 0, {}, {}, 0, 0, {}};
+  TextLine line{i, i, {}, 0, 0, 0, {}, {}, 0, 0, {}, std::string::npos};
   int col = nearest_col(v, runs[i].x);
   for (; i < runs.size() && (i == line.first || same_line(runs[i - 1], runs[i])); ++i) {
     if (i > line.first) col = std::max(nearest_col(v, runs[i].x), line.end + 1);
@@ -711,7 +712,9 @@ std::vector<int> runs_shape(const std::vector<TextRun>& runs) {
 }
 
 // The lines laid out again only where the runs moved, came or went (digits rewritten in place keep
-// them); a line's blanks found again only where its background or a cell of its row changed. The box's cells
+// them), and then a line laid out as before keeps what it had; a line's blanks found again only where its
+// background or a cell of its row changed, and a line with no cell made again on its row or under its pixels
+// is not looked at any further. The box's cells
 // the texts are written into are noted in `picture.text_cells`. Where the grid holds what the picture made
 // last (`written` given), only the rows where a cell was made again or a line changed are written again (a
 // row's cells depend on its own cells and lines alone), the texts' cells of the last frame that the texts no
@@ -721,14 +724,18 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
   const std::vector<uint32_t> last_cells = std::move(picture.text_cells);
   picture.text_cells.clear();
   const CellBox& box = v.box;
-  const std::vector<BlockPicture::LineBackground> known = std::move(picture.backgrounds);
-  picture.backgrounds.clear();
   std::vector<int> shape = runs_shape(runs);
   const bool same = shape == picture.runs_shape;
   std::vector<TextLine>& lines = picture.lines;
   std::vector<uint8_t>& taken = picture.taken;
+  // The rows whose texts' cells changed hands: those of the lines that came, went or moved.
+  std::vector<uint8_t> moved(static_cast<size_t>(box.rows), 0);
   if (!same) {
+    std::vector<TextLine> old_lines = std::move(lines);
+    const std::vector<int> old_shape = std::move(picture.runs_shape);
+    const std::vector<uint8_t> old_taken = std::move(taken);
     picture.runs_shape = std::move(shape);
+    const std::vector<int>& new_shape = picture.runs_shape;
     taken.assign(static_cast<size_t>(box.cols) * box.rows, 0);
     const auto is_free = [&](int row, int col, int end) {
       if (row < 0 || row >= box.rows) return false;
@@ -737,6 +744,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       return true;
     };
     lines.clear();
+    picture.line_rows.clear();
     for (size_t i = 0; i < runs.size();) {
       TextLine line = lay_out_line(v, runs, i);
       if (line.cols.empty()) continue;
@@ -746,9 +754,52 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
         else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
       }
       for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
+      const int y = runs[line.first].y;
       line.bg = -1;  // its blanks are to be found
+      picture.line_rows.push_back(BlockPicture::LineRows{line.row, v.row_first[static_cast<size_t>(y)],
+                                                         v.row_last[static_cast<size_t>(std::min(y + 7, v.height - 1))],
+                                                         -1});
       lines.push_back(std::move(line));
     }
+    // A line laid out as it was, whose runs are the same and around which no other line took or left a cell
+    // that its blanks were decided on, keeps its blanks and its characters as written (the lines come in the
+    // order of their first runs: by row, then column, then colour). Only the others change their rows.
+    const auto head = [](const std::vector<int>& s, size_t run) {
+      return std::make_tuple(s[4 * run + 1], s[4 * run], s[4 * run + 2]);
+    };
+    const auto same_runs = [&](const TextLine& was, const TextLine& is) {
+      return was.last - was.first == is.last - is.first &&
+             std::equal(old_shape.begin() + static_cast<ptrdiff_t>(4 * was.first),
+                        old_shape.begin() + static_cast<ptrdiff_t>(4 * (was.last + 1)),
+                        new_shape.begin() + static_cast<ptrdiff_t>(4 * is.first));
+    };
+    const auto same_around = [&](const TextLine& was) {
+      const size_t from = static_cast<size_t>(was.row) * box.cols;
+      return std::equal(old_taken.begin() + static_cast<ptrdiff_t>(from + was.reach_from),
+                        old_taken.begin() + static_cast<ptrdiff_t>(from + was.reach_to + 1),
+                        taken.begin() + static_cast<ptrdiff_t>(from + was.reach_from));
+    };
+    std::vector<uint8_t> kept(old_lines.size(), 0);
+    size_t k = 0;
+    for (TextLine& line : lines) {
+      while (k < old_lines.size() && head(old_shape, old_lines[k].first) < head(new_shape, line.first)) ++k;
+      if (k == old_lines.size()) break;
+      TextLine& was = old_lines[k];
+      if (head(old_shape, was.first) != head(new_shape, line.first) || was.bg < 0 || was.row != line.row ||
+          was.end != line.end || was.cols != line.cols || !same_runs(was, line) || !same_around(was))
+        continue;
+      line.was = k;
+      line.bg = was.bg;
+      picture.line_rows[static_cast<size_t>(&line - lines.data())].bg = was.bg;
+      line.between = std::move(was.between);
+      line.beside = std::move(was.beside);
+      line.reach_from = was.reach_from;
+      line.reach_to = was.reach_to;
+      line.codes = std::move(was.codes);
+      kept[k++] = 1;
+    }
+    for (size_t n = 0; n < old_lines.size(); ++n)
+      if (!kept[n]) moved[static_cast<size_t>(old_lines[n].row)] = 1;
   }
   // A cell made again among those whose colours a line's blanks were decided on.
   const auto reach_changed = [&](const TextLine& line) {
@@ -756,16 +807,19 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       if (v.dirty[static_cast<size_t>(line.row) * box.cols + c]) return true;
     return false;
   };
+  // The rows with a cell made again: a line with none on its own row or under its pixels found no text come or
+  // go there (that makes its cells again) and keeps its background, its blanks and its characters.
+  std::vector<uint8_t> row_made(static_cast<size_t>(box.rows), 0);
+  for (int row = 0; row < box.rows; ++row) {
+    const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(row) * box.cols;
+    row_made[static_cast<size_t>(row)] = std::find(dirty, dirty + box.cols, 1) != dirty + box.cols;
+  }
   // The rows to write: every row, or where the grid holds the last frame's cells, those with a cell made again
   // or a text's cell of the last frame that may now be another's, and those of the lines that changed.
   std::vector<uint8_t> rows(static_cast<size_t>(box.rows), written ? 0 : 1);
   if (written) {
-    for (int row = 0; row < box.rows; ++row) {
-      const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(row) * box.cols;
-      rows[static_cast<size_t>(row)] = std::find(dirty, dirty + box.cols, 1) != dirty + box.cols;
-    }
-    if (!same)
-      for (const uint32_t i : last_cells) rows[i / static_cast<uint32_t>(box.cols)] = 1;
+    rows = row_made;
+    for (int row = 0; row < box.rows; ++row) rows[static_cast<size_t>(row)] |= moved[static_cast<size_t>(row)];
   }
   // A line's characters as they were written last.
   const auto same_codes = [&](const TextLine& line) {
@@ -777,7 +831,20 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
     }
     return at == line.codes.size();
   };
+  // The backgrounds of the frame before: those of the same lines where the runs are the same, one a line.
+  std::vector<BlockPicture::LineBackground> known;
+  if (!same) {
+    known = std::move(picture.backgrounds);
+    picture.backgrounds.assign(lines.size(), BlockPicture::LineBackground{});
+  }
+  const std::vector<BlockPicture::LineBackground>& before = same ? picture.backgrounds : known;
   for (size_t n = 0; n < lines.size(); ++n) {
+    BlockPicture::LineRows& at = picture.line_rows[n];
+    if (at.bg >= 0 && !row_made[static_cast<size_t>(at.row)] &&
+        std::find(row_made.begin() + at.top, row_made.begin() + at.bottom + 1, 1) == row_made.begin() + at.bottom + 1) {
+      if (!same) picture.backgrounds[n] = known[lines[n].was];
+      continue;
+    }
     TextLine& line = lines[n];
     const TextRun& head = runs[line.first];
     const TextRun& tail = runs[line.last];
@@ -788,16 +855,16 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       const auto is_this = [&](const BlockPicture::LineBackground& k) {
         return k.x0 == head.x && k.x1 == x_end && k.y == head.y && k.colour == head.colour;
       };
-      if (n < known.size() && is_this(known[n])) bg = known[n].bg;
+      if (n < before.size() && is_this(before[n])) bg = before[n].bg;
       else
-        for (const BlockPicture::LineBackground& k : known)
+        for (const BlockPicture::LineBackground& k : before)
           if (is_this(k)) bg = k.bg;
     }
     if (bg < 0) bg = text_background(v, head.x, x_end, head.y, head.colour);
-    picture.backgrounds.push_back(BlockPicture::LineBackground{head.x, x_end, head.y, head.colour, bg});
-    bool changed = !same || !same_codes(line);
+    picture.backgrounds[n] = BlockPicture::LineBackground{head.x, x_end, head.y, head.colour, bg};
+    bool changed = !same_codes(line);
     if (line.bg != bg || reach_changed(line)) {
-      line.bg = bg;
+      line.bg = at.bg = bg;
       find_blanks(v, runs, taken, line);
       changed = true;
     }

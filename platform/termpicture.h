@@ -79,7 +79,8 @@ struct BlockPicture {
   // A line of text in cells: its runs `first`..`last` (in the order the texts are sorted), the column of
   // each, its row, its background, the column after its last character, its blanks (the columns
   // between its runs and beside it that show only its background), the columns looked at for them, and its
-  // characters as written last.
+  // characters as written last, and its place among the lines of the frame before (npos for a line that came
+  // in this frame).
   struct TextLine {
     size_t first, last;
     std::vector<int> cols;
@@ -87,12 +88,18 @@ struct BlockPicture {
     std::vector<int> between, beside;
     int reach_from, reach_to;
     std::string codes;
+    size_t was = std::string::npos;
   };
-  std::vector<int> runs_shape;           // the runs the lines were laid out for: place, colour, length of each
-  std::vector<TextLine> lines;           // the lines as laid out, with their blanks
-  std::vector<uint8_t> taken;            // the box's cells the lines have taken
-  std::vector<int> col_first, col_last;  // the first and last cell of the box over each pixel column
-  std::vector<int> row_first, row_last;  // and over each pixel row
+  std::vector<int> runs_shape;  // the runs the lines were laid out for: place, colour, length of each
+  std::vector<TextLine> lines;  // the lines as laid out, with their blanks
+  // Of each line, what a frame looks at first: its row, the rows of cells over its pixel rows, its background.
+  struct LineRows {
+    int row, top, bottom, bg;
+  };
+  std::vector<LineRows> line_rows;
+  std::vector<uint8_t> taken;                        // the box's cells the lines have taken
+  std::vector<int> col_first, col_last;              // the first and last cell of the box over each pixel column
+  std::vector<int> row_first, row_last;              // and over each pixel row
   std::vector<uint64_t> plane_scratch, row_scratch;  // the text search's working memory, kept for the next frame
   std::vector<uint32_t> text_cells;                  // the box's cells the texts were written into (row * cols + col)
   // The text search's lists of one frame, kept for the next: the places in `glyphs` of the texts looked for
