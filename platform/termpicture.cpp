@@ -335,57 +335,57 @@ uint8_t glyph_in_window(const ColourPlanes& planes, int colour, int x, int y) {
 
 // The windows at rows `y0`..`y1` and columns `x0`..`x1` (inclusive, inside the picture) of `colour` that
 // hold a glyph, nothing of the colour touching them from above or below; `scratch` the working rows.
-void find_in_colour(const ColourPlanes& planes, int colour, int width, int height, int x0, int y0, int x1, int y1,
+void find_in_colour(const ColourPlanes& planes, int colour, int width, int x0, int y0, int x1, int y1,
                     std::vector<uint64_t>& scratch, std::vector<FoundGlyph>& found) {
   assert(y0 >= planes.y0 && y1 + 8 <= planes.y1 && "find_in_colour: every window's rows are filled");
   const size_t words = static_cast<size_t>(planes.words);
-  // Per row, the pixels x whose neighbourhood x-1..x+8 holds the colour: no window at x may lie just
-  // below or above that row. Rows y0-1 .. y1+8. Then the candidate columns x0..x1 as a mask per word,
-  // and three rows more.
-  scratch.assign(static_cast<size_t>(y1 - y0 + 15) * words, 0);
+  // The candidate columns x0..x1 as a mask per word, and working rows (one for each clear column of the glyphs).
+  if (scratch.size() < 12 * words) scratch.resize(12 * words);
   const GlyphTable& table = glyph_table();
-  uint64_t* near = scratch.data();
-  uint64_t* columns = near + static_cast<size_t>(y1 - y0 + 10) * words;
+  uint64_t* columns = scratch.data();
   uint64_t* any = columns + words;
   uint64_t* inside = any + words;
-  const auto near_row = [&](int y) { return near + static_cast<size_t>(y - (y0 - 1)) * words; };
-  for (int y = y0 - 1; y <= y1 + 8; ++y) spread(planes.row(colour, y), near_row(y), planes.words, true);
-  for (int x = x0; x <= x1; ++x) {
-    const int bit = x - planes.origin;
-    columns[bit >> 6] |= uint64_t{1} << (bit & 63);
-  }
   uint64_t* open = inside + words;
   uint64_t* shown = open + words;
+  for (size_t w = 0; w < words; ++w) {
+    const int base = planes.origin + 64 * static_cast<int>(w);
+    const int from = std::clamp(x0 - base, 0, 64), to = std::clamp(x1 + 1 - base, 0, 64);
+    const uint64_t from_on = from == 64 ? 0 : ~uint64_t{0} << from,
+                   below_to = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+    columns[w] = from_on & below_to;
+  }
   for (int y = y0; y <= y1; ++y) {
-    // The windows with nothing of the colour just above or below them: mostly none on a surface of the
-    // colour, and then the windows' own pixels need not be read.
-    const uint64_t* above = near_row(y - 1);
-    const bool below_inside = y + 8 < height;
-    const uint64_t* below = near_row(y + 8);
+    // The windows with nothing of the colour just above or below them (x-1..x+8 of rows y-1 and y+8; a row
+    // beyond the picture reads clear): mostly none on a surface of the colour, and then the windows' own
+    // pixels need not be read.
+    const uint64_t* above = planes.row(colour, y - 1);
+    const uint64_t* below = planes.row(colour, y + 8);
+    for (size_t w = 0; w < words; ++w) any[w] = above[w] | below[w];
+    spread(any, open, planes.words, true);
     uint64_t any_open = 0;
     for (size_t w = 1; w + 1 < words; ++w) {
-      open[w] = columns[w] & ~(above[w] | (below_inside ? below[w] : 0));
+      open[w] = columns[w] & ~open[w];
       any_open |= open[w];
     }
     if (any_open == 0) continue;
-    // The windows holding the colour at all.
-    std::fill(any, any + words, 0);
-    for (int r = 0; r < 8; ++r) {
-      const uint64_t* row = planes.row(colour, y + r);
-      for (size_t w = 0; w < words; ++w) any[w] |= row[w];
+    // The windows holding the colour at all, and not those with a pixel in a column that rows of every glyph
+    // leave clear: the window's eight rows (one after another in the planes) read once a word.
+    const uint64_t* first = planes.row(colour, y);
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t rows[8], all = 0;
+      for (int r = 0; r < 8; ++r) all |= rows[r] = first[static_cast<size_t>(r) * words + w];
+      any[w] = all;
+      for (int k = 0; k < table.clear_count; ++k) {
+        uint64_t in_clear = 0;
+        for (int r = 0; r < 8; ++r) in_clear |= rows[r] & (uint64_t{0} - ((table.clear[k].rows >> r) & 1));
+        shown[static_cast<size_t>(k) * words + w] = in_clear;
+      }
     }
     spread(any, inside, planes.words, false);
-    // Not those with a pixel in a column that rows of every glyph leave clear.
     for (int k = 0; k < table.clear_count; ++k) {
-      const GlyphTable::Clear& clear = table.clear[k];
-      std::fill(shown, shown + words, 0);
-      for (int r = 0; r < 8; ++r) {
-        if (!((clear.rows >> r) & 1)) continue;
-        const uint64_t* row = planes.row(colour, y + r);
-        for (size_t w = 0; w < words; ++w) shown[w] |= row[w];
-      }
-      const int c = clear.column;
-      for (size_t w = 1; w + 1 < words; ++w) inside[w] &= ~((shown[w] >> c) | ((shown[w + 1] << 1) << (63 - c)));
+      const uint64_t* in_clear = shown + static_cast<size_t>(k) * words;
+      const int c = table.clear[k].column;
+      for (size_t w = 1; w + 1 < words; ++w) inside[w] &= ~((in_clear[w] >> c) | ((in_clear[w + 1] << 1) << (63 - c)));
     }
     for (size_t w = 1; w + 1 < words; ++w) {
       uint64_t candidates = inside[w] & open[w];
@@ -420,7 +420,7 @@ void find_glyphs_in(const uint8_t* pixels, int width, int height, int x0, int y0
   fill_colour_planes(planes, plane_scratch, pixels, width, std::max(x0 - 1, 0), std::max(y0 - 1, 0),
                      std::min(x1 + 9, width), std::min(y1 + 9, height), colours);
   for (int colour = 0; colour < 16; ++colour)
-    if (planes.slot[colour] >= 0) find_in_colour(planes, colour, width, height, x0, y0, x1, y1, row_scratch, found);
+    if (planes.slot[colour] >= 0) find_in_colour(planes, colour, width, x0, y0, x1, y1, row_scratch, found);
 }
 
 // The first and the last pixel in which two rows of `width` pixels differ (they do), eight pixels at a time.
