@@ -732,20 +732,43 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
   std::vector<uint8_t> moved(static_cast<size_t>(box.rows), 0);
   if (!same) {
     std::vector<TextLine> old_lines = std::move(lines);
+    const std::vector<BlockPicture::LineRows> old_rows = std::move(picture.line_rows);
     const std::vector<int> old_shape = std::move(picture.runs_shape);
     const std::vector<uint8_t> old_taken = std::move(taken);
     picture.runs_shape = std::move(shape);
     const std::vector<int>& new_shape = picture.runs_shape;
+    const auto same_run = [&](size_t was, size_t is) {
+      return std::equal(old_shape.begin() + static_cast<ptrdiff_t>(4 * was),
+                        old_shape.begin() + static_cast<ptrdiff_t>(4 * was + 4),
+                        new_shape.begin() + static_cast<ptrdiff_t>(4 * is));
+    };
+    // The runs before the first that differs are the same, and so is each line laid out of them and of the
+    // runs before them alone: every line that ends before the next line's first run, and that run comes before
+    // the first that differs. Those lines stand as they stood; the others are laid out again after them.
+    const size_t common = std::min(old_shape.size(), new_shape.size()) / 4;
+    size_t differs = 0;
+    while (differs < common && same_run(differs, differs)) ++differs;
+    size_t stand = 0;
+    while (stand + 1 < old_lines.size() && old_lines[stand + 1].first < differs) ++stand;
     taken.assign(static_cast<size_t>(box.cols) * box.rows, 0);
+    lines.clear();
+    picture.line_rows.clear();
+    lines.reserve(old_lines.size() + 1);
+    picture.line_rows.reserve(old_lines.size() + 1);
+    for (size_t n = 0; n < stand; ++n) {
+      TextLine& line = old_lines[n];
+      for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
+      line.was = n;
+      lines.push_back(std::move(line));
+      picture.line_rows.push_back(old_rows[n]);
+    }
     const auto is_free = [&](int row, int col, int end) {
       if (row < 0 || row >= box.rows) return false;
       for (int c = col; c < end; ++c)
         if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
       return true;
     };
-    lines.clear();
-    picture.line_rows.clear();
-    for (size_t i = 0; i < runs.size();) {
+    for (size_t i = stand > 0 ? old_lines[stand].first : 0; i < runs.size();) {
       TextLine line = lay_out_line(v, runs, i);
       if (line.cols.empty()) continue;
       line.row = static_cast<int>(static_cast<int64_t>(runs[line.first].y + 4) * box.rows / v.height);
@@ -768,10 +791,10 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       return std::make_tuple(s[4 * run + 1], s[4 * run], s[4 * run + 2]);
     };
     const auto same_runs = [&](const TextLine& was, const TextLine& is) {
-      return was.last - was.first == is.last - is.first &&
-             std::equal(old_shape.begin() + static_cast<ptrdiff_t>(4 * was.first),
-                        old_shape.begin() + static_cast<ptrdiff_t>(4 * (was.last + 1)),
-                        new_shape.begin() + static_cast<ptrdiff_t>(4 * is.first));
+      if (was.last - was.first != is.last - is.first) return false;
+      for (size_t r = 0; r <= was.last - was.first; ++r)
+        if (!same_run(was.first + r, is.first + r)) return false;
+      return true;
     };
     const auto same_around = [&](const TextLine& was) {
       const size_t from = static_cast<size_t>(was.row) * box.cols;
@@ -780,8 +803,18 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
                         taken.begin() + static_cast<ptrdiff_t>(from + was.reach_from));
     };
     std::vector<uint8_t> kept(old_lines.size(), 0);
-    size_t k = 0;
-    for (TextLine& line : lines) {
+    for (size_t n = 0; n < stand; ++n) {
+      TextLine& line = lines[n];
+      if (same_around(line)) {
+        kept[n] = 1;
+      } else {  // its blanks are to be found again
+        line.was = std::string::npos;
+        line.bg = picture.line_rows[n].bg = -1;
+      }
+    }
+    size_t k = stand;
+    for (size_t n = stand; n < lines.size(); ++n) {
+      TextLine& line = lines[n];
       while (k < old_lines.size() && head(old_shape, old_lines[k].first) < head(new_shape, line.first)) ++k;
       if (k == old_lines.size()) break;
       TextLine& was = old_lines[k];
@@ -789,8 +822,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
           was.end != line.end || was.cols != line.cols || !same_runs(was, line) || !same_around(was))
         continue;
       line.was = k;
-      line.bg = was.bg;
-      picture.line_rows[static_cast<size_t>(&line - lines.data())].bg = was.bg;
+      line.bg = picture.line_rows[n].bg = was.bg;
       line.between = std::move(was.between);
       line.beside = std::move(was.beside);
       line.reach_from = was.reach_from;
