@@ -512,18 +512,20 @@ void cells_of_pixels(int n, int size, std::vector<int>& first, std::vector<int>&
 
 // ---- The texts laid out in cells ----
 
-// A run of characters on one row in one colour, at most one blank apart (0 marks a blank).
-struct TextRun {
-  int x, y;
-  uint8_t colour;
-  std::string codes;  // the codes as bytes (short runs need no memory of their own)
-};
+// A run of characters on one row in one colour, at most one blank apart (0 marks a blank); its codes as bytes
+// (short runs need no memory of their own).
+using TextRun = BlockPicture::TextRun;
 
-std::vector<TextRun> text_runs(const std::vector<FoundGlyph>& glyphs) {
-  std::vector<TextRun> runs;
-  runs.reserve(glyphs.size());
+// The runs of the texts into `runs`, whose runs and their codes' memory are used again.
+void text_runs(const std::vector<FoundGlyph>& glyphs, std::vector<TextRun>& runs) {
+  size_t n = 0;
   for (size_t i = 0; i < glyphs.size();) {
-    TextRun run{glyphs[i].x, glyphs[i].y, glyphs[i].colour, {}};
+    if (n == runs.size()) runs.emplace_back();
+    TextRun& run = runs[n++];
+    run.x = glyphs[i].x;
+    run.y = glyphs[i].y;
+    run.colour = glyphs[i].colour;
+    run.codes.clear();
     int last_x = run.x - 8;
     for (; i < glyphs.size(); ++i) {
       const FoundGlyph& g = glyphs[i];
@@ -532,9 +534,8 @@ std::vector<TextRun> text_runs(const std::vector<FoundGlyph>& glyphs) {
       run.codes.push_back(static_cast<char>(g.code));
       last_x = g.x;
     }
-    runs.push_back(std::move(run));
   }
-  return runs;
+  runs.resize(n);
 }
 
 // Runs of one line of text: the same row and colour, the second at most this many pixels of blanks
@@ -721,11 +722,16 @@ std::vector<int> runs_shape(const std::vector<TextRun>& runs) {
 // longer take put back in blocks; each cell written is noted in `written`.
 void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPicture& picture, TermGrid& grid,
                  std::vector<uint8_t>* written) {
-  const std::vector<uint32_t> last_cells = std::move(picture.text_cells);
+  std::vector<uint32_t>& last_cells = picture.text_cells_before;
+  last_cells.swap(picture.text_cells);
   picture.text_cells.clear();
   const CellBox& box = v.box;
-  std::vector<int> shape = runs_shape(runs);
-  const bool same = shape == picture.runs_shape;
+  bool same = picture.runs_shape.size() == 4 * runs.size();
+  for (size_t r = 0; r < runs.size() && same; ++r) {
+    const int* was = picture.runs_shape.data() + 4 * r;
+    same = was[0] == runs[r].x && was[1] == runs[r].y && was[2] == runs[r].colour &&
+           was[3] == static_cast<int>(runs[r].codes.size());
+  }
   std::vector<TextLine>& lines = picture.lines;
   std::vector<uint8_t>& taken = picture.taken;
   // The rows whose texts' cells changed hands: those of the lines that came, went or moved.
@@ -735,7 +741,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
     const std::vector<BlockPicture::LineRows> old_rows = std::move(picture.line_rows);
     const std::vector<int> old_shape = std::move(picture.runs_shape);
     const std::vector<uint8_t> old_taken = std::move(taken);
-    picture.runs_shape = std::move(shape);
+    picture.runs_shape = runs_shape(runs);
     const std::vector<int>& new_shape = picture.runs_shape;
     const auto same_run = [&](size_t was, size_t is) {
       return std::equal(old_shape.begin() + static_cast<ptrdiff_t>(4 * was),
@@ -968,10 +974,7 @@ namespace {
 
 // A run of changed pixels on one row: columns x0..x1 (inclusive), and the colours its pixels were or are
 // now where the colour changed (bit c for colour c): only their texts can have come or gone.
-struct ChangedSpan {
-  int y, x0, x1;
-  unsigned colours;
-};
+using ChangedSpan = BlockPicture::ChangedSpan;
 
 // Calls `each` with the rows first..last in order, or only those of them that `rows` marks (bit y % 64 of
 // rows[y / 64]) where it is given.
@@ -1091,9 +1094,10 @@ std::vector<Zone> search_zones(const std::vector<ChangedSpan>& spans) {
 // Which of the box's cells are made again in this frame.
 struct CellMap {
   const BlockPicture& picture;
-  std::vector<uint8_t> dirty;  // [row * cols + col]
-  CellMap(const BlockPicture& p, bool all)
-      : picture(p), dirty(static_cast<size_t>(p.box.cols) * p.box.rows, all ? 1 : 0) {}
+  std::vector<uint8_t>& dirty;  // [row * cols + col], the picture's memory for it
+  CellMap(BlockPicture& p, bool all) : picture(p), dirty(p.cells_made) {
+    dirty.assign(static_cast<size_t>(p.box.cols) * p.box.rows, all ? 1 : 0);
+  }
   void mark(int x0, int y0, int x1, int y1) {  // inclusive pixels
     for (int r = picture.row_first[static_cast<size_t>(y0)]; r <= picture.row_last[static_cast<size_t>(y1)]; ++r)
       for (int c = picture.col_first[static_cast<size_t>(x0)]; c <= picture.col_last[static_cast<size_t>(x1)]; ++c)
@@ -1282,7 +1286,7 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
     cells_of_pixels(box.rows, height, picture.row_first, picture.row_last);
   }
   picture.box = box;
-  std::vector<ChangedSpan> spans;
+  std::vector<ChangedSpan>& spans = picture.spans;
   changed_spans(before ? before : picture.pixels.data(), pixels, width, height, again, first_row, last_row, rows,
                 spans);
   // The cells to make again: those with changed pixels and those a text appears in or leaves.
@@ -1315,7 +1319,8 @@ void update_block_picture(BlockPicture& picture, const uint8_t* pixels, int widt
                          picture.col_last,
                          picture.row_first,
                          picture.row_last};
-  place_texts(view, text_runs(picture.glyphs), picture, grid, written);
+  text_runs(picture.glyphs, picture.runs);
+  place_texts(view, picture.runs, picture, grid, written);
 }
 
 void block_picture(const uint8_t* pixels, int width, int height, const CellBox& box, bool quadrants, TermGrid& grid) {

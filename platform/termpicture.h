@@ -102,6 +102,23 @@ struct BlockPicture {
   std::vector<int> row_first, row_last;              // and over each pixel row
   std::vector<uint64_t> plane_scratch, row_scratch;  // the text search's working memory, kept for the next frame
   std::vector<uint32_t> text_cells;                  // the box's cells the texts were written into (row * cols + col)
+  // A frame's working memory, kept for the next so that a frame of a run allocates next to nothing: the runs of
+  // changed pixels (a row, its first and last changed column, the colours they were or are now: bit c for colour
+  // c), the cells made again, the runs of texts (a row's characters in one colour at most one blank apart, 0
+  // for a blank) and the texts' cells of the frame before.
+  struct ChangedSpan {
+    int y, x0, x1;
+    unsigned colours;
+  };
+  std::vector<ChangedSpan> spans;
+  std::vector<uint8_t> cells_made;
+  struct TextRun {
+    int x, y;
+    uint8_t colour;
+    std::string codes;
+  };
+  std::vector<TextRun> runs;
+  std::vector<uint32_t> text_cells_before;
   // The text search's lists of one frame, kept for the next: the places in `glyphs` of the texts looked for
   // again, the texts found, those that left and came, and the list made anew.
   std::vector<size_t> texts_again;
