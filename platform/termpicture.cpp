@@ -1120,12 +1120,17 @@ void mark_text_pixels(BlockPicture& picture, const FoundGlyph& g, uint8_t on) {
   }
 }
 
+// Asks for bytes `from`..`to`-1 (from < to), to be read soon.
+void prefetch_bytes(const uint8_t* from, const uint8_t* to) {
+  for (const uint8_t* at = from; at < to; at += 64) __builtin_prefetch(at);
+  __builtin_prefetch(to - 1);
+}
+
 // Asks for pixels x0..x1-1 (x0 < x1) of rows y0..y1-1 of a picture `width` wide, to be read soon.
 void prefetch_rows(const uint8_t* picture, int width, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) {
     const uint8_t* row = picture + static_cast<size_t>(y) * width;
-    for (int x = x0; x < x1; x += 64) __builtin_prefetch(row + x);
-    __builtin_prefetch(row + x1 - 1);
+    prefetch_bytes(row + x0, row + x1);
   }
 }
 
@@ -1139,9 +1144,11 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
   std::vector<size_t>& again = picture.texts_again;
   std::vector<FoundGlyph>&now = picture.texts_now, &left = picture.texts_left, &came = picture.texts_came;
   again.clear(), now.clear(), left.clear(), came.clear();
-  // What the search reads and the texts that come or go change, asked for at once: mostly rows far from the
-  // processor's caches (rows that no comparison read), which then come in side by side while the texts' lists
-  // are gone through, rather than one after another as they are read.
+  // What the search reads and the texts that come or go change, asked for at once: the glyphs' table and
+  // mostly rows far from the processor's caches (rows that no comparison read), which then come in side by side
+  // while the texts' lists are gone through, rather than one after another as they are read.
+  const auto* table = reinterpret_cast<const uint8_t*>(&glyph_table());
+  prefetch_bytes(table, table + sizeof(GlyphTable));
   const int width = picture.width, height = picture.height;
   for (const Zone& z : zones) {
     // A window reads one pixel around itself; a text's pixels lie inside its window.
