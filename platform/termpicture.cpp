@@ -45,11 +45,11 @@ struct GlyphTable {
   uint64_t keys[slots]{};  // 0: an empty place (no glyph is blank)
   uint8_t codes[slots]{};
   uint64_t rows[8][4]{};  // bit b of rows[r]: byte b is row r of a glyph (first row highest in the key)
-  // The columns (bit 0 of a row's byte the leftmost) that some rows of every glyph leave clear: bit r of
-  // `rows` for each such row r. A window with a pixel there holds no glyph.
+  // The columns (bit 0 of a row's byte the leftmost) that some rows of every glyph leave clear, and those
+  // rows. A window with a pixel there holds no glyph.
   struct Clear {
     int column;
-    unsigned rows;
+    uint64_t rows[8];  // all ones for each such row, else 0
   };
   Clear clear[8]{};
   int clear_count = 0;
@@ -82,10 +82,11 @@ const GlyphTable& glyph_table() {
       }
     }
     for (int column = 0; column < 8; ++column) {
-      unsigned rows = 0;
+      GlyphTable::Clear clear{column, {}};
+      bool any = false;
       for (int r = 0; r < 8; ++r)
-        if (!((used[r] >> column) & 1)) rows |= 1u << r;
-      if (rows) t.clear[t.clear_count++] = GlyphTable::Clear{column, rows};
+        if (!((used[r] >> column) & 1)) clear.rows[r] = ~uint64_t{0}, any = true;
+      if (any) t.clear[t.clear_count++] = clear;
     }
     return t;
   }();
@@ -373,11 +374,13 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int x0, i
     const uint64_t* first = planes.row(colour, y);
     for (size_t w = 0; w < words; ++w) {
       uint64_t rows[8], all = 0;
+#pragma GCC unroll 8
       for (int r = 0; r < 8; ++r) all |= rows[r] = first[static_cast<size_t>(r) * words + w];
       any[w] = all;
       for (int k = 0; k < table.clear_count; ++k) {
         uint64_t in_clear = 0;
-        for (int r = 0; r < 8; ++r) in_clear |= rows[r] & (uint64_t{0} - ((table.clear[k].rows >> r) & 1));
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r) in_clear |= rows[r] & table.clear[k].rows[r];
         shown[static_cast<size_t>(k) * words + w] = in_clear;
       }
     }
