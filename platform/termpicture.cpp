@@ -1198,10 +1198,7 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
   }
   if (same_places) {
     // Mostly the texts stand where they stood (digits rewritten in place): only their codes change.
-    for (const FoundGlyph& g : came) {
-      const auto at = std::lower_bound(glyphs.begin(), glyphs.end(), g, glyph_before);
-      at->code = g.code;
-    }
+    for (size_t k = 0; k < again.size(); ++k) glyphs[again[k]].code = now[k].code;
   } else {
     // The texts of the list not found again, and those found, in order.
     std::vector<FoundGlyph>& merged = picture.texts_merged;
@@ -1221,11 +1218,13 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
     glyphs.swap(merged);
   }
   // The texts that stay are marked again where one that left overlapped them (the texts sorted by row:
-  // those within seven rows of it).
+  // those within seven rows of it, from a place that only moves on, as those that left are sorted too).
+  auto start = glyphs.begin();
+  if (!left.empty())
+    start = std::lower_bound(glyphs.begin(), glyphs.end(), FoundGlyph{0, left[0].y - 7, 0, 0}, glyph_before);
   for (const FoundGlyph& l : left) {
-    const FoundGlyph from{0, l.y - 7, 0, 0};
-    for (auto g = std::lower_bound(glyphs.begin(), glyphs.end(), from, glyph_before);
-         g != glyphs.end() && g->y <= l.y + 7; ++g)
+    while (start != glyphs.end() && start->y < l.y - 7) ++start;
+    for (auto g = start; g != glyphs.end() && g->y <= l.y + 7; ++g)
       if (overlap(*g, l)) mark_text_pixels(picture, *g, 1);
   }
 }
