@@ -361,7 +361,12 @@ void find_in_colour(const ColourPlanes& planes, int colour, int width, int x0, i
     // pixels need not be read.
     const uint64_t* above = planes.row(colour, y - 1);
     const uint64_t* below = planes.row(colour, y + 8);
-    for (size_t w = 0; w < words; ++w) any[w] = above[w] | below[w];
+    uint64_t maybe_open = 0;  // the rows' own pixels close windows already: often all of them
+    for (size_t w = 0; w < words; ++w) {
+      any[w] = above[w] | below[w];
+      maybe_open |= columns[w] & ~any[w];
+    }
+    if (maybe_open == 0) continue;
     spread(any, open, planes.words, true);
     uint64_t any_open = 0;
     for (size_t w = 1; w + 1 < words; ++w) {
