@@ -1128,6 +1128,22 @@ void mark_text_pixels(BlockPicture& picture, const FoundGlyph& g, uint8_t on) {
   }
 }
 
+// Sorts a list of texts (or their places): a short one (a frame's, mostly in order already, colour after
+// colour) by inserting each where it belongs, which is little code to fetch after the sleep between frames.
+template <typename T, typename Before>
+void sort_texts(std::vector<T>& list, Before before) {
+  if (list.size() > 64) {
+    std::sort(list.begin(), list.end(), before);
+    return;
+  }
+  for (size_t i = 1; i < list.size(); ++i) {
+    const T item = list[i];
+    size_t j = i;
+    for (; j > 0 && before(item, list[j - 1]); --j) list[j] = list[j - 1];
+    list[j] = item;
+  }
+}
+
 // Asks for bytes `from`..`to`-1 (from < to), to be read soon.
 void prefetch_bytes(const uint8_t* from, const uint8_t* to) {
   for (const uint8_t* at = from; at < to; at += 64) __builtin_prefetch(at);
@@ -1173,11 +1189,11 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
          ++g)
       if (z.holds(*g)) again.push_back(static_cast<size_t>(g - glyphs.begin()));
   }
-  if (zones.size() > 1) std::sort(again.begin(), again.end());
+  if (zones.size() > 1) sort_texts(again, [](size_t a, size_t b) { return a < b; });
   for (const Zone& z : zones)
     find_glyphs_in(pixels, picture.width, picture.height, z.x0, z.y0, z.x1, z.y1, z.colours, picture.plane_scratch,
                    picture.row_scratch, now);
-  std::sort(now.begin(), now.end(), glyph_before);
+  sort_texts(now, glyph_before);
   // Both lists sorted: a place and colour in both with the same code is the text as it was.
   bool same_places = again.size() == now.size();
   for (size_t i = 0, j = 0; i < again.size() || j < now.size();) {
