@@ -1221,22 +1221,38 @@ void update_texts(BlockPicture& picture, const uint8_t* pixels, const std::vecto
     // Mostly the texts stand where they stood (digits rewritten in place): only their codes change.
     for (size_t k = 0; k < again.size(); ++k) glyphs[again[k]].code = now[k].code;
   } else {
-    // The texts of the list not found again, and those found, in order.
+    // Only the part of the list from the first text looked for again or found to the last changes (before and
+    // after it the texts are kept, and lie before and after every text found): its texts not found again and
+    // those found, in order, in its place.
+    size_t from = glyphs.size(), to = 0;
+    if (!again.empty()) from = again.front(), to = again.back() + 1;
+    if (!now.empty()) {
+      const auto place = [&](const FoundGlyph& g) {
+        return static_cast<size_t>(std::lower_bound(glyphs.begin(), glyphs.end(), g, glyph_before) - glyphs.begin());
+      };
+      from = std::min(from, place(now.front()));
+      to = std::max(to, place(now.back()));
+    }
     std::vector<FoundGlyph>& merged = picture.texts_merged;
     merged.clear();
-    merged.reserve(glyphs.size() - again.size() + now.size());
     size_t j = 0;
     const auto up_to = [&](const FoundGlyph& g) {
       for (; j < now.size() && glyph_before(now[j], g); ++j) merged.push_back(now[j]);
     };
-    size_t i = 0;
+    size_t i = from;
     for (const size_t a : again) {
       for (; i < a; ++i) up_to(glyphs[i]), merged.push_back(glyphs[i]);
       i = a + 1;
     }
-    for (; i < glyphs.size(); ++i) up_to(glyphs[i]), merged.push_back(glyphs[i]);
+    for (; i < to; ++i) up_to(glyphs[i]), merged.push_back(glyphs[i]);
     merged.insert(merged.end(), now.begin() + static_cast<ptrdiff_t>(j), now.end());
-    glyphs.swap(merged);
+    const auto at = glyphs.begin() + static_cast<ptrdiff_t>(from);
+    if (merged.size() == to - from) {
+      std::copy(merged.begin(), merged.end(), at);
+    } else {
+      glyphs.erase(at, glyphs.begin() + static_cast<ptrdiff_t>(to));
+      glyphs.insert(glyphs.begin() + static_cast<ptrdiff_t>(from), merged.begin(), merged.end());
+    }
   }
   // The texts that stay are marked again where one that left overlapped them (the texts sorted by row:
   // those within seven rows of it, from a place that only moves on, as those that left are sorted too).

@@ -120,7 +120,7 @@ struct BlockPicture {
   std::vector<TextRun> runs;
   std::vector<uint32_t> text_cells_before;
   // The text search's lists of one frame, kept for the next: the places in `glyphs` of the texts looked for
-  // again, the texts found, those that left and came, and the list made anew.
+  // again, the texts found, those that left and came, and the part of the list made anew.
   std::vector<size_t> texts_again;
   std::vector<FoundGlyph> texts_now, texts_left, texts_came, texts_merged;
 };
