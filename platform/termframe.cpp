@@ -8,6 +8,7 @@
 #include "platform/termframe.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -54,9 +55,20 @@ struct {
 
 // ---- Output ----
 
+// A number in decimal onto the frame's bytes (no string of its own: a frame writes many of them).
+void put_number(int n) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  frames.out.append(digits, end.ptr);
+}
+
 void move_to(int col, int row) {
   if (frames.at_col == col && frames.at_row == row) return;
-  frames.out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  frames.out += "\x1b[";
+  put_number(row + 1);
+  frames.out += ';';
+  put_number(col + 1);
+  frames.out += 'H';
   frames.at_col = col;
   frames.at_row = row;
 }
@@ -71,9 +83,12 @@ void set_pen(const TermCell& cell) {
     if (cell.underline) frames.out += ";4";
     const int fg = ansi_of_pc[cell.fg & 7] + ((cell.fg & 8) ? 90 : 30);
     const int bg = ansi_of_pc[cell.bg & 7] + ((cell.bg & 8) ? 100 : 40);
-    frames.out += ";" + std::to_string(fg) + ";" + std::to_string(bg);
+    frames.out += ';';
+    put_number(fg);
+    frames.out += ';';
+    put_number(bg);
   }
-  frames.out += "m";
+  frames.out += 'm';
   frames.pen = cell;
   frames.pen_known = true;
 }
