@@ -707,6 +707,23 @@ void write_line(const PictureView& v, const std::vector<TextRun>& runs, const Te
   }
 }
 
+// The cells a line's pixels lie in (as `unchanged` finds them), its row and its background still to be found.
+BlockPicture::LineRows cells_under(const PictureView& v, const std::vector<TextRun>& runs, const TextLine& line) {
+  const TextRun& head = runs[line.first];
+  const TextRun& tail = runs[line.last];
+  const int x0 = std::clamp(head.x, 0, v.width - 1);
+  const int x1 = std::clamp(tail.x + 8 * static_cast<int>(tail.codes.size()) - 1, 0, v.width - 1);
+  const int y0 = std::clamp(head.y, 0, v.height - 1), y1 = std::clamp(head.y + 7, 0, v.height - 1);
+  return BlockPicture::LineRows{line.row,
+                                v.row_first[static_cast<size_t>(y0)],
+                                v.row_last[static_cast<size_t>(y1)],
+                                v.col_first[static_cast<size_t>(x0)],
+                                v.col_last[static_cast<size_t>(x1)],
+                                -1,
+                                0,
+                                -1};
+}
+
 // The runs' places, colours and lengths, which alone decide where the lines go.
 std::vector<int> runs_shape(const std::vector<TextRun>& runs) {
   std::vector<int> shape;
@@ -791,11 +808,8 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
         else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
       }
       for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
-      const int y = runs[line.first].y;
       line.bg = -1;  // its blanks are to be found
-      picture.line_rows.push_back(BlockPicture::LineRows{line.row, v.row_first[static_cast<size_t>(y)],
-                                                         v.row_last[static_cast<size_t>(std::min(y + 7, v.height - 1))],
-                                                         -1});
+      picture.line_rows.push_back(cells_under(v, runs, line));
       lines.push_back(std::move(line));
     }
     // A line laid out as it was, whose runs are the same and around which no other line took or left a cell
@@ -837,6 +851,8 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
         continue;
       line.was = k;
       line.bg = picture.line_rows[n].bg = was.bg;
+      picture.line_rows[n].reach_from = was.reach_from;
+      picture.line_rows[n].reach_to = was.reach_to;
       line.between = std::move(was.between);
       line.beside = std::move(was.beside);
       line.reach_from = was.reach_from;
@@ -848,9 +864,19 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       if (!kept[n]) moved[static_cast<size_t>(old_lines[n].row)] = 1;
   }
   // A cell made again among those whose colours a line's blanks were decided on.
+  // Only the cells beside the line and between its runs are looked at for its blanks (and those where they
+  // ended), not its characters' own cells.
   const auto reach_changed = [&](const TextLine& line) {
-    for (int c = line.reach_from; c <= line.reach_to; ++c)
-      if (v.dirty[static_cast<size_t>(line.row) * box.cols + c]) return true;
+    const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(line.row) * box.cols;
+    int c = line.reach_from;
+    for (size_t r = line.first; r <= line.last; ++r) {
+      const int from = line.cols[r - line.first];
+      for (; c < from; ++c)
+        if (dirty[c]) return true;
+      c = std::max(c, from + static_cast<int>(runs[r].codes.size()));
+    }
+    for (; c <= line.reach_to; ++c)
+      if (dirty[c]) return true;
     return false;
   };
   // The rows with a cell made again: a line with none on its own row or under its pixels found no text come or
@@ -862,6 +888,18 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
   }
   // The rows to write: every row, or where the grid holds the last frame's cells, those with a cell made again
   // or a text's cell of the last frame that may now be another's, and those of the lines that changed.
+  // No cell made again under the line's pixels nor among those its blanks were decided on: then no text came or
+  // went there either (that makes its cells again), and it keeps its background, its blanks and its characters.
+  const auto none_made = [&](const BlockPicture::LineRows& at) {
+    for (int row = at.top; row <= at.bottom; ++row) {
+      if (!row_made[static_cast<size_t>(row)]) continue;
+      const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(row) * box.cols;
+      if (std::find(dirty + at.left, dirty + at.right + 1, 1) != dirty + at.right + 1) return false;
+    }
+    if (!row_made[static_cast<size_t>(at.row)]) return true;
+    const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(at.row) * box.cols;
+    return std::find(dirty + at.reach_from, dirty + at.reach_to + 1, 1) == dirty + at.reach_to + 1;
+  };
   std::vector<uint8_t> rows(static_cast<size_t>(box.rows), written ? 0 : 1);
   if (written) {
     rows = row_made;
@@ -886,8 +924,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
   const std::vector<BlockPicture::LineBackground>& before = same ? picture.backgrounds : known;
   for (size_t n = 0; n < lines.size(); ++n) {
     BlockPicture::LineRows& at = picture.line_rows[n];
-    if (at.bg >= 0 && !row_made[static_cast<size_t>(at.row)] &&
-        std::find(row_made.begin() + at.top, row_made.begin() + at.bottom + 1, 1) == row_made.begin() + at.bottom + 1) {
+    if (at.bg >= 0 && none_made(at)) {
       if (!same) picture.backgrounds[n] = known[lines[n].was];
       continue;
     }
@@ -912,6 +949,8 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
     if (line.bg != bg || reach_changed(line)) {
       line.bg = at.bg = bg;
       find_blanks(v, runs, taken, line);
+      at.reach_from = line.reach_from;
+      at.reach_to = line.reach_to;
       changed = true;
     }
     if (changed) {

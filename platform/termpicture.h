@@ -92,9 +92,10 @@ struct BlockPicture {
   };
   std::vector<int> runs_shape;  // the runs the lines were laid out for: place, colour, length of each
   std::vector<TextLine> lines;  // the lines as laid out, with their blanks
-  // Of each line, what a frame looks at first: its row, the rows of cells over its pixel rows, its background.
+  // Of each line, what a frame looks at first: its row, the rows and columns of cells over its pixels, its
+  // background and the columns its blanks were decided on (as in TextLine).
   struct LineRows {
-    int row, top, bottom, bg;
+    int row, top, bottom, left, right, bg, reach_from, reach_to;
   };
   std::vector<LineRows> line_rows;
   std::vector<uint8_t> taken;                        // the box's cells the lines have taken
