@@ -799,18 +799,50 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
         if (taken[static_cast<size_t>(row) * box.cols + c]) return false;
       return true;
     };
+    // The row of a line: the one its pixels lie on, or the one below or above where another line took that.
+    const auto row_of = [&](int y, int col, int end) {
+      const int row = static_cast<int>(static_cast<int64_t>(y + 4) * box.rows / v.height);
+      if (is_free(row, col, end)) return row;
+      if (is_free(row + 1, col, end)) return row + 1;
+      return is_free(row - 1, col, end) ? row - 1 : row;
+    };
+    // Likewise at the end: the runs after the last that differs are the same (their places in the list moved
+    // by `shift`), and a line of them alone that starts where the lines laid out again end, and whose row the
+    // lines before it leave as it was, stands as it stood.
+    const size_t old_runs = old_shape.size() / 4;
+    size_t tail = 0;
+    while (tail < common && same_run(old_runs - 1 - tail, runs.size() - 1 - tail)) ++tail;
+    const size_t tail_from = old_runs - tail;  // in the old list
+    const auto shift = static_cast<ptrdiff_t>(runs.size()) - static_cast<ptrdiff_t>(old_runs);
+    const auto moved_to = [&](size_t old_run) { return static_cast<size_t>(static_cast<ptrdiff_t>(old_run) + shift); };
+    std::vector<uint8_t> whole(stand, 1);  // of each line, whether it stands as it stood
+    size_t k = stand;                      // the next line of the frame before that may stand as it stood
     for (size_t i = stand > 0 ? old_lines[stand].first : 0; i < runs.size();) {
+      while (k < old_lines.size() && (old_lines[k].first < tail_from || moved_to(old_lines[k].first) < i)) ++k;
+      if (k < old_lines.size() && moved_to(old_lines[k].first) == i && old_lines[k].bg >= 0 &&
+          row_of(runs[i].y, old_lines[k].cols[0], old_lines[k].end) == old_lines[k].row) {
+        const TextLine& was = old_lines[k];
+        for (int c = was.cols[0]; c < was.end; ++c) taken[static_cast<size_t>(was.row) * box.cols + c] = 1;
+        lines.push_back(std::move(old_lines[k]));  // the one before keeps its first run, the matching goes by it
+        TextLine& line = lines.back();
+        line.first = moved_to(old_lines[k].first);
+        line.last = moved_to(old_lines[k].last);
+        line.was = k;
+        picture.line_rows.push_back(old_rows[k]);
+        whole.push_back(1);
+        // What lies between it and the next line is beyond the box, as it was.
+        i = k + 1 < old_lines.size() ? moved_to(old_lines[k + 1].first) : runs.size();
+        ++k;
+        continue;
+      }
       TextLine line = lay_out_line(v, runs, i);
       if (line.cols.empty()) continue;
-      line.row = static_cast<int>(static_cast<int64_t>(runs[line.first].y + 4) * box.rows / v.height);
-      if (!is_free(line.row, line.cols[0], line.end)) {
-        if (is_free(line.row + 1, line.cols[0], line.end)) ++line.row;
-        else if (is_free(line.row - 1, line.cols[0], line.end)) --line.row;
-      }
+      line.row = row_of(runs[line.first].y, line.cols[0], line.end);
       for (int c = line.cols[0]; c < line.end; ++c) taken[static_cast<size_t>(line.row) * box.cols + c] = 1;
       line.bg = -1;  // its blanks are to be found
       picture.line_rows.push_back(cells_under(v, runs, line));
       lines.push_back(std::move(line));
+      whole.push_back(0);
     }
     // A line laid out as it was, whose runs are the same and around which no other line took or left a cell
     // that its blanks were decided on, keeps its blanks and its characters as written (the lines come in the
@@ -831,20 +863,21 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
                         taken.begin() + static_cast<ptrdiff_t>(from + was.reach_from));
     };
     std::vector<uint8_t> kept(old_lines.size(), 0);
-    for (size_t n = 0; n < stand; ++n) {
+    k = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
       TextLine& line = lines[n];
-      if (same_around(line)) {
-        kept[n] = 1;
-      } else {  // its blanks are to be found again
-        line.was = std::string::npos;
-        line.bg = picture.line_rows[n].bg = -1;
+      if (whole[n]) {
+        k = line.was + 1;
+        if (same_around(line)) {
+          kept[line.was] = 1;
+        } else {  // its blanks are to be found again
+          line.was = std::string::npos;
+          line.bg = picture.line_rows[n].bg = -1;
+        }
+        continue;
       }
-    }
-    size_t k = stand;
-    for (size_t n = stand; n < lines.size(); ++n) {
-      TextLine& line = lines[n];
       while (k < old_lines.size() && head(old_shape, old_lines[k].first) < head(new_shape, line.first)) ++k;
-      if (k == old_lines.size()) break;
+      if (k == old_lines.size()) continue;
       TextLine& was = old_lines[k];
       if (head(old_shape, was.first) != head(new_shape, line.first) || was.bg < 0 || was.row != line.row ||
           was.end != line.end || was.cols != line.cols || !same_runs(was, line) || !same_around(was))
