@@ -280,7 +280,9 @@ void frame_wait_until(int64_t deadline_ms, bool stop_on_key) {
   // The wait to the time frame_defer_ms gave presents no frame there: the work put off until then comes first.
   const bool deferred = stop_on_key && deadline_ms == state.deferred_to;
   state.deferred_to = -1;
-  host.take_input(0);
+  // A run's wait to its next frame comes straight after a frame: the input that came meanwhile ends its sleep at
+  // once, so it need not be looked for first (a look costs the run a call into the system each frame).
+  if (!deferred) host.take_input(0);
   while (host.open() && !signal_pending()) {
     if (stop_on_key && key_waiting()) break;
     if (deferred && host.now_ms() >= deadline_ms) return;
