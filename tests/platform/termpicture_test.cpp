@@ -416,6 +416,68 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
   }
 }
 
+// A run's values whose signs come and go move their runs of text: the lines before and after them stand as they
+// stood, and a line whose neighbour on its row grew or shrank finds its blanks again. Each frame the picture kept
+// in a grid that holds its last cells is the picture made anew, and every cell that changed is marked written.
+TEST_F(TermPicture, ValuesWhoseSignsComeAndGoLeaveThePictureMadeAnew) {
+  struct Size {
+    int cols, rows;
+    bool quadrants;
+  };
+  const Size sizes[] = {{80, 25, true}, {80, 25, false}, {67, 25, true}, {132, 50, true}};
+  for (const Size& s : sizes) {
+    clear_device();
+    panels_like_picture();
+    const CellBox box = fit_box(s.cols, s.rows, 1, 2);
+    BlockPicture kept;
+    TermGrid grid;
+    clear_grid(grid, s.cols, s.rows);
+    filled(456, 214, 608, 232, 7);
+    text_at(460, 220, 0, "L");
+    text_at(508, 220, 0, "1.5");
+    text_at(576, 220, 0, "R");
+    std::vector<uint8_t> written, last_frame(framebuffer(), framebuffer() + max_width * height());
+    update_block_picture(kept, framebuffer(), max_width, height(), box, s.quadrants, grid);
+    take_written_rows();
+    std::string x = "  2.53214", y = " -0.28440", t = " 18.80000";
+    for (int frame = 0; frame < 24; ++frame) {
+      // x changes sign every third frame, y every other one, t only its digits; every fourth frame a mark comes
+      // or goes just right of y's panel, on its row of cells.
+      const std::string x_now = frame % 3 == 0 ? (x[1] == '-' ? "  " : " -") + x.substr(2) : x;
+      const std::string y_now = frame % 2 == 0 ? (y[1] == '-' ? "  " : " -") + y.substr(2) : y;
+      std::string t_now = t;
+      t_now[8] = static_cast<char>('0' + frame % 10);
+      set_color(0);
+      replace_text_xy(532, 165, x, 7, x_now);
+      replace_text_xy(532, 176, y, 7, y_now);
+      replace_text_xy(532, 154, t, 7, t_now);
+      x = x_now, y = y_now, t = t_now;
+      if (frame % 4 == 3) text_at(612, 176, frame % 8 == 3 ? 15 : 0, "+");
+      // A value on a bar of its own that grows and shrinks at its end, taking and leaving a cell that the blanks
+      // of the line after it on its row stopped at.
+      text_at(532, 220, frame % 2 == 0 ? 0 : 7, "0");
+      const TermGrid before = grid;
+      const WrittenRows rows = take_written_rows();
+      update_block_picture(kept, framebuffer(), max_width, height(), box, s.quadrants, grid, last_frame.data(),
+                           rows.first, rows.last, &written, rows.rows);
+      last_frame.assign(framebuffer(), framebuffer() + max_width * height());
+      TermGrid fresh;
+      clear_grid(fresh, s.cols, s.rows);
+      block_picture(framebuffer(), max_width, height(), box, s.quadrants, fresh);
+      const GridDifference diff = grid_difference(grid, fresh, s.cols, s.rows);
+      ASSERT_EQ(diff.count, 0) << s.cols << "x" << s.rows << ", frame " << frame << ": first at " << diff.first;
+      for (int row = 0; row < box.rows; ++row) {
+        for (int col = 0; col < box.cols; ++col) {
+          const bool changed = !(grid.at(box.left + col, box.top + row) == before.at(box.left + col, box.top + row));
+          ASSERT_TRUE(!changed || written[static_cast<size_t>(row) * box.cols + col])
+              << s.cols << "x" << s.rows << ", frame " << frame << ": cell " << col << "," << row
+              << " changed unmarked";
+        }
+      }
+    }
+  }
+}
+
 // The texts' pixels as a kept picture must hold them: each found glyph's strokes, nothing else.
 std::vector<uint8_t> text_pixels_of(const std::vector<FoundGlyph>& glyphs, int width, int height) {
   std::vector<uint8_t> marks(static_cast<size_t>(width) * height, 0);
