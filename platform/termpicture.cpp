@@ -593,16 +593,6 @@ int text_background(const PictureView& v, int x0, int x1, int y, int colour) {
   return h.most(colour);
 }
 
-// True when none of the cells over pixels `x0`..`x1`-1 of rows `y0`..`y1`-1 was made again.
-bool unchanged(const PictureView& v, int x0, int y0, int x1, int y1) {
-  x0 = std::clamp(x0, 0, v.width - 1), x1 = std::clamp(x1 - 1, 0, v.width - 1);
-  y0 = std::clamp(y0, 0, v.height - 1), y1 = std::clamp(y1 - 1, 0, v.height - 1);
-  for (int r = v.row_first[static_cast<size_t>(y0)]; r <= v.row_last[static_cast<size_t>(y1)]; ++r)
-    for (int c = v.col_first[static_cast<size_t>(x0)]; c <= v.col_last[static_cast<size_t>(x1)]; ++c)
-      if (v.dirty[static_cast<size_t>(r) * v.box.cols + c]) return false;
-  return true;
-}
-
 // True when the cell's pixels on the text rows `y0`..`y1`-1 are all `bg` (texts aside) and the rest of
 // the cell shows `bg` or the screen's black: a blank in `bg` there hides no line and no mark (a text's
 // bar, or the panel behind it, is cut by the cell's rows).
@@ -707,7 +697,7 @@ void write_line(const PictureView& v, const std::vector<TextRun>& runs, const Te
   }
 }
 
-// The cells a line's pixels lie in (as `unchanged` finds them), its row and its background still to be found.
+// The cells a line's pixels lie in, its row, and its background still to be found.
 BlockPicture::LineRows cells_under(const PictureView& v, const std::vector<TextRun>& runs, const TextLine& line) {
   const TextRun& head = runs[line.first];
   const TextRun& tail = runs[line.last];
@@ -896,9 +886,8 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
     for (size_t n = 0; n < old_lines.size(); ++n)
       if (!kept[n]) moved[static_cast<size_t>(old_lines[n].row)] = 1;
   }
-  // A cell made again among those whose colours a line's blanks were decided on.
-  // Only the cells beside the line and between its runs are looked at for its blanks (and those where they
-  // ended), not its characters' own cells.
+  // A cell made again among those whose colours a line's blanks were decided on: the cells beside the line and
+  // between its runs (and those where its blanks ended), not its characters' own cells.
   const auto reach_changed = [&](const TextLine& line) {
     const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(line.row) * box.cols;
     int c = line.reach_from;
@@ -912,27 +901,31 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
       if (dirty[c]) return true;
     return false;
   };
-  // The rows with a cell made again: a line with none on its own row or under its pixels found no text come or
-  // go there (that makes its cells again) and keeps its background, its blanks and its characters.
+  // The rows with a cell made again.
   std::vector<uint8_t> row_made(static_cast<size_t>(box.rows), 0);
   for (int row = 0; row < box.rows; ++row) {
     const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(row) * box.cols;
     row_made[static_cast<size_t>(row)] = std::find(dirty, dirty + box.cols, 1) != dirty + box.cols;
   }
-  // The rows to write: every row, or where the grid holds the last frame's cells, those with a cell made again
-  // or a text's cell of the last frame that may now be another's, and those of the lines that changed.
-  // No cell made again under the line's pixels nor among those its blanks were decided on: then no text came or
-  // went there either (that makes its cells again), and it keeps its background, its blanks and its characters.
-  const auto none_made = [&](const BlockPicture::LineRows& at) {
+  // No cell made again under the line's pixels: its background is as the last frame found it.
+  const auto none_under = [&](const BlockPicture::LineRows& at) {
     for (int row = at.top; row <= at.bottom; ++row) {
       if (!row_made[static_cast<size_t>(row)]) continue;
       const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(row) * box.cols;
       if (std::find(dirty + at.left, dirty + at.right + 1, 1) != dirty + at.right + 1) return false;
     }
+    return true;
+  };
+  // Nor among those its blanks were decided on: then no text came or went there either (that makes its cells
+  // again), and it keeps its background, its blanks and its characters.
+  const auto none_made = [&](const BlockPicture::LineRows& at) {
+    if (!none_under(at)) return false;
     if (!row_made[static_cast<size_t>(at.row)]) return true;
     const uint8_t* dirty = v.dirty.data() + static_cast<size_t>(at.row) * box.cols;
     return std::find(dirty + at.reach_from, dirty + at.reach_to + 1, 1) == dirty + at.reach_to + 1;
   };
+  // The rows to write: every row, or where the grid holds the last frame's cells, those with a cell made again
+  // or a text's cell of the last frame that may now be another's, and those of the lines that changed.
   std::vector<uint8_t> rows(static_cast<size_t>(box.rows), written ? 0 : 1);
   if (written) {
     rows = row_made;
@@ -967,7 +960,7 @@ void place_texts(const PictureView& v, const std::vector<TextRun>& runs, BlockPi
     // The background as the last frame found it where nothing under the line changed.
     const int x_end = tail.x + 8 * static_cast<int>(tail.codes.size());
     int bg = -1;
-    if (unchanged(v, head.x, head.y, x_end, head.y + 8)) {
+    if (none_under(at)) {
       const auto is_this = [&](const BlockPicture::LineBackground& k) {
         return k.x0 == head.x && k.x1 == x_end && k.y == head.y && k.colour == head.colour;
       };
