@@ -38,6 +38,34 @@ GridDifference grid_difference(const TermGrid& made, const TermGrid& fresh, int 
   return d;
 }
 
+// A terminal's size and whether its block picture draws quadrants.
+struct TermSize {
+  int cols, rows;
+  bool quadrants;
+};
+
+// The framebuffer's block picture made anew in `box` of a grid of the terminal's size.
+TermGrid made_anew(const CellBox& box, const TermSize& s) {
+  TermGrid fresh;
+  clear_grid(fresh, s.cols, s.rows);
+  block_picture(framebuffer(), max_width, get_max_y() + 1, box, s.quadrants, fresh);
+  return fresh;
+}
+
+// The first cell of the grid that differs between `now` and `before` without being marked in `marked` (the
+// box's cells, row after row; a cell outside the box is never marked), as "col,row"; empty when there is none.
+std::string unmarked_change(const TermGrid& now, const TermGrid& before, const std::vector<uint8_t>& marked,
+                            const CellBox& box) {
+  for (int row = 0; row < now.rows; ++row)
+    for (int col = 0; col < now.cols; ++col) {
+      if (now.at(col, row) == before.at(col, row)) continue;
+      const bool in_box = col >= box.left && col < box.left + box.cols && row >= box.top && row < box.top + box.rows;
+      if (!in_box || !marked[static_cast<size_t>(row - box.top) * box.cols + col - box.left])
+        return std::to_string(col) + "," + std::to_string(row);
+    }
+  return "";
+}
+
 void text_at(int x, int y, int colour, const std::string& text) {
   set_text_justify(left_text, top_text);
   set_color(colour);
@@ -200,14 +228,10 @@ std::string grid_row(const TermGrid& g, int row) {
 
 // Cells covering pixels of `colour` that are no text: each must show that colour in some part of it.
 TEST_F(TermPicture, BlocksKeepLinesOnePixelWideAndTheTextsAsCharacters) {
-  struct Size {
-    int cols, rows;
-    bool quadrants;
-  };
-  const Size sizes[] = {{80, 25, true}, {120, 40, true}, {200, 60, true}, {80, 25, false}, {132, 50, false}};
+  const TermSize sizes[] = {{80, 25, true}, {120, 40, true}, {200, 60, true}, {80, 25, false}, {132, 50, false}};
   run_like_picture();
   const uint8_t* fb = framebuffer();
-  for (const Size& s : sizes) {
+  for (const TermSize& s : sizes) {
     TermGrid grid;
     clear_grid(grid, s.cols, s.rows);
     const CellBox box = fit_box(s.cols, s.rows, 1, 2);
@@ -352,12 +376,8 @@ TEST_F(TermPicture, EveryTextComesOutWholeAtEverySize) {
 // moving and overdrawn, a label's bar recoloured, the screen cleared. So is one told which rows can have
 // changed by the rows the graphics surface says it wrote (none of its writes goes unnoted).
 TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
-  struct Size {
-    int cols, rows;
-    bool quadrants;
-  };
-  const Size sizes[] = {{80, 25, true}, {100, 29, true}, {132, 50, false}, {200, 60, true}};
-  for (const Size& s : sizes) {
+  const TermSize sizes[] = {{80, 25, true}, {100, 29, true}, {132, 50, false}, {200, 60, true}};
+  for (const TermSize& s : sizes) {
     clear_device();
     panels_like_picture();
     const CellBox box = fit_box(s.cols, s.rows, 1, 2);
@@ -404,9 +424,7 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
       const WrittenRows written = take_written_rows();
       update_block_picture(kept_by_rows, framebuffer(), max_width, height(), box, s.quadrants, grid_by_rows,
                            written.first, written.last);
-      TermGrid fresh;
-      clear_grid(fresh, s.cols, s.rows);
-      block_picture(framebuffer(), max_width, height(), box, s.quadrants, fresh);
+      const TermGrid fresh = made_anew(box, s);
       for (const TermGrid* made : {&grid, &grid_by_rows}) {
         const GridDifference diff = grid_difference(*made, fresh, s.cols, s.rows);
         ASSERT_EQ(diff.count, 0) << s.cols << "x" << s.rows << " after step " << step << ", first at " << diff.first
@@ -420,12 +438,8 @@ TEST_F(TermPicture, APictureMadeAgainWhereItChangedIsThePictureMadeAnew) {
 // stood, and a line whose neighbour on its row grew or shrank finds its blanks again. Each frame the picture kept
 // in a grid that holds its last cells is the picture made anew, and every cell that changed is marked written.
 TEST_F(TermPicture, ValuesWhoseSignsComeAndGoLeaveThePictureMadeAnew) {
-  struct Size {
-    int cols, rows;
-    bool quadrants;
-  };
-  const Size sizes[] = {{80, 25, true}, {80, 25, false}, {67, 25, true}, {132, 50, true}};
-  for (const Size& s : sizes) {
+  const TermSize sizes[] = {{80, 25, true}, {80, 25, false}, {67, 25, true}, {132, 50, true}};
+  for (const TermSize& s : sizes) {
     clear_device();
     panels_like_picture();
     const CellBox box = fit_box(s.cols, s.rows, 1, 2);
@@ -461,19 +475,10 @@ TEST_F(TermPicture, ValuesWhoseSignsComeAndGoLeaveThePictureMadeAnew) {
       update_block_picture(kept, framebuffer(), max_width, height(), box, s.quadrants, grid, last_frame.data(),
                            rows.first, rows.last, &written, rows.rows);
       last_frame.assign(framebuffer(), framebuffer() + max_width * height());
-      TermGrid fresh;
-      clear_grid(fresh, s.cols, s.rows);
-      block_picture(framebuffer(), max_width, height(), box, s.quadrants, fresh);
-      const GridDifference diff = grid_difference(grid, fresh, s.cols, s.rows);
+      const GridDifference diff = grid_difference(grid, made_anew(box, s), s.cols, s.rows);
       ASSERT_EQ(diff.count, 0) << s.cols << "x" << s.rows << ", frame " << frame << ": first at " << diff.first;
-      for (int row = 0; row < box.rows; ++row) {
-        for (int col = 0; col < box.cols; ++col) {
-          const bool changed = !(grid.at(box.left + col, box.top + row) == before.at(box.left + col, box.top + row));
-          ASSERT_TRUE(!changed || written[static_cast<size_t>(row) * box.cols + col])
-              << s.cols << "x" << s.rows << ", frame " << frame << ": cell " << col << "," << row
-              << " changed unmarked";
-        }
-      }
+      ASSERT_EQ(unmarked_change(grid, before, written, box), "")
+          << s.cols << "x" << s.rows << ", frame " << frame << ": the cell changed unmarked";
     }
   }
 }
@@ -597,15 +602,9 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
       const auto all_changes_marked = [&](const TermGrid& now, const TermGrid& before,
                                           const std::vector<uint8_t>& marked) {
         ASSERT_EQ(marked.size(), static_cast<size_t>(box.cols) * box.rows);
-        for (int row = 0; row < d.rows; ++row)
-          for (int col = 0; col < d.cols; ++col) {
-            if (now.at(col, row) == before.at(col, row)) continue;
-            const bool in_box =
-                col >= box.left && col < box.left + box.cols && row >= box.top && row < box.top + box.rows;
-            ASSERT_TRUE(in_box && marked[static_cast<size_t>(row - box.top) * box.cols + col - box.left])
-                << "draw " << d.first << ", frame " << frame << ": cell " << col << "," << row << " changed unmarked"
-                << (&marked == &written_cells ? "" : ", told each row written");
-          }
+        ASSERT_EQ(unmarked_change(now, before, marked, box), "")
+            << "draw " << d.first << ", frame " << frame << ": the cell changed unmarked"
+            << (&marked == &written_cells ? "" : ", told each row written");
       };
       all_changes_marked(grid_kept, grid_before, written_cells);
       all_changes_marked(grid_kept_by_each_row, grid_before_by_each_row, written_cells_by_each_row);
@@ -613,9 +612,7 @@ TEST_F(TermPicture, APictureKeptThroughRandomChangesIsThePictureMadeAnew) {
       last_frame.assign(framebuffer(), framebuffer() + max_width * height());
       const std::vector<FoundGlyph> texts = find_glyphs(framebuffer(), max_width, height());
       const std::vector<uint8_t> marks = text_pixels_of(texts, max_width, height());
-      TermGrid fresh;
-      clear_grid(fresh, d.cols, d.rows);
-      block_picture(framebuffer(), max_width, height(), box, d.quadrants, fresh);
+      const TermGrid fresh = made_anew(box, TermSize{d.cols, d.rows, d.quadrants});
       const std::string where = "draw " + std::to_string(d.first) + ", frame " + std::to_string(frame) + ":" + made;
       const auto how_told = [&](const void* made) {
         return where + (made == &kept || made == &grid                           ? ""
